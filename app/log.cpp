@@ -1,0 +1,34 @@
+#include "app/log.h"
+
+#include "core/text.h"
+
+namespace darvia {
+
+void Log::open() {
+  const std::string folder = joinPath({sys_.env("ProgramData").value_or(""), "Darvia"});
+  (void)sys_.createDirectories(folder);
+  auto file = sys_.openAppend(joinPath({folder, "installazione-assistenza.log"}));
+  {
+    std::lock_guard lock(mu_);
+    path_ = joinPath({folder, "installazione-assistenza.log"});
+    if (file.ok()) file_ = std::move(file.value);
+  }
+  logf("======== Darvia Assistenza %s - avvio su %s ========", kAppVersion, sys_.computerName());
+}
+
+void Log::close() {
+  std::lock_guard lock(mu_);
+  file_.reset();
+}
+
+std::string Log::path() const {
+  std::lock_guard lock(mu_);
+  return path_;
+}
+
+void Log::writeLocked(const std::string& message) {
+  const std::string line = logTimestamp(sys_.localNow()) + "  " + message + "\r\n";
+  (void)file_->append(line);  // a failed write loses this line only
+}
+
+}  // namespace darvia

@@ -1,0 +1,44 @@
+#pragma once
+// The installation log: one append-only UTF-8 file, one line per message:
+// "<local timestamp>  <message>\r\n". logf never fails and may be called from any task;
+// lines never interleave.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/format.h"
+#include "core/system.h"
+
+namespace darvia {
+
+inline constexpr const char* kAppVersion = "1.4";
+
+class Log {
+ public:
+  explicit Log(System& sys) : sys_(sys) {}
+
+  // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log" and writes the start
+  // header. Failures leave the log closed; every later line is then dropped silently.
+  void open();
+  // Closes the file; nothing is written afterwards.
+  void close();
+  // The log file's full path, set by open() whatever the outcome.
+  std::string path() const;
+
+  template <class... Args>
+  void logf(std::string_view fmt, const Args&... args) {
+    std::lock_guard lock(mu_);
+    if (!file_) return;
+    writeLocked(formatArgs(fmt, {FormatArg(args)...}));
+  }
+
+ private:
+  void writeLocked(const std::string& message);
+
+  System& sys_;
+  mutable std::mutex mu_;
+  std::string path_;
+  std::unique_ptr<AppendFile> file_;
+};
+
+}  // namespace darvia

@@ -1,0 +1,46 @@
+#include "core/clock.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace darvia {
+
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  TimePoint now() override {
+    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+  }
+  void sleepFor(Duration d) override {
+    if (d > Duration::zero()) std::this_thread::sleep_for(d);
+  }
+  bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
+    std::unique_lock lock(mu_);
+    return cv_.wait_until(lock, deadline, ready);
+  }
+  void wait(const std::function<bool()>& ready) override {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, ready);
+  }
+  void notify() override {
+    // Taking the lock orders the change before any waiter's next look at ready().
+    { std::lock_guard lock(mu_); }
+    cv_.notify_all();
+  }
+  void spawn(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+};
+
+}  // namespace
+
+Clock& systemClock() {
+  static SystemClock* clock = new SystemClock();  // never destroyed: detached tasks may outlive main
+  return *clock;
+}
+
+}  // namespace darvia

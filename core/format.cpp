@@ -1,0 +1,222 @@
+#include "core/format.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace darvia {
+
+namespace {
+
+using Clock = std::chrono::nanoseconds;
+
+void appendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*x", digits, static_cast<unsigned>(value));
+  out += prefix;
+  out += buf;
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and its length, or length 0 when invalid.
+std::pair<std::uint32_t, std::size_t> decodeUtf8(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t len = 0;
+  std::uint32_t cp = 0;
+  std::uint32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (i + len > s.size()) return {0, 0};
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, len};
+}
+
+// Printable in the sense of a log reader: no control characters, no line or paragraph separators.
+bool printable(std::uint32_t cp) {
+  if (cp < 0x20 || cp == 0x7F) return false;
+  if (cp >= 0x80 && cp < 0xA0) return false;
+  if (cp == 0xAD || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF) return false;
+  if (cp >= 0x200B && cp <= 0x200F) return false;
+  if (cp >= 0x202A && cp <= 0x202E) return false;
+  if (cp >= 0x2060 && cp <= 0x206F) return false;
+  if (cp >= 0xFFF9 && cp <= 0xFFFB) return false;
+  if ((cp & 0xFFFE) == 0xFFFE) return false;
+  if (cp >= 0xE000 && cp <= 0xF8FF) return false;
+  return true;
+}
+
+std::string text(const FormatArg& a, char verb) {
+  return std::visit(
+      [verb](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string_view>) {
+          return std::string(v);
+        } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
+          return std::to_string(v);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) {
+          return formatDuration(v);
+        } else if constexpr (std::is_same_v<T, Error>) {
+          return v ? v.message() : std::string("<nil>");
+        } else {
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "%g", v);
+          (void)verb;
+          return buf;
+        }
+      },
+      a.value());
+}
+
+bool isNumber(const FormatArg& a) {
+  return std::holds_alternative<std::int64_t>(a.value()) || std::holds_alternative<std::uint64_t>(a.value());
+}
+
+std::string run(std::string_view fmt, std::initializer_list<FormatArg> args, Error* wrapped) {
+  std::string out;
+  out.reserve(fmt.size() + 16);
+  const FormatArg* next = args.begin();
+  for (std::size_t i = 0; i < fmt.size(); ++i) {
+    const char c = fmt[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    if (i + 1 >= fmt.size()) {
+      out += "%!(NOVERB)";
+      break;
+    }
+    const char verb = fmt[++i];
+    if (verb == '%') {
+      out += '%';
+      continue;
+    }
+    if (next == args.end()) {
+      out += "%!";
+      out += verb;
+      out += "(MISSING)";
+      continue;
+    }
+    const FormatArg& arg = *next++;
+    switch (verb) {
+      case 's':
+      case 'v':
+        out += text(arg, verb);
+        break;
+      case 'd':
+        if (isNumber(arg)) {
+          out += text(arg, verb);
+        } else {
+          out += "%!d(" + text(arg, verb) + ")";
+        }
+        break;
+      case 'q':
+        out += quote(text(arg, verb));
+        break;
+      case 'w':
+        out += text(arg, verb);
+        if (wrapped != nullptr && !*wrapped) {
+          if (const auto* e = std::get_if<Error>(&arg.value())) *wrapped = *e;
+        }
+        break;
+      default:
+        out += "%!";
+        out += verb;
+        out += "(" + text(arg, verb) + ")";
+        break;
+    }
+  }
+  for (; next != args.end(); ++next) out += "%!(EXTRA " + text(*next, 'v') + ")";
+  return out;
+}
+
+}  // namespace
+
+std::string formatDuration(std::chrono::nanoseconds d) {
+  using namespace std::chrono;
+  std::string sign;
+  if (d < nanoseconds::zero()) {
+    sign = "-";
+    d = -d;
+  }
+  if (d == nanoseconds::zero()) return "0s";
+  if (d < seconds(1)) {
+    if (d % milliseconds(1) == nanoseconds::zero()) return sign + std::to_string(duration_cast<milliseconds>(d).count()) + "ms";
+    if (d % microseconds(1) == nanoseconds::zero()) return sign + std::to_string(duration_cast<microseconds>(d).count()) + "µs";
+    return sign + std::to_string(d.count()) + "ns";
+  }
+  const auto h = duration_cast<hours>(d);
+  const auto m = duration_cast<minutes>(d - h);
+  const auto rest = d - h - m;
+  std::string secs = std::to_string(duration_cast<seconds>(rest).count());
+  const auto frac = (rest % seconds(1)).count();
+  if (frac != 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%09lld", static_cast<long long>(frac));
+    std::string f(buf);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    secs += "." + f;
+  }
+  std::string out = sign;
+  if (h.count() > 0) out += std::to_string(h.count()) + "h";
+  if (h.count() > 0 || m.count() > 0) out += std::to_string(m.count()) + "m";
+  return out + secs + "s";
+}
+
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size();) {
+    auto [cp, len] = decodeUtf8(s, i);
+    if (len == 0) {
+      appendHex(out, "\\x", static_cast<unsigned char>(s[i]), 2);
+      ++i;
+      continue;
+    }
+    switch (cp) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (printable(cp)) {
+          out.append(s.substr(i, len));
+        } else if (cp < 0x80) {
+          appendHex(out, "\\x", cp, 2);
+        } else if (cp < 0x10000) {
+          appendHex(out, "\\u", cp, 4);
+        } else {
+          appendHex(out, "\\U", cp, 8);
+        }
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string formatArgs(std::string_view fmt, std::initializer_list<FormatArg> args) { return run(fmt, args, nullptr); }
+
+Error errorfArgs(std::string_view fmt, std::initializer_list<FormatArg> args) {
+  Error cause;
+  std::string message = run(fmt, args, &cause);
+  return cause ? Error::wrap(std::move(message), cause) : Error::msg(std::move(message));
+}
+
+}  // namespace darvia

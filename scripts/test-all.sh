@@ -1,0 +1,66 @@
+#!/bin/sh
+# Runs every test suite (native, sanitizers, Windows under Wine, the page in Chromium) and ends
+# with one line "N passed, N failed" over all of them. A suite that fails to build counts as one
+# failed test. Exit status 0 only when nothing failed.
+set -u
+cd "$(dirname "$0")/.."
+root=$(pwd)
+summary_dir="$root/build/summary"
+rm -rf "$summary_dir"
+mkdir -p "$summary_dir"
+args=""
+
+note_failure() {  # a suite that could not run: one failed test in the summary
+  printf '<testsuite><testcase name="%s"><failure message="%s"/></testcase></testsuite>\n' "$1" "$2" \
+    >"$summary_dir/$1.xml"
+  echo "!!! $1: $2" >&2
+}
+
+run_ctest_suite() {  # preset
+  preset=$1
+  dir="$root/build/$preset"
+  echo "=== $preset: configure and build"
+  if ! cmake --preset "$preset" >"$summary_dir/$preset-configure.log" 2>&1; then
+    cat "$summary_dir/$preset-configure.log" >&2
+    note_failure "$preset-build" "configure failed"
+    return
+  fi
+  if ! cmake --build --preset "$preset" >"$summary_dir/$preset-build.log" 2>&1; then
+    grep -E "error|FAILED" "$summary_dir/$preset-build.log" | head -40 >&2
+    note_failure "$preset-build" "build failed"
+    return
+  fi
+  rm -rf "$dir/test-results"
+  mkdir -p "$dir/test-results"
+  echo "=== $preset: tests"
+  ctest --preset "$preset" --output-junit "$dir/ctest-junit.xml" 2>&1 | tail -n 40
+  args="$args ctest:$dir/ctest-junit.xml"
+}
+
+scripts/bootstrap.sh || { note_failure bootstrap "packages missing"; }
+
+run_ctest_suite native
+run_ctest_suite asan
+
+# Windows tests under Wine: a prefix of their own in the build tree and one persistent server.
+prefix="$root/build/win-test/wineprefix"
+echo "=== win-test: Wine prefix"
+if scripts/wine-session.sh start "$prefix"; then
+  run_ctest_suite win-test
+  scripts/wine-session.sh stop "$prefix"
+else
+  note_failure win-test-prefix "Wine prefix could not be created"
+fi
+
+# The page in headless Chromium, on the very text the program embeds.
+echo "=== page: Chromium"
+page="$root/build/native/page/assembled.html"
+if [ -x "$root/build/native/assemble-page" ] && "$root/build/native/assemble-page" "$page" && [ -x tests/page/run.sh ]; then
+  tests/page/run.sh "$page" "$summary_dir/page.xml" "$root/build/screenshots" ||
+    [ -s "$summary_dir/page.xml" ] || note_failure page "page suite did not run"
+else
+  note_failure page "page could not be assembled"
+fi
+
+echo
+python3 scripts/summary.py $args "$summary_dir"

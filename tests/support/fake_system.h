@@ -1,0 +1,44 @@
+#pragma once
+// An in-memory System for tests: environment, files and folders, computer name and local time
+// are plain data the test sets up and inspects.
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "core/system.h"
+
+namespace darvia::testing {
+
+class FakeSystem : public System {
+ public:
+  std::map<std::string, std::string> envVars;
+  std::map<std::string, std::string> files;  // path → content
+  std::set<std::string> dirs;                // existing folders
+  std::set<std::string> unreadable;          // files that exist but cannot be read
+  std::string host = "PC-TEST";
+  std::string exe = "C:\\Stick\\DarviaAssistenza.exe";
+  LocalTime time{2024, 3, 7, 9, 5, 41};
+  bool failAppend = false;
+  bool failList = false;
+
+  std::optional<std::string> env(std::string_view name) override;
+  bool fileExists(std::string_view path) override;
+  std::string computerName() override { return host; }
+  Result<std::string> exePath() override;
+  Result<std::vector<DirEntry>> listDir(std::string_view dir) override;
+  Result<std::string> readFile(std::string_view path) override;
+  Result<std::string> tempDir() override;
+  Error createDirectories(std::string_view path) override;
+  Error removeTree(std::string_view path) override;
+  Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) override;
+  LocalTime localNow() override { return time; }
+
+  // The bytes appended so far to a file opened with openAppend (also in `files`).
+  std::string content(const std::string& path);
+
+ private:
+  std::mutex mu_;
+};
+
+}  // namespace darvia::testing
