@@ -25,6 +25,13 @@ class AppendFile {
   virtual bool append(std::string_view bytes) = 0;
 };
 
+// A file held open so that nobody can write, delete or rename it until the holder is released:
+// the file that was checked is the file that runs.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -49,6 +56,9 @@ class System {
   // Opens (creating when missing) a file for appending, shared for reading and writing.
   virtual Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) = 0;
   virtual LocalTime localNow() = 0;
+  // Opens the file for reading, sharing it only for reading: writers, deleters and renames are
+  // refused while the holder lives.
+  virtual Result<std::unique_ptr<HeldFile>> holdFile(std::string_view path) = 0;
 };
 
 // The real operating system (Windows builds only).

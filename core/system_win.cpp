@@ -52,6 +52,14 @@ Error removeTreeW(const std::wstring& dir) {
   return {};
 }
 
+class WinHeldFile final : public HeldFile {
+ public:
+  explicit WinHeldFile(win::FileHandle h) : h_(std::move(h)) {}
+
+ private:
+  win::FileHandle h_;
+};
+
 class WinSystem final : public System {
  public:
   std::optional<std::string> env(std::string_view name) override {
@@ -170,6 +178,15 @@ class WinSystem final : public System {
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return lastWindowsError();
     return std::unique_ptr<AppendFile>(std::make_unique<WinAppendFile>(std::move(h)));
+  }
+
+  Result<std::unique_ptr<HeldFile>> holdFile(std::string_view path) override {
+    auto w = toWide(path);
+    if (!w.ok()) return w.err;
+    win::FileHandle h(CreateFileW(w.value.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) return lastWindowsError();
+    return std::unique_ptr<HeldFile>(std::make_unique<WinHeldFile>(std::move(h)));
   }
 
   LocalTime localNow() override {

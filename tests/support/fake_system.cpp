@@ -19,7 +19,28 @@ class FakeAppendFile final : public AppendFile {
   std::mutex& mu_;
   std::string path_;
 };
+class FakeHeldFile final : public HeldFile {
+ public:
+  FakeHeldFile(FakeSystem& sys, std::mutex& mu, std::string path) : sys_(sys), mu_(mu), path_(std::move(path)) {}
+  ~FakeHeldFile() override {
+    std::lock_guard lock(mu_);
+    sys_.held.erase(sys_.held.find(path_));
+  }
+
+ private:
+  FakeSystem& sys_;
+  std::mutex& mu_;
+  std::string path_;
+};
 }  // namespace
+
+Result<std::unique_ptr<HeldFile>> FakeSystem::holdFile(std::string_view path) {
+  std::lock_guard lock(mu_);
+  const std::string p(path);
+  if (unholdable.count(p) || files.count(p) == 0) return Error::msg("impossibile aprire il file");
+  held.insert(p);
+  return std::unique_ptr<HeldFile>(std::make_unique<FakeHeldFile>(*this, mu_, p));
+}
 
 std::optional<std::string> FakeSystem::env(std::string_view name) {
   std::lock_guard lock(mu_);

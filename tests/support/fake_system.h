@@ -33,6 +33,11 @@ class FakeSystem : public System {
   Error removeTree(std::string_view path) override;
   Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) override;
   LocalTime localNow() override { return time; }
+  Result<std::unique_ptr<HeldFile>> holdFile(std::string_view path) override;
+
+  std::set<std::string> unholdable;  // holdFile fails for these paths
+  // Paths currently held (a held file counts once per holder).
+  std::multiset<std::string> held;
 
   // The bytes appended so far to a file opened with openAppend (also in `files`).
   std::string content(const std::string& path);
