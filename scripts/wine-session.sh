@@ -12,7 +12,7 @@ unset DISPLAY || true
 case "$cmd" in
   start)
     "$(dirname "$0")/wine-prefix.sh" "$prefix"
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 || true  # already running for this prefix is fine
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
     ;;
   stop)
