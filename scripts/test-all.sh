@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs every test suite (native, sanitizers, Windows under Wine, the page in Chromium) and ends
+# Runs every test suite (native with the page in Chromium, sanitizers, Windows under Wine) and ends
 # with one line "N passed, N failed" over all of them. A suite that fails to build counts as one
 # failed test. Exit status 0 only when nothing failed.
 set -u
@@ -50,16 +50,6 @@ if scripts/wine-session.sh start "$prefix"; then
   scripts/wine-session.sh stop "$prefix"
 else
   note_failure win-test-prefix "Wine prefix could not be created"
-fi
-
-# The page in headless Chromium, on the very text the program embeds.
-echo "=== page: Chromium"
-page="$root/build/native/page/assembled.html"
-if [ -x "$root/build/native/assemble-page" ] && "$root/build/native/assemble-page" "$page" && [ -x tests/page/run.sh ]; then
-  tests/page/run.sh "$page" "$summary_dir/page.xml" "$root/build/screenshots" ||
-    [ -s "$summary_dir/page.xml" ] || note_failure page "page suite did not run"
-else
-  note_failure page "page could not be assembled"
 fi
 
 echo

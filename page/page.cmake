@@ -1,0 +1,92 @@
+# The page (page.html with its inline style and script) and its two fonts, compiled into the
+# program, and the assembly that inlines the fonts: the library darvia_page. Natively it also
+# builds the tool assemble-page, which writes the assembled page for the page's browser tests.
+#
+# Included from the top-level CMakeLists after darvia_core and DARVIA_CONTACT_LINE (the footer's
+# contact text from the deployment settings) are defined.
+if(NOT DEFINED DARVIA_CONTACT_LINE)
+  message(FATAL_ERROR "page/page.cmake: DARVIA_CONTACT_LINE is not set")
+endif()
+
+set(DARVIA_PAGE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+set(DARVIA_PAGE_GENERATED_DIR "${CMAKE_BINARY_DIR}/page")
+set(_page_embed_script "${CMAKE_CURRENT_LIST_DIR}/../cmake/embed_file.cmake")
+
+# The contact line goes into the markup as text: escape what HTML would read as markup.
+set(_page_contact "${DARVIA_CONTACT_LINE}")
+string(REPLACE "&" "&amp;" _page_contact "${_page_contact}")
+string(REPLACE "<" "&lt;" _page_contact "${_page_contact}")
+string(REPLACE ">" "&gt;" _page_contact "${_page_contact}")
+string(REPLACE "\"" "&quot;" _page_contact "${_page_contact}")
+string(REPLACE "'" "&#39;" _page_contact "${_page_contact}")
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${DARVIA_PAGE_DIR}/page.html")
+file(READ "${DARVIA_PAGE_DIR}/page.html" _page_text)
+string(FIND "${_page_text}" "{{CONTACT_LINE}}" _page_at)
+if(_page_at EQUAL -1)
+  message(FATAL_ERROR "page/page.html has no {{CONTACT_LINE}} placeholder")
+endif()
+string(REPLACE "{{CONTACT_LINE}}" "${_page_contact}" _page_text "${_page_text}")
+
+# Rewritten only when it changes, so that a reconfiguration does not rebuild the page.
+set(_page_filled "${DARVIA_PAGE_GENERATED_DIR}/page.html")
+set(_page_old "")
+if(EXISTS "${_page_filled}")
+  file(READ "${_page_filled}" _page_old)
+endif()
+if(NOT "${_page_old}" STREQUAL "${_page_text}")
+  file(WRITE "${_page_filled}" "${_page_text}")
+endif()
+
+set(_page_sources)
+foreach(_page_asset
+    "pageHtml|${_page_filled}"
+    "fontSans|${DARVIA_PAGE_DIR}/fonts/Geist-Variable.woff2"
+    "fontMono|${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2")
+  string(REPLACE "|" ";" _page_asset "${_page_asset}")
+  list(GET _page_asset 0 _page_symbol)
+  list(GET _page_asset 1 _page_input)
+  set(_page_out "${DARVIA_PAGE_GENERATED_DIR}/embedded_${_page_symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${_page_out}"
+    COMMAND "${CMAKE_COMMAND}" "-DINPUT=${_page_input}" "-DOUTPUT=${_page_out}" "-DSYMBOL=${_page_symbol}"
+            "-DNAMESPACE=darvia::page::embedded" -P "${_page_embed_script}"
+    DEPENDS "${_page_input}" "${_page_embed_script}"
+    COMMENT "Embedding ${_page_symbol}"
+    VERBATIM)
+  list(APPEND _page_sources "${_page_out}")
+endforeach()
+
+add_library(darvia_page STATIC
+  "${DARVIA_PAGE_DIR}/page_assets.cpp"
+  "${DARVIA_PAGE_DIR}/assemble_page.cpp"
+  ${_page_sources})
+target_link_libraries(darvia_page PUBLIC darvia_core)
+target_compile_options(darvia_page PRIVATE ${DARVIA_WARNINGS})
+
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(assemble-page "${DARVIA_PAGE_DIR}/assemble_page_main.cpp")
+  target_link_libraries(assemble-page PRIVATE darvia_page)
+  target_compile_options(assemble-page PRIVATE ${DARVIA_WARNINGS})
+
+  # The assembled page, as the program loads it: what the browser tests (tests/page/run.sh) read.
+  set(DARVIA_ASSEMBLED_PAGE "${DARVIA_PAGE_GENERATED_DIR}/assembled-page.html")
+  add_custom_command(
+    OUTPUT "${DARVIA_ASSEMBLED_PAGE}"
+    COMMAND assemble-page "${DARVIA_ASSEMBLED_PAGE}"
+    DEPENDS assemble-page
+    COMMENT "Assembling the page"
+    VERBATIM)
+  add_custom_target(darvia_assembled_page ALL DEPENDS "${DARVIA_ASSEMBLED_PAGE}")
+endif()
+
+# The browser tests of the assembled page (headless Chromium; tests/page/run.sh installs their
+# npm packages on first use).
+# Run once, in the plain native build (not again under the sanitizers); the JUnit report sits
+# with the GoogleTest reports so the summary counts each browser test.
+if(DARVIA_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT DARVIA_SANITIZE)
+  add_test(NAME page_browser
+    COMMAND "${DARVIA_PAGE_DIR}/../tests/page/run.sh" "${DARVIA_ASSEMBLED_PAGE}"
+            "${CMAKE_BINARY_DIR}/test-results/page_browser.xml" "${CMAKE_BINARY_DIR}/screenshots")
+  set_tests_properties(page_browser PROPERTIES TIMEOUT 900)
+endif()
