@@ -20,7 +20,6 @@
 
 namespace darvia {
 
-using Duration = std::chrono::milliseconds;
 
 // Short form of a duration: 0s, 500ms, 15s, 1m0s, 1m30s, 1h2m3s.
 std::string formatDuration(std::chrono::nanoseconds d);

@@ -1,0 +1,35 @@
+#pragma once
+// RustDesk's command line: every command runs rustdesk.exe under a time limit, logs a masked
+// command line with its output, and returns the output trimmed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/log.h"
+#include "core/clock.h"
+#include "rustdesk/process_runner.h"
+
+namespace darvia {
+
+struct RdEnv {
+  ProcessRunner& runner;
+  Clock& clock;
+  Log& log;
+  std::string exe;  // rustdesk.exe's full path
+};
+
+// Runs RustDesk with the arguments under the limit. The output is returned trimmed and unmasked;
+// the log line masks every argument equal to `secret` and every occurrence of it in the output.
+// err: the process's error, or "RustDesk non ha risposto entro <limit>" once the limit has passed.
+ProcessOutcome runRD(const RdEnv& env, Clock::Duration limit, std::string_view secret,
+                     const std::vector<std::string>& args);
+// The option's current value as RustDesk prints it, trimmed; errors are not reported.
+std::string getOption(const RdEnv& env, std::string_view name);
+// Sets the option and reads it back, up to 6 attempts 3 seconds apart; an error when RustDesk
+// never reports exactly that value.
+Error setOption(const RdEnv& env, std::string_view name, std::string_view value);
+// Asks for the ID every 2 seconds until one matching idPattern comes or the limit passes
+// (tested before each attempt); empty text when none came.
+std::string waitForID(const RdEnv& env, Clock::Duration limit);
+
+}  // namespace darvia

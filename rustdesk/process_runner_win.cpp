@@ -1,0 +1,297 @@
+// Child processes on Windows. Every child starts suspended, is put into a job object of its own
+// and only then runs, so that everything it starts is in the job too: terminating the job at the
+// limit kills the whole tree, and the job's last handle closing (KILL_ON_JOB_CLOSE) kills what
+// is left when we stop looking after it.
+//
+// Output is read by polling the pipe (PeekNamedPipe, then ReadFile of what is there): no read ever
+// blocks, so a grandchild that still holds the pipe after the kill, or a process outside the job
+// that got hold of it, cannot keep the caller waiting. Reading ends at the end of the pipe, or
+// once no process of the job is alive and what they wrote has been drained.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/format.h"
+#include "core/text.h"
+#include "core/wide_win.h"
+#include "core/win_error.h"
+#include "core/win_handle.h"
+#include "rustdesk/command_line.h"
+#include "rustdesk/process_runner.h"
+
+namespace darvia {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr std::size_t kOutputCap = std::size_t{1} << 20;  // kept of a command's output; the rest is drained
+constexpr std::size_t kDrainSlice = 256 * 1024;           // read per look before the limit is checked again
+constexpr DWORD kPipeBuffer = 64 * 1024;
+constexpr DWORD kPollMs = 10;
+constexpr UINT kKilledStatus = 1;
+constexpr auto kDyingGrace = std::chrono::seconds(5);  // how long a terminated job may take to die
+
+Error killedError(Clock::Duration limit) {
+  return errorf("il processo non è terminato entro %s ed è stato interrotto", limit);
+}
+
+Error exitStatus(HANDLE process) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code))
+    return errorf("stato di uscita del processo illeggibile: %w", lastWindowsError());
+  if (code != 0) return errorf("il processo è uscito con codice %d", code);
+  return {};
+}
+
+DWORD millisUntil(Steady::time_point t, DWORD cap) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Steady::now()).count();
+  return static_cast<DWORD>(std::clamp<long long>(left, 0, cap));
+}
+
+// True once no process of the job is alive. A failed query counts as "still alive".
+bool jobEmpty(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+    return false;
+  return info.ActiveProcesses == 0;
+}
+
+Result<win::Handle> makeJob() {
+  win::Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
+  }
+  return job;
+}
+
+// An inheritable handle on the null device, for the standard handles nobody reads or writes.
+Result<win::FileHandle> openNul() {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  win::FileHandle nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &sa, OPEN_EXISTING, 0, nullptr));
+  if (!nul) return errorf("impossibile aprire il dispositivo nullo: %w", lastWindowsError());
+  return nul;
+}
+
+struct Child {
+  win::Handle process;
+  win::Handle job;
+};
+
+// Starts the program hidden, without a console window, in a job of its own. The child inherits
+// exactly `in` and `out` (which must be inheritable) and no other handle of this process.
+Result<Child> launch(const std::string& exe, const std::vector<std::string>& args, HANDLE in, HANDLE out) {
+  Result<std::wstring> wexe = win::toWide(exe);
+  if (!wexe.ok()) return errorf("percorso del programma non valido: %w", wexe.err);
+  Result<std::wstring> line = win::toWide(buildCommandLine(exe, args));
+  if (!line.ok()) return errorf("argomenti del programma non validi: %w", line.err);
+  Result<win::Handle> job = makeJob();
+  if (!job.ok()) return job.err;
+
+  HANDLE inherited[2] = {in, out};
+  const DWORD inheritedCount = in == out ? 1 : 2;
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<unsigned char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    return errorf("impossibile preparare l'avvio del processo: %w", lastWindowsError());
+  }
+  win::ScopeExit freeAttributes([attributes] { DeleteProcThreadAttributeList(attributes); });
+  if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 inheritedCount * sizeof(HANDLE), nullptr, nullptr)) {
+    return errorf("impossibile preparare l'avvio del processo: %w", lastWindowsError());
+  }
+
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+  si.StartupInfo.wShowWindow = SW_HIDE;
+  si.StartupInfo.hStdInput = in;
+  si.StartupInfo.hStdOutput = out;
+  si.StartupInfo.hStdError = out;
+  si.lpAttributeList = attributes;
+  PROCESS_INFORMATION pi{};
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+  if (!CreateProcessW(wexe.value.c_str(), line.value.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &si.StartupInfo, &pi)) {
+    return errorf("impossibile avviare %s: %w", exe, lastWindowsError());
+  }
+  win::Handle process(pi.hProcess);
+  win::Handle thread(pi.hThread);
+  // Still suspended: it cannot have started anything outside the job yet.
+  if (!AssignProcessToJobObject(job.value.get(), process.get())) {
+    const Error err = lastWindowsError();
+    TerminateProcess(process.get(), kKilledStatus);
+    return errorf("impossibile controllare il processo avviato: %w", err);
+  }
+  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    const Error err = lastWindowsError();
+    TerminateJobObject(job.value.get(), kKilledStatus);
+    return errorf("impossibile avviare %s: %w", exe, err);
+  }
+  return Child{std::move(process), std::move(job.value)};
+}
+
+enum class Drained { kEnd, kEmpty, kMore };
+
+// Reads what the pipe holds now, at most one slice, keeping the first kOutputCap bytes.
+// kEnd: the end of the pipe (every writer gone), or it cannot be read at all; kEmpty: nothing
+// more for now; kMore: the slice is full and more is waiting.
+Drained drain(HANDLE pipe, std::string& output) {
+  char buf[16 * 1024];
+  std::size_t taken = 0;
+  while (taken < kDrainSlice) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return Drained::kEnd;
+    if (available == 0) return Drained::kEmpty;
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr)) return Drained::kEnd;
+    taken += got;
+    if (output.size() < kOutputCap)
+      output.append(buf, std::min<std::size_t>(got, kOutputCap - output.size()));
+  }
+  return Drained::kMore;
+}
+
+struct StartedState {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  Error result;
+};
+
+class StartedProcess final : public RunningProcess {
+ public:
+  explicit StartedProcess(std::shared_ptr<StartedState> state) : state_(std::move(state)) {}
+  Error wait() override {
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [this] { return state_->done; });
+    return state_->result;
+  }
+
+ private:
+  std::shared_ptr<StartedState> state_;
+};
+
+// Looks after a started process until its limit: records how it ended, kills it at the limit,
+// and then kills whatever it left running once the limit has passed.
+void watch(Child child, const std::shared_ptr<StartedState>& state, Steady::time_point deadline,
+           Clock::Duration limit) {
+  bool exited = false;
+  while (!exited && Steady::now() < deadline) {
+    exited = WaitForSingleObject(child.process.get(), millisUntil(deadline, 1000)) == WAIT_OBJECT_0;
+  }
+  Error result;
+  if (exited) {
+    result = exitStatus(child.process.get());
+  } else {
+    TerminateJobObject(child.job.get(), kKilledStatus);
+    WaitForSingleObject(child.process.get(),
+                        static_cast<DWORD>(std::chrono::milliseconds(kDyingGrace).count()));
+    result = killedError(limit);
+  }
+  {
+    std::lock_guard lock(state->mu);
+    state->done = true;
+    state->result = result;
+  }
+  state->cv.notify_all();
+  while (!jobEmpty(child.job.get()) && Steady::now() < deadline) Sleep(millisUntil(deadline, 250));
+  if (!jobEmpty(child.job.get())) TerminateJobObject(child.job.get(), kKilledStatus);
+}
+
+class WinProcessRunner final : public ProcessRunner {
+ public:
+  ProcessOutcome run(const std::string& exe, const std::vector<std::string>& args,
+                     Clock::Duration limit) override {
+    const Steady::time_point deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(limit);
+    win::Handle readEnd;
+    win::Handle writeEnd;
+    if (!CreatePipe(readEnd.put(), writeEnd.put(), nullptr, kPipeBuffer)) {
+      return {"", errorf("impossibile creare la pipe per l'output: %w", lastWindowsError())};
+    }
+    if (!SetHandleInformation(writeEnd.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+      return {"", errorf("impossibile creare la pipe per l'output: %w", lastWindowsError())};
+    }
+    Result<win::FileHandle> nul = openNul();
+    if (!nul.ok()) return {"", nul.err};
+    Result<Child> child = launch(exe, args, nul.value.get(), writeEnd.get());
+    // From here only the child's tree holds the write end: the pipe ends when they are all gone.
+    writeEnd.reset();
+    nul.value.reset();
+    if (!child.ok()) return {"", child.err};
+    const HANDLE process = child.value.process.get();
+    const HANDLE job = child.value.job.get();
+
+    std::string output;
+    bool ended = false;  // end of the pipe
+    bool exited = false;
+    bool killed = false;
+    Steady::time_point killedAt;
+    for (;;) {
+      ended = ended || drain(readEnd.get(), output) == Drained::kEnd;
+      exited = exited || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+      if (exited && ended) break;
+      if (exited && jobEmpty(job)) {
+        // Everyone who could write is dead, so all they wrote is in the pipe; someone outside the
+        // job may still hold it open, which must not keep us here.
+        while (drain(readEnd.get(), output) == Drained::kMore && Steady::now() < deadline) {
+        }
+        break;
+      }
+      const Steady::time_point now = Steady::now();
+      if (!killed && now >= deadline) {
+        TerminateJobObject(job, kKilledStatus);
+        killed = true;
+        killedAt = now;
+      }
+      if (killed && now >= killedAt + kDyingGrace) break;
+      const DWORD pause = killed ? kPollMs : millisUntil(deadline, kPollMs);
+      if (!exited) {
+        WaitForSingleObject(process, std::max<DWORD>(pause, 1));
+      } else {
+        Sleep(std::max<DWORD>(pause, 1));
+      }
+    }
+    return {std::move(output), killed ? killedError(limit) : exitStatus(process)};
+  }
+
+  Result<std::unique_ptr<RunningProcess>> start(const std::string& exe, const std::vector<std::string>& args,
+                                                Clock::Duration limit) override {
+    const Steady::time_point deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(limit);
+    Result<win::FileHandle> nul = openNul();
+    if (!nul.ok()) return nul.err;
+    Result<Child> child = launch(exe, args, nul.value.get(), nul.value.get());
+    nul.value.reset();
+    if (!child.ok()) return child.err;
+    auto state = std::make_shared<StartedState>();
+    try {
+      std::thread(watch, std::move(child.value), state, deadline, limit).detach();
+    } catch (const std::system_error& e) {
+      // The job went with the thread's arguments, and its closing killed the process.
+      return errorf("impossibile sorvegliare il processo avviato: %s", e.what());
+    }
+    return std::unique_ptr<RunningProcess>(std::make_unique<StartedProcess>(state));
+  }
+};
+
+}  // namespace
+
+ProcessRunner& realProcessRunner() {
+  static WinProcessRunner runner;
+  return runner;
+}
+
+}  // namespace darvia

@@ -1,0 +1,71 @@
+#include "rustdesk/service_control.h"
+
+#include <string>
+
+#include "core/format.h"
+
+namespace darvia {
+
+namespace {
+constexpr Clock::Duration kStateLimit = std::chrono::seconds(45);
+constexpr Clock::Duration kStatePoll = std::chrono::milliseconds(500);
+constexpr Clock::Duration kRestartPause = std::chrono::seconds(1);
+}  // namespace
+
+bool serviceExists(const ServiceEnv& env) { return env.scm.open(kRustDeskService).ok(); }
+
+Error withService(const ServiceEnv& env, const std::function<Error(ServiceHandle&)>& action) {
+  Result<std::unique_ptr<ServiceHandle>> svc = env.scm.open(kRustDeskService);
+  if (!svc.ok()) return svc.err;
+  Error result = action(*svc.value);
+  svc.value.reset();  // both handles are closed before the caller goes on
+  return result;
+}
+
+Error waitState(const ServiceEnv& env, ServiceHandle& svc, std::uint32_t wanted, Clock::Duration limit) {
+  const Clock::TimePoint deadline = env.clock.now() + limit;
+  while (env.clock.now() < deadline) {
+    // A failing query is not an answer: the service may simply be between two states.
+    const Result<std::uint32_t> state = svc.queryState();
+    if (state.ok() && state.value == wanted) return {};
+    env.clock.sleepFor(kStatePoll);
+  }
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+  return errorf("il servizio RustDesk non ha cambiato stato entro %s", std::to_string(seconds) + "s");
+}
+
+Error ensureServiceRunning(const ServiceEnv& env) {
+  return withService(env, [&env](ServiceHandle& svc) -> Error {
+    // Only a start type read as something other than automatic is written; an automatic service
+    // keeps its whole configuration, delayed start included. An unreadable one is left alone.
+    const Result<std::uint32_t> startType = svc.queryStartType();
+    if (startType.ok() && startType.value != kServiceAutoStart) {
+      if (Error err = svc.setStartType(kServiceAutoStart)) {
+        env.log.logf("impossibile impostare avvio automatico: %v", err);
+      }
+    }
+    const Result<std::uint32_t> state = svc.queryState();
+    if (!state.ok()) return state.err;
+    if (state.value == kServiceRunning) return {};
+    if (state.value == kServiceStopped) {
+      if (Error err = svc.start()) return errorf("non riesco ad avviare il servizio RustDesk: %w", err);
+    }
+    // Started just now, or found between states: either way it has to arrive at running.
+    return waitState(env, svc, kServiceRunning, kStateLimit);
+  });
+}
+
+Error restartService(const ServiceEnv& env) {
+  Error stopped = withService(env, [&env](ServiceHandle& svc) -> Error {
+    const Result<std::uint32_t> state = svc.queryState();
+    if (!state.ok()) return state.err;
+    if (state.value != kServiceRunning) return {};
+    if (Error err = svc.stop()) return err;
+    return waitState(env, svc, kServiceStopped, kStateLimit);
+  });
+  if (stopped) return stopped;  // never start a service whose stop did not complete
+  env.clock.sleepFor(kRestartPause);
+  return ensureServiceRunning(env);
+}
+
+}  // namespace darvia

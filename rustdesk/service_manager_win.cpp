@@ -1,0 +1,87 @@
+// The service control manager, one request per call. The manager and service handles live as
+// long as the ServiceHandle and close in that order: service first, then manager.
+#include <windows.h>
+
+#include <vector>
+
+#include "core/wide_win.h"
+#include "core/win_error.h"
+#include "core/win_handle.h"
+#include "rustdesk/service_manager.h"
+
+namespace darvia {
+
+namespace {
+
+class WinServiceHandle final : public ServiceHandle {
+ public:
+  WinServiceHandle(win::ScHandle manager, win::ScHandle service)
+      : manager_(std::move(manager)), service_(std::move(service)) {}
+
+  Result<std::uint32_t> queryState() override {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service_.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                              sizeof status, &needed)) {
+      return lastWindowsError();
+    }
+    return static_cast<std::uint32_t>(status.dwCurrentState);
+  }
+
+  Result<std::uint32_t> queryStartType() override {
+    DWORD needed = 0;
+    QueryServiceConfigW(service_.get(), nullptr, 0, &needed);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return lastWindowsError();
+    // QUERY_SERVICE_CONFIGW followed by its strings, suitably aligned.
+    std::vector<QUERY_SERVICE_CONFIGW> buf(needed / sizeof(QUERY_SERVICE_CONFIGW) + 1);
+    if (!QueryServiceConfigW(service_.get(), buf.data(), static_cast<DWORD>(buf.size() * sizeof buf[0]),
+                             &needed)) {
+      return lastWindowsError();
+    }
+    return static_cast<std::uint32_t>(buf[0].dwStartType);
+  }
+
+  Error setStartType(std::uint32_t startType) override {
+    if (!ChangeServiceConfigW(service_.get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr,
+                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+      return lastWindowsError();
+    }
+    return {};
+  }
+
+  Error start() override {
+    if (!StartServiceW(service_.get(), 0, nullptr)) return lastWindowsError();
+    return {};
+  }
+
+  Error stop() override {
+    SERVICE_STATUS status{};
+    if (!ControlService(service_.get(), SERVICE_CONTROL_STOP, &status)) return lastWindowsError();
+    return {};
+  }
+
+ private:
+  win::ScHandle manager_;  // declared first: destroyed last
+  win::ScHandle service_;
+};
+
+class WinServiceManager final : public ServiceManager {
+ public:
+  Result<std::unique_ptr<ServiceHandle>> open(std::string_view serviceName) override {
+    win::ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) return lastWindowsError();
+    win::ScHandle service(OpenServiceW(manager.get(), win::wide(serviceName).c_str(), SERVICE_ALL_ACCESS));
+    if (!service) return lastWindowsError();
+    return std::unique_ptr<ServiceHandle>(
+        std::make_unique<WinServiceHandle>(std::move(manager), std::move(service)));
+  }
+};
+
+}  // namespace
+
+ServiceManager& realServiceManager() {
+  static WinServiceManager manager;
+  return manager;
+}
+
+}  // namespace darvia

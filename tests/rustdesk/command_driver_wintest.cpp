@@ -1,0 +1,106 @@
+#include "rustdesk/command_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base64.h"
+#include "core/virtual_clock.h"
+#include "rustdesk/config_check.h"
+#include "tests/rustdesk/rdsim_win.h"
+
+namespace darvia {
+namespace {
+
+using std::chrono::seconds;
+using namespace rdtest;
+
+// RustDesk's export of a server configuration, as the simulator reads it.
+std::string exportFor(const std::string& host, const std::string& key, const std::string& api) {
+  const std::string json =
+      "{\"host\":\"" + host + "\",\"relay\":\"\",\"api\":\"" + api + "\",\"key\":\"" + key + "\"}";
+  std::string b64 = base64Encode(std::string_view(json));
+  while (!b64.empty() && b64.back() == '=') b64.pop_back();
+  return std::string(b64.rbegin(), b64.rend());
+}
+
+class CommandDriverOnSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override { forgetSimState(); }
+  void TearDown() override { forgetSimState(); }
+  // Pauses run on a virtual clock; the processes are real.
+  RdEnv envFor(const std::string& behaviour, Clock& clock) {
+    return RdEnv{realProcessRunner(), clock, log.log, simCopy(behaviour)};
+  }
+
+  RealLog log;
+  VirtualClock virtualClock;
+  VirtualClock::Actor me{virtualClock};
+};
+
+TEST_F(CommandDriverOnSimulator, PasswordNeverReachesTheLogFile) {
+  const RdEnv env = envFor("password_done_from = 2\n", virtualClock);
+  const std::string pw = "Qm7xT2pLk9RaZ4vBn8Wc";
+  EXPECT_EQ(runRD(env, seconds(60), pw, {"--password", pw}).output,
+            "Failed to set the password, the service is not ready");
+  const ProcessOutcome second = runRD(env, seconds(60), pw, {"--password", pw});
+  EXPECT_EQ(second.output, "Done!");
+  EXPECT_FALSE(second.err) << second.err.message();
+  const std::string logged = log.text();
+  EXPECT_EQ(logged.find(pw), std::string::npos) << logged;
+  EXPECT_NE(logged.find("rustdesk --password ******** -> \"Done!\" (err=<nil>)\r\n"), std::string::npos)
+      << logged;
+  EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);  // RustDesk got it
+}
+
+TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {
+  const RdEnv env = envFor("stuck_options = verification-method\n", virtualClock);
+  EXPECT_FALSE(setOption(env, "api-server", "https://api.test.example"));
+  EXPECT_EQ(getOption(env, "api-server"), "https://api.test.example");
+  EXPECT_NE(log.text().find("opzione api-server = https://api.test.example verificata"), std::string::npos);
+  EXPECT_EQ(getOption(env, "no-such-option"), "");
+  // The simulator can keep an option from sticking (the retries are proved on the virtual clock).
+  EXPECT_FALSE(
+      runRD(env, seconds(20), "", {"--option", "verification-method", "use-permanent-password"}).err);
+  EXPECT_EQ(getOption(env, "verification-method"), "");
+}
+
+TEST_F(CommandDriverOnSimulator, IdComesOnlyOnceTheServiceRuns) {
+  EXPECT_EQ(waitForID(envFor("id = 5550123456\n", virtualClock), seconds(30)), "5550123456");
+  EXPECT_EQ(waitForID(envFor("id_needs_service = 1\n", virtualClock), seconds(1)), "");  // no service here
+}
+
+TEST_F(CommandDriverOnSimulator, ConfigImportReachesTheConfigurationFile) {
+  const RdEnv env = envFor("", virtualClock);
+  const std::string key = "nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=";
+  const ProcessOutcome got = runRD(
+      env, seconds(60), "", {"--config", exportFor("rd.test.example", key, "https://api.test.example")});
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(getOption(env, "key"), key);
+  const ConfigCheck check = configApplied(realSystem(), "rd.test.example");
+  EXPECT_TRUE(check.found);
+  EXPECT_EQ(check.path, simConfigFolder() + "\\RustDesk2.toml");
+  EXPECT_FALSE(configApplied(realSystem(), "rd.other.example").found);
+}
+
+TEST_F(CommandDriverOnSimulator, HangingRustDeskIsKilledWithItsChildAtTheLimit) {
+  const RdEnv env = envFor("hang = get-id\n", systemClock());
+  const ProcessOutcome got = runRD(env, seconds(2), "", {"--get-id"});
+  EXPECT_EQ(got.err.message(), "RustDesk non ha risposto entro 2s");
+  const std::vector<DWORD> pids = pidsIn(readText(simConfigFolder() + "\\rdsim-hang-pids.txt"));
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_TRUE(processGone(pids[0]));
+  EXPECT_TRUE(processGone(pids[1]));
+  EXPECT_NE(log.text().find("rustdesk --get-id -> \"child "), std::string::npos);
+}
+
+TEST_F(CommandDriverOnSimulator, JunkOutputAndBadStatusEndCleanly) {
+  const RdEnv env = envFor("junk_bytes.get-id = 1500000\nexit_code.get-id = 5\n", virtualClock);
+  const ProcessOutcome got = runRD(env, seconds(15), "", {"--get-id"});
+  EXPECT_EQ(got.err.message(), "il processo è uscito con codice 5");
+  EXPECT_GT(got.output.size(), 1000000u);
+  EXPECT_LE(got.output.size(), std::size_t{1} << 20);
+  EXPECT_EQ(waitForID(env, seconds(1)), "");               // an ID buried in junk is no ID
+  EXPECT_NE(log.text().find("\\x83"), std::string::npos);  // logged escaped
+}
+
+}  // namespace
+}  // namespace darvia

@@ -1,0 +1,209 @@
+#include "rustdesk/process_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/error.h"
+#include "tests/rustdesk/rdsim_win.h"
+
+namespace darvia {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using namespace rdtest;
+
+ProcessOutcome child(std::vector<std::string> args, Clock::Duration limit = seconds(20)) {
+  return realProcessRunner().run(procChild(), args, limit);
+}
+
+// The arguments the child received, decoded from its hex lines of the given kind.
+std::vector<std::string> echoed(const std::string& output, const std::string& kind) {
+  std::vector<std::string> args;
+  std::size_t pos = 0;
+  while ((pos = output.find(kind + ":", pos)) != std::string::npos) {
+    pos += kind.size() + 1;
+    std::string arg;
+    for (; pos + 1 < output.size() && output[pos] != '\n'; pos += 2) {
+      arg += static_cast<char>(std::stoi(output.substr(pos, 2), nullptr, 16));
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+TEST(ProcessRunner, StdoutAndStderrArriveInOneBufferInOrder) {
+  const ProcessOutcome got = child({"interleave"});
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(got.output, "out1err1out2err2");
+}
+
+TEST(ProcessRunner, ArgumentsReachTheChildExactly) {
+  const std::vector<std::string> args = {
+      "",
+      " ",
+      "a b",
+      "\"",
+      "\\",
+      "\\\\",
+      "trailing\\",
+      "trail space \\",
+      "\\\"quoted\\\"",
+      "\"\"",
+      "a=b",
+      "--config=x y",
+      "\t",
+      "caffè ☕ 😀",
+      "C:\\Program Files\\RustDesk\\",
+      "0nI9EWZw+/=",
+  };
+  std::vector<std::string> all = {"echo-args"};
+  all.insert(all.end(), args.begin(), args.end());
+  const ProcessOutcome got = child(all);
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(echoed(got.output, "crt"), args);
+  EXPECT_EQ(echoed(got.output, "shell"), args);
+}
+
+TEST(ProcessRunner, ArgumentThatIsNotUtf8IsRefusedBeforeStarting) {
+  const ProcessOutcome got = child({"echo-args", "bad\xff"});
+  EXPECT_TRUE(got.err);
+  EXPECT_EQ(got.output, "");
+}
+
+TEST(ProcessRunner, NonZeroStatusAndStartFailuresAreErrors) {
+  ProcessOutcome got = child({"exit", "3"});
+  EXPECT_EQ(got.output, "bye\n");
+  EXPECT_EQ(got.err.message(), "il processo è uscito con codice 3");
+
+  got = realProcessRunner().run(rdsimDir() + "\\no-such-program.exe", {"--get-id"}, seconds(5));
+  EXPECT_EQ(got.output, "");
+  EXPECT_TRUE(got.err);
+  EXPECT_TRUE(windowsCodeOf(got.err).has_value());
+
+  got = child({"silent"});
+  EXPECT_FALSE(got.err);
+  EXPECT_EQ(got.output, "");
+}
+
+TEST(ProcessRunner, LargeBinaryOutputIsCappedAndDrainedToTheEnd) {
+  ProcessOutcome got = child({"big", "3000"});
+  ASSERT_FALSE(got.err) << got.err.message();
+  ASSERT_EQ(got.output.size(), 3003u);
+  EXPECT_EQ(got.output.substr(3000), "END");
+  for (std::size_t i : {0u, 1u, 2u, 96u, 200u}) {
+    EXPECT_EQ(static_cast<unsigned char>(got.output[i]), i % 97 == 96 ? '\n' : ((i * 131) & 0xFF)) << i;
+  }
+  got = child({"big", "6000000"}, seconds(60));  // the child must not block on a full pipe
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(got.output.size(), std::size_t{1} << 20);
+}
+
+TEST(ProcessRunner, LimitKillsTheChildAndItsGrandchildHoldingThePipe) {
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessOutcome got = child({"hang"}, milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));  // did not wait for the grandchild
+  EXPECT_EQ(got.err.message(), "il processo non è terminato entro 1.5s ed è stato interrotto");
+  const std::vector<DWORD> pids = pidsIn(got.output);
+  ASSERT_EQ(pids.size(), 2u) << got.output;
+  EXPECT_TRUE(processGone(pids[0]));
+  EXPECT_TRUE(processGone(pids[1]));
+}
+
+TEST(ProcessRunner, GrandchildKeepingThePipeIsKilledAtTheLimit) {
+  const ProcessOutcome got = child({"orphan"}, milliseconds(1500));
+  EXPECT_TRUE(got.err);  // its output never ended within the limit
+  const std::vector<DWORD> pids = pidsIn(got.output);
+  ASSERT_EQ(pids.size(), 2u) << got.output;
+  EXPECT_TRUE(processGone(pids[1]));
+}
+
+TEST(ProcessRunner, GrandchildNotHoldingThePipeEndsWithTheRun) {
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessOutcome got = child({"detached"}, seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
+  EXPECT_FALSE(got.err) << got.err.message();
+  const std::vector<DWORD> pids = pidsIn(got.output);
+  ASSERT_EQ(pids.size(), 2u) << got.output;
+  EXPECT_TRUE(processGone(pids[1]));  // nothing it started outlives the run
+}
+
+TEST(ProcessRunner, WriterOutsideTheJobDoesNotKeepTheRunGoing) {
+  // The child hands a copy of its output pipe to this very process, then exits: the pipe never
+  // ends, but nobody in the job is left to write.
+  const auto started = std::chrono::steady_clock::now();
+  const ProcessOutcome got = child({"leak-to", std::to_string(GetCurrentProcessId())}, seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
+  EXPECT_FALSE(got.err) << got.err.message();
+  ASSERT_EQ(got.output.rfind("copy ", 0), 0u) << got.output;
+  CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(got.output.substr(5)))));
+}
+
+TEST(ProcessRunner, ChildInheritsNoOtherHandle) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE event = CreateEventW(&sa, TRUE, FALSE, nullptr);
+  ASSERT_NE(event, nullptr);
+  const std::string value = std::to_string(reinterpret_cast<std::uintptr_t>(event));
+  const ProcessOutcome got = child({"signal", value});
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(got.output, "no-handle");
+  CloseHandle(event);
+}
+
+TEST(ProcessRunnerStart, WaitGivesTheStatusFromAnyTask) {
+  Result<std::unique_ptr<RunningProcess>> ok =
+      realProcessRunner().start(procChild(), {"sleep", "300"}, seconds(20));
+  ASSERT_FALSE(ok.err) << ok.err.message();
+  Error fromOther;
+  std::thread other([&] { fromOther = ok.value->wait(); });
+  EXPECT_FALSE(ok.value->wait());
+  other.join();
+  EXPECT_FALSE(fromOther);
+
+  Result<std::unique_ptr<RunningProcess>> bad =
+      realProcessRunner().start(procChild(), {"exit", "4"}, seconds(20));
+  ASSERT_FALSE(bad.err);
+  EXPECT_EQ(bad.value->wait().message(), "il processo è uscito con codice 4");
+
+  EXPECT_TRUE(realProcessRunner().start(rdsimDir() + "\\no-such-program.exe", {}, seconds(5)).err);
+}
+
+TEST(ProcessRunnerStart, LimitKillsTheTreeEvenWithNobodyWaiting) {
+  const std::string pidFile = freshFolder("start") + "\\pids.txt";
+  {
+    Result<std::unique_ptr<RunningProcess>> p =
+        realProcessRunner().start(procChild(), {"hang", pidFile}, milliseconds(1500));
+    ASSERT_FALSE(p.err) << p.err.message();
+  }  // forgotten at once
+  std::vector<DWORD> pids;
+  for (int i = 0; i < 100 && pids.size() < 2; ++i) {
+    Sleep(50);
+    pids = pidsIn(readText(pidFile));
+  }
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_TRUE(processGone(pids[0], seconds(10)));
+  EXPECT_TRUE(processGone(pids[1], seconds(10)));
+}
+
+TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenDieAtTheLimit) {
+  const std::string pidFile = freshFolder("start") + "\\pids.txt";
+  Result<std::unique_ptr<RunningProcess>> p =
+      realProcessRunner().start(procChild(), {"orphan", pidFile}, milliseconds(2000));
+  ASSERT_FALSE(p.err) << p.err.message();
+  EXPECT_FALSE(p.value->wait());
+  const std::vector<DWORD> pids = pidsIn(readText(pidFile));
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_FALSE(processGone(pids[1], milliseconds(0)));  // still alive after the installer ended
+  EXPECT_TRUE(processGone(pids[1], seconds(10)));
+
+  const auto started = std::chrono::steady_clock::now();
+  Result<std::unique_ptr<RunningProcess>> hung =
+      realProcessRunner().start(procChild(), {"hang"}, milliseconds(1000));
+  ASSERT_FALSE(hung.err);
+  EXPECT_EQ(hung.value->wait().message(), "il processo non è terminato entro 1s ed è stato interrotto");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
+}
+
+}  // namespace
+}  // namespace darvia

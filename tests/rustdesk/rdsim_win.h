@@ -1,0 +1,166 @@
+#pragma once
+// What the Windows tests of RustDesk control share: where the simulator's programs are, fresh
+// folders, files, and looking at processes by id.
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+#include "core/system.h"
+#include "core/wide_win.h"
+#include "rustdesk/process_runner.h"
+
+namespace darvia::rdtest {
+
+inline std::string testBinDir() {
+  std::wstring path(32768, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return win::narrow(path.substr(0, path.find_last_of(L"\\/")));
+}
+inline std::string rdsimDir() { return testBinDir() + "\\rdsim"; }
+inline std::string procChild() { return rdsimDir() + "\\proc_child.exe"; }
+
+inline std::string envVar(const char* name) {
+  std::wstring v(32768, L'\0');
+  const DWORD n = GetEnvironmentVariableW(win::wide(name).c_str(), v.data(), static_cast<DWORD>(v.size()));
+  v.resize(n < v.size() ? n : 0);
+  return win::narrow(v);
+}
+
+// A new, empty folder of its own under the temporary folder.
+inline std::string freshFolder(const std::string& tag) {
+  static int counter = 0;
+  wchar_t tmp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, tmp);
+  const std::string path = win::narrow(tmp) + "darvia-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
+                           "-" + std::to_string(++counter);
+  CreateDirectoryW(win::wide(path).c_str(), nullptr);
+  return path;
+}
+
+inline bool writeText(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+  CloseHandle(h);
+  return ok;
+}
+
+inline std::string readText(const std::string& path) {
+  HANDLE h = CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
+  CloseHandle(h);
+  return text;
+}
+
+inline bool copyFile(const std::string& from, const std::string& to) {
+  return CopyFileW(win::wide(from).c_str(), win::wide(to).c_str(), FALSE) != 0;
+}
+
+// The ids in "child <pid>" and "grandchild <pid>" lines, in that order.
+inline std::vector<DWORD> pidsIn(const std::string& text) {
+  std::vector<DWORD> pids;
+  for (const char* tag : {"child ", "grandchild "}) {
+    std::size_t at = 0;
+    while ((at = text.find(tag, at)) != std::string::npos) {
+      if (at == 0 || text[at - 1] == '\n') {
+        pids.push_back(static_cast<DWORD>(std::stoul(text.substr(at + std::string(tag).size()))));
+        break;
+      }
+      ++at;
+    }
+  }
+  return pids;
+}
+
+// True when the process has ended, or ends within `grace`.
+inline bool processGone(DWORD pid, std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
+  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!h) return true;
+  const bool gone = WaitForSingleObject(h, static_cast<DWORD>(grace.count())) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return gone;
+}
+
+// ---- The simulator as an installed RustDesk ------------------------------------------------
+
+inline std::string installedExe() { return envVar("ProgramFiles") + "\\RustDesk\\rustdesk.exe"; }
+inline std::string simConfigFolder() {
+  return envVar("WINDIR") + "\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config";
+}
+inline bool fileThere(const std::string& path) {
+  const DWORD a = GetFileAttributesW(win::wide(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A copy of the simulator's rustdesk.exe (or of its installer) in a folder of its own, with the
+// given behaviour file next to it.
+inline std::string simCopy(const std::string& behaviour, bool installer = false) {
+  const std::string folder = freshFolder("rdsim");
+  const std::string name = installer ? "rustdesk-1.3.9-x86_64.exe" : "rustdesk.exe";
+  copyFile(rdsimDir() + "\\" + name, folder + "\\" + name);
+  if (!behaviour.empty()) writeText(folder + "\\rdsim-behaviour.txt", behaviour);
+  return folder + "\\" + name;
+}
+
+// Removes the simulator's state files (its options, password, counters and call log).
+inline void forgetSimState() {
+  for (const char* f :
+       {"RustDesk2.toml", "RustDesk.toml", "rdsim-counters.txt", "rdsim-calls.log", "rdsim-hang-pids.txt"}) {
+    DeleteFileW(win::wide(simConfigFolder() + "\\" + f).c_str());
+  }
+}
+
+// Removes the service (killing it if it ignores the stop), the simulator's state files and the
+// installed program.
+inline void uninstallSim() {
+  (void)realProcessRunner().run(simCopy(""), {"--rdsim-uninstall"}, std::chrono::seconds(20));
+  for (const char* f : {"rustdesk.exe", "rdsim-behaviour.txt"}) {
+    DeleteFileW(win::wide(envVar("ProgramFiles") + "\\RustDesk\\" + f).c_str());
+  }
+  RemoveDirectoryW(win::wide(envVar("ProgramFiles") + "\\RustDesk").c_str());
+}
+
+// The real operating system, except that the log lands in a folder of the test's own.
+class RedirectedSystem final : public System {
+ public:
+  explicit RedirectedSystem(std::string programData) : programData_(std::move(programData)) {}
+  std::optional<std::string> env(std::string_view name) override {
+    if (name == "ProgramData") return programData_;
+    return realSystem().env(name);
+  }
+  bool fileExists(std::string_view p) override { return realSystem().fileExists(p); }
+  std::string computerName() override { return realSystem().computerName(); }
+  Result<std::string> exePath() override { return realSystem().exePath(); }
+  Result<std::vector<DirEntry>> listDir(std::string_view d) override { return realSystem().listDir(d); }
+  Result<std::string> readFile(std::string_view p) override { return realSystem().readFile(p); }
+  Result<std::string> tempDir() override { return realSystem().tempDir(); }
+  Error createDirectories(std::string_view p) override { return realSystem().createDirectories(p); }
+  Error removeTree(std::string_view p) override { return realSystem().removeTree(p); }
+  Result<std::unique_ptr<AppendFile>> openAppend(std::string_view p) override {
+    return realSystem().openAppend(p);
+  }
+  LocalTime localNow() override { return realSystem().localNow(); }
+  Result<std::unique_ptr<HeldFile>> holdFile(std::string_view p) override { return realSystem().holdFile(p); }
+
+ private:
+  std::string programData_;
+};
+
+// A real log in a fresh folder.
+struct RealLog {
+  RedirectedSystem sys{freshFolder("log")};
+  Log log{sys};
+  RealLog() { log.open(); }
+  std::string text() { return readText(log.path()); }
+};
+
+}  // namespace darvia::rdtest

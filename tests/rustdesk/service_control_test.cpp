@@ -1,0 +1,265 @@
+#include "rustdesk/service_control.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/rustdesk/rd_test_env.h"
+#include "tests/support/fake_service_manager.h"
+
+namespace darvia {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::FakeServiceManager;
+using Requests = std::vector<std::string>;
+
+const std::string kTimeout = "il servizio RustDesk non ha cambiato stato entro 45s";
+
+struct Scm : LoggedWorld {
+  FakeServiceManager scm{clock};
+  ServiceEnv env{scm, clock, log};
+};
+
+TEST(ServiceControl, MissingServiceIsFalseAndTheWindowsErrorUnchanged) {
+  Scm s;
+  s.scm.installed = false;
+  EXPECT_FALSE(serviceExists(s.env));
+  for (auto op : {ensureServiceRunning, restartService}) {
+    const Error err = op(s.env);
+    EXPECT_EQ(windowsCodeOf(err), 1060u);
+    EXPECT_EQ(err.ownWindowsCode(), 1060u);  // unchanged, not wrapped
+  }
+  s.scm.installed = true;
+  EXPECT_TRUE(serviceExists(s.env));
+  s.scm.openFails = 5;  // the manager refuses access
+  EXPECT_FALSE(serviceExists(s.env));
+  EXPECT_EQ(ensureServiceRunning(s.env).ownWindowsCode(), 5u);
+  for (const std::string& r : s.scm.requests()) EXPECT_EQ(r, "open");
+}
+
+struct Row {
+  const char* name;
+  std::function<void(FakeServiceManager&)> setup;
+  std::function<Error(const ServiceEnv&)> op;
+  Requests requests;  // after "open"
+  std::string err;    // message, empty for success
+  Clock::Duration elapsed;
+  std::uint32_t startTypeAfter;
+  std::uint32_t stateAfter;
+  int starts;  // start requests sent
+};
+
+TEST(ServiceControl, DecisionsByStateFound) {
+  const Row rows[] = {
+      {"disabled and stopped: made automatic and started",
+       [](FakeServiceManager& m) { m.startType = kServiceDisabled; },
+       ensureServiceRunning,
+       {"queryStartType", "setStartType 2", "queryState", "start", "queryState", "queryState"},
+       "",
+       milliseconds(500),
+       kServiceAutoStart,
+       kServiceRunning,
+       1},
+      {"manual and running: made automatic, no command",
+       [](FakeServiceManager& m) { m.setState(kServiceRunning); },
+       ensureServiceRunning,
+       {"queryStartType", "setStartType 2", "queryState"},
+       "",
+       {},
+       kServiceAutoStart,
+       kServiceRunning,
+       0},
+      {"automatic (delayed or not) and stopped: configuration untouched, started",
+       [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
+       ensureServiceRunning,
+       {"queryStartType", "queryState", "start", "queryState", "queryState"},
+       "",
+       milliseconds(500),
+       kServiceAutoStart,
+       kServiceRunning,
+       1},
+      {"start pending: no command, waits for running",
+       [](FakeServiceManager& m) {
+         m.setStateFor(kServiceStartPending, milliseconds(1200), kServiceRunning);
+       },
+       ensureServiceRunning,
+       {"queryStartType", "setStartType 2", "queryState", "queryState", "queryState", "queryState",
+        "queryState"},
+       "",
+       milliseconds(1500),  // running from 1.2 s, seen at the query of 1.5 s
+       kServiceAutoStart,
+       kServiceRunning,
+       0},
+      {"stop pending for ever: never started, 45 s error",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setState(kServiceStopPending);
+       },
+       ensureServiceRunning,
+       {},
+       kTimeout,
+       seconds(45),
+       kServiceAutoStart,
+       kServiceStopPending,
+       0},
+      {"stop pending that ends in stopped: still no start",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setStateFor(kServiceStopPending, seconds(2), kServiceStopped);
+       },
+       ensureServiceRunning,
+       {},
+       kTimeout,
+       seconds(45),
+       kServiceAutoStart,
+       kServiceStopped,
+       0},
+      {"stop pending, then someone else starts it in time",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setStateFor(kServiceStopPending, seconds(10), kServiceRunning);
+       },
+       ensureServiceRunning,
+       {},
+       "",
+       seconds(10),
+       kServiceAutoStart,
+       kServiceRunning,
+       0},
+      {"started but never running: 45 s error",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.neverStarts = true;
+       },
+       ensureServiceRunning,
+       {},
+       kTimeout,
+       seconds(45),
+       kServiceAutoStart,
+       kServiceStartPending,
+       1},
+      {"restart of a running service: stop, wait, 1 s, start, wait",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setState(kServiceRunning);
+       },
+       restartService,
+       {"queryState", "stop", "queryState", "queryState", "open", "queryStartType", "queryState", "start",
+        "queryState", "queryState"},
+       "",
+       milliseconds(500 + 1000 + 500),
+       kServiceAutoStart,
+       kServiceRunning,
+       1},
+      {"restart of a stopped service: no stop, 1 s, start",
+       [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
+       restartService,
+       {"queryState", "open", "queryStartType", "queryState", "start", "queryState", "queryState"},
+       "",
+       milliseconds(1000 + 500),
+       kServiceAutoStart,
+       kServiceRunning,
+       1},
+      {"restart of a service that ignores the stop: 45 s error, never started",
+       [](FakeServiceManager& m) {
+         m.setState(kServiceRunning);
+         m.ignoresStop = true;
+       },
+       restartService,
+       {},
+       kTimeout,
+       seconds(45),
+       kServiceDemandStart,
+       kServiceRunning,
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Scm s;
+    row.setup(s.scm);
+    const Error err = row.op(s.env);
+    EXPECT_EQ(err.message(), row.err);
+    EXPECT_EQ(s.elapsed(), row.elapsed);
+    EXPECT_EQ(s.scm.startType, row.startTypeAfter);
+    EXPECT_EQ(s.scm.state(), row.stateAfter);
+    EXPECT_EQ(s.scm.openHandles(), 0);
+    const Requests got = s.scm.requests();
+    if (!row.requests.empty()) {
+      Requests want{"open"};
+      want.insert(want.end(), row.requests.begin(), row.requests.end());
+      EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), "start"), row.starts);
+  }
+}
+
+TEST(ServiceControl, ConfigurationFailuresDoNotStopTheStart) {
+  {
+    Scm s;  // unreadable configuration: left alone, nothing logged
+    s.scm.queryConfigFails = 124;
+    EXPECT_FALSE(ensureServiceRunning(s.env));
+    EXPECT_EQ(s.scm.startType, kServiceDemandStart);
+    EXPECT_EQ(s.scm.state(), kServiceRunning);
+    EXPECT_TRUE(s.lines().empty());
+    const Requests got = s.scm.requests();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "setStartType 2"), 0);
+  }
+  {
+    Scm s;  // unwritable configuration: logged, and the service still started
+    s.scm.startType = kServiceDisabled;
+    s.scm.changeConfigFails = 5;
+    EXPECT_FALSE(ensureServiceRunning(s.env));
+    EXPECT_EQ(s.scm.state(), kServiceRunning);
+    EXPECT_EQ(s.lines(),
+              std::vector<std::string>{"impossibile impostare avvio automatico: errore Windows 5"});
+  }
+}
+
+TEST(ServiceControl, RefusalsAreWindowsErrors) {
+  {
+    Scm s;
+    s.scm.startFails = 1058;
+    const Error err = ensureServiceRunning(s.env);
+    EXPECT_EQ(err.message(), "non riesco ad avviare il servizio RustDesk: errore Windows 1058");
+    EXPECT_EQ(err.cause().ownWindowsCode(), 1058u);
+  }
+  for (auto op : {ensureServiceRunning, restartService}) {
+    Scm s;
+    s.scm.queryStateFails = 6;
+    const Error err = op(s.env);
+    EXPECT_EQ(err.ownWindowsCode(), 6u);
+    const Requests got = s.scm.requests();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "start"), 0);
+    EXPECT_EQ(s.scm.openHandles(), 0);
+  }
+  {
+    Scm s;
+    s.scm.setState(kServiceRunning);
+    s.scm.stopFails = 1052;
+    const Error err = restartService(s.env);
+    EXPECT_EQ(err.ownWindowsCode(), 1052u);
+    EXPECT_EQ(s.elapsed(), Clock::Duration::zero());  // no pause, no start
+    EXPECT_EQ(s.scm.requests(), (Requests{"open", "queryState", "stop"}));
+  }
+}
+
+TEST(ServiceControl, WaitStateIgnoresFailingQueriesAndPollsEveryHalfSecond) {
+  Scm s;
+  s.scm.setStateFor(kServiceStartPending, milliseconds(2100), kServiceRunning);
+  const Error err = withService(s.env, [&](ServiceHandle& svc) {
+    s.scm.queryStateFails = 1053;
+    s.clock.spawn([&] {
+      s.clock.sleepFor(milliseconds(1000));
+      s.scm.queryStateFails.reset();
+    });
+    return waitState(s.env, svc, kServiceRunning, seconds(45));
+  });
+  EXPECT_FALSE(err);
+  EXPECT_EQ(s.elapsed(), milliseconds(2500));
+  EXPECT_TRUE(s.clock.joinTasks());
+}
+
+}  // namespace
+}  // namespace darvia
