@@ -1,0 +1,94 @@
+#include "platform/webview_host_win.h"
+
+#include <functional>
+#include <memory>
+
+#include "platform/com_handler_win.h"
+#include "platform/webview2_loader_win.h"
+#include "platform/webview_window_win.h"
+
+namespace darvia {
+
+namespace {
+
+using namespace webview2;
+using win::ComPtr;
+using win::makeHandler;
+
+// What the engine reports while it starts. Shared with the completion handlers, which the engine
+// may call, or release, after createWebViewWindow has given up waiting.
+struct EngineStart {
+  bool environmentDone = false;
+  HRESULT environmentResult = E_PENDING;
+  ComPtr<ICoreWebView2Environment> environment;
+  bool controllerDone = false;
+  HRESULT controllerResult = E_PENDING;
+  ComPtr<ICoreWebView2Controller> controller;
+};
+
+// Runs the thread's messages (the engine's completions arrive through them) until done(). False
+// when the loop was told to quit first, that is the window was closed: the quit is posted again
+// for run().
+bool pumpUntil(const std::function<bool()>& done) {
+  MSG msg;
+  while (!done()) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (got == -1) return false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+// The engine failed while starting, after accepting the request: nothing to fall back on.
+[[noreturn]] void engineFailed() { ExitProcess(1); }
+
+enum class Started { Ready, Closed, Failed };
+
+Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn createEnvironment,
+                    const WindowOptions& options) {
+  auto start = std::make_shared<EngineStart>();
+  auto environmentCreated = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [start](HRESULT hr, ICoreWebView2Environment* environment) {
+        start->environmentResult = hr;
+        start->environment = environment;
+        start->environmentDone = true;
+      });
+  const wchar_t* dataFolder = options.dataFolder.empty() ? nullptr : options.dataFolder.c_str();
+  if (FAILED(createEnvironment(true, kRuntimeKindInstalled, dataFolder, nullptr, environmentCreated.Get()))) {
+    return Started::Failed;
+  }
+  if (!pumpUntil([&] { return start->environmentDone; })) return Started::Closed;
+  if (FAILED(start->environmentResult) || !start->environment) engineFailed();
+
+  auto controllerCreated = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [start](HRESULT hr, ICoreWebView2Controller* controller) {
+        start->controllerResult = hr;
+        start->controller = controller;
+        start->controllerDone = true;
+      });
+  if (FAILED(start->environment->CreateCoreWebView2Controller(window.hwnd(), controllerCreated.Get()))) {
+    return Started::Failed;
+  }
+  if (!pumpUntil([&] { return start->controllerDone; })) return Started::Closed;
+  if (FAILED(start->controllerResult) || !start->controller) engineFailed();
+  if (window.attach(start->environment, start->controller)) return Started::Failed;
+  return Started::Ready;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> createWebViewWindow(const WindowOptions& options) {
+  const auto createEnvironment = win::loadWebView2Engine();
+  if (createEnvironment == nullptr) return nullptr;
+  auto window = std::make_unique<win::WebViewWindow>(options);
+  if (!window->ok()) return nullptr;
+  if (startEngine(*window, createEnvironment, options) == Started::Failed) return nullptr;
+  return window;
+}
+
+}  // namespace darvia

@@ -1,0 +1,29 @@
+#pragma once
+// The WebView2 window host: creates the program's one window, whose client area is a WebView2
+// control, as a Window (platform/window.h). Runs on the UI thread, which it makes a
+// single-threaded COM apartment.
+#include <memory>
+#include <string>
+
+#include "platform/window.h"
+
+namespace darvia {
+
+struct WindowOptions {
+  std::wstring dataFolder;  // the engine's profile folder; empty: the engine's default
+  bool debug = false;       // false: no developer tools, no default context menu
+  bool autoFocus = true;    // the page takes the keyboard focus whenever the window is activated
+  std::wstring title;
+  int width = 540, height = 640;  // client area at creation
+  int iconResource = 2;           // large and small window icon, from the executable's resources
+  bool centered = true;           // on the screen
+};
+
+// Makes and shows the window and returns once the control is ready, pumping the thread's messages
+// meanwhile. Null when no usable WebView2 runtime is installed or the engine cannot start. An
+// engine failure reported while waiting for the control ends the process with status 1. If the
+// user closes the window before the control is ready, the window is returned without a page and
+// its run() returns at once.
+std::unique_ptr<Window> createWebViewWindow(const WindowOptions& options);
+
+}  // namespace darvia

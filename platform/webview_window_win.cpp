@@ -1,0 +1,252 @@
+#include "platform/webview_window_win.h"
+
+#include <tuple>
+
+#include "core/format.h"
+#include "core/sysdll_win.h"
+#include "core/wide_win.h"
+#include "core/win_error.h"
+#include "platform/call_protocol.h"
+#include "platform/com_handler_win.h"
+
+namespace darvia::win {
+
+namespace {
+
+using namespace webview2;
+
+constexpr wchar_t kClassName[] = L"DarviaWebViewHost";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;  // caption, system menu, sizing frame, min/max boxes
+
+Error engineError(const char* what, HRESULT hr) {
+  return errorf("%s non riuscito: %w", what, windowsError(static_cast<std::uint32_t>(hr)));
+}
+
+// The outer size for a client area of width × height with this style, at the window's DPI where
+// Windows can say (per-monitor aware windows have DPI-scaled frames), else at the system's.
+SIZE outerSize(HWND hwnd, int width, int height, DWORD style) {
+  using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto adjustForDpi = systemProc<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
+  static const auto dpiForWindow = systemProc<DpiForWindow>(L"user32.dll", "GetDpiForWindow");
+  RECT r{0, 0, width, height};
+  const UINT dpi = (hwnd != nullptr && dpiForWindow != nullptr) ? dpiForWindow(hwnd) : 0;
+  if (adjustForDpi == nullptr || dpi == 0 || !adjustForDpi(&r, style, FALSE, 0, dpi)) {
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+  }
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+bool registerWindowClass(WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kClassName;
+  return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void setIcons(HWND hwnd, int resource) {
+  const HINSTANCE self = GetModuleHandleW(nullptr);
+  for (auto [which, cx, cy] :
+       {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+    HANDLE icon = LoadImageW(self, MAKEINTRESOURCEW(resource), IMAGE_ICON, GetSystemMetrics(cx),
+                             GetSystemMetrics(cy), LR_SHARED);
+    if (icon != nullptr) SendMessageW(hwnd, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+  }
+}
+
+}  // namespace
+
+WebViewWindow::WebViewWindow(const WindowOptions& options)
+    : debug_(options.debug), autoFocus_(options.autoFocus) {
+  if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
+  const SIZE size = outerSize(nullptr, options.width, options.height, kStyle);
+  int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+  if (options.centered) {
+    x = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
+    y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
+  }
+  // WM_NCCREATE sets hwnd_ and routes the window's messages here.
+  CreateWindowExW(0, kClassName, options.title.c_str(), kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
+                  GetModuleHandleW(nullptr), this);
+  if (hwnd_ == nullptr) return;
+  dispatcher_.setTarget(hwnd_);
+  setIcons(hwnd_, options.iconResource);
+  ShowWindow(hwnd_, SW_SHOW);
+  UpdateWindow(hwnd_);
+}
+
+WebViewWindow::~WebViewWindow() {
+  alive_.reset();
+  teardown();
+  dispatcher_.setTarget(nullptr);
+  if (hwnd_ != nullptr) {
+    // Destroyed by its owner, not closed by the user: no quit message for a loop.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+LRESULT CALLBACK WebViewWindow::windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* self = static_cast<WebViewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  return self != nullptr ? self->handle(hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WindowDispatcher::kWakeMessage:
+      dispatcher_.runQueued();
+      return 0;
+    case WM_SIZE:
+      if (controller_) {
+        controller_->put_IsVisible(wp != SIZE_MINIMIZED);
+        fitController();
+      }
+      return 0;
+    case WM_MOVE:
+      if (controller_) controller_->NotifyParentWindowPositionChanged();
+      break;
+    case WM_ACTIVATE:
+      if (autoFocus_ && controller_ && LOWORD(wp) != WA_INACTIVE && HIWORD(wp) == 0) {
+        controller_->MoveFocus(MoveFocusReason::Programmatic);
+        return 0;  // the default would put the focus on this window instead
+      }
+      break;
+    case WM_DESTROY:  // closed: the close button, the system menu, Alt+F4, destroy()
+      teardown();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      hwnd_ = nullptr;
+      dispatcher_.setTarget(nullptr);
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
+                            ComPtr<ICoreWebView2Controller> controller) {
+  ComPtr<ICoreWebView2> webview;
+  HRESULT hr = controller->get_CoreWebView2(&webview);
+  if (FAILED(hr) || !webview) return engineError("get_CoreWebView2", hr);
+  if (!debug_) {
+    ComPtr<ICoreWebView2Settings> settings;
+    hr = webview->get_Settings(&settings);
+    if (FAILED(hr) || !settings) return engineError("get_Settings", hr);
+    if (FAILED(hr = settings->put_AreDevToolsEnabled(FALSE)))
+      return engineError("put_AreDevToolsEnabled", hr);
+    if (FAILED(hr = settings->put_AreDefaultContextMenusEnabled(FALSE))) {
+      return engineError("put_AreDefaultContextMenusEnabled", hr);
+    }
+  }
+  // Listening before any page is loaded: no call of the first page is missed.
+  auto onMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+      whileAlive([](WebViewWindow& self, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        self.onWebMessage(args);
+      }));
+  hr = webview->add_WebMessageReceived(onMessage.Get(), &messageToken_);
+  if (FAILED(hr)) return engineError("add_WebMessageReceived", hr);
+  listening_ = true;
+  environment_ = std::move(environment);
+  controller_ = std::move(controller);
+  webview_ = std::move(webview);
+  controller_->put_IsVisible(TRUE);
+  fitController();
+  if (autoFocus_ && GetForegroundWindow() == hwnd_) controller_->MoveFocus(MoveFocusReason::Programmatic);
+  return {};
+}
+
+void WebViewWindow::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  LPWSTR text = nullptr;
+  const HRESULT hr = args != nullptr ? args->get_WebMessageAsJson(&text) : E_POINTER;
+  std::string message;
+  if (SUCCEEDED(hr) && text != nullptr) message = narrow(text);
+  CoTaskMemFree(text);
+  if (!message.empty()) functions_.receive(message, *this);
+}
+
+Error WebViewWindow::bind(const std::string& name, Handler handler) {
+  if (Error err = functions_.add(name, std::move(handler))) return err;
+  if (!webview_) return {};  // closed before the control was ready: there is no page
+  // The page is held back until the script is in place (DocumentGate).
+  gate_.scriptPending();
+  auto settled = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+      whileAlive([](WebViewWindow& self, HRESULT, LPCWSTR) { self.onScriptSettled(); }));
+  const HRESULT hr =
+      webview_->AddScriptToExecuteOnDocumentCreated(wide(hostFunctionScript(name)).c_str(), settled.Get());
+  if (FAILED(hr)) {
+    onScriptSettled();
+    return engineError("AddScriptToExecuteOnDocumentCreated", hr);
+  }
+  return {};
+}
+
+void WebViewWindow::onScriptSettled() {
+  if (auto html = gate_.scriptSettled()) navigate(*html);
+}
+
+void WebViewWindow::setHtml(const std::string& html) {
+  if (auto now = gate_.load(html)) navigate(*now);
+}
+
+void WebViewWindow::navigate(const std::string& html) {
+  auto text = toWide(html);
+  if (webview_ && text.ok()) webview_->NavigateToString(text.value.c_str());
+}
+
+void WebViewWindow::eval(const std::string& script) {
+  auto text = toWide(script);
+  if (!webview_ || !text.ok()) return;
+  webview_->ExecuteScript(
+      text.value.c_str(),
+      makeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {}).Get());
+}
+
+void WebViewWindow::destroy() {
+  if (hwnd_ != nullptr) PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void WebViewWindow::setSize(int width, int height, SizeHint hint) {
+  if (hwnd_ == nullptr) return;
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+  if (hint == SizeHint::Fixed) {
+    style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(style));
+  }
+  const SIZE size = outerSize(hwnd_, width, height, style);
+  SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  fitController();
+}
+
+void WebViewWindow::run() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    dispatcher_.runQueued();  // also tasks whose wake-up message could not be posted
+  }
+}
+
+void WebViewWindow::fitController() {
+  RECT client{};
+  if (controller_ && hwnd_ != nullptr && GetClientRect(hwnd_, &client)) controller_->put_Bounds(client);
+}
+
+void WebViewWindow::teardown() {
+  if (listening_) webview_->remove_WebMessageReceived(messageToken_);
+  listening_ = false;
+  if (controller_) controller_->Close();
+  webview_.Reset();
+  controller_.Reset();
+  environment_.Reset();
+}
+
+}  // namespace darvia::win

@@ -1,0 +1,98 @@
+#pragma once
+// The window behind createWebViewWindow: a top-level window, the WebView2 controller that fills
+// its client area, the host functions bound to its page and its dispatch queue. Everything but
+// dispatch() runs on the UI thread that created it.
+#include <windows.h>
+
+#include <wrl/client.h>
+
+#include <memory>
+#include <string>
+
+#include "core/error.h"
+#include "platform/bound_functions.h"
+#include "platform/document_gate.h"
+#include "platform/webview2_abi_win.h"
+#include "platform/webview_host_win.h"
+#include "platform/window_dispatcher_win.h"
+
+namespace darvia::win {
+
+using Microsoft::WRL::ComPtr;
+
+// This thread's membership of a single-threaded COM apartment, for as long as it lives.
+class ComApartment {
+ public:
+  ComApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(hr_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+  bool ok() const { return SUCCEEDED(hr_); }
+
+ private:
+  HRESULT hr_;
+};
+
+class WebViewWindow final : public Window {
+ public:
+  // Makes and shows the window; ok() tells whether that worked.
+  explicit WebViewWindow(const WindowOptions& options);
+  ~WebViewWindow() override;
+  WebViewWindow(const WebViewWindow&) = delete;
+  WebViewWindow& operator=(const WebViewWindow&) = delete;
+
+  bool ok() const { return apartment_.ok() && hwnd_ != nullptr; }
+  HWND hwnd() const { return hwnd_; }
+
+  // Takes the ready controller: applies the options' settings, listens to the page's messages and
+  // fits the control to the client area.
+  Error attach(ComPtr<webview2::ICoreWebView2Environment> environment,
+               ComPtr<webview2::ICoreWebView2Controller> controller);
+
+  void dispatch(std::function<void()> task) override { dispatcher_.dispatch(std::move(task)); }
+  void eval(const std::string& script) override;
+  void terminate() override { PostQuitMessage(0); }
+  void destroy() override;
+  void setHtml(const std::string& html) override;
+  void setSize(int width, int height, SizeHint hint) override;
+  void run() override;
+  void* nativeHandle() override { return hwnd_; }
+  Error bind(const std::string& name, Handler handler) override;
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  // A handler function for the engine, which may keep it after this window is gone: it calls
+  // f(*this, arguments...) only while the window lives.
+  template <class F>
+  auto whileAlive(F f) {
+    return [life = std::weak_ptr<WebViewWindow*>(alive_), f](auto... args) {
+      if (auto self = life.lock()) f(**self, args...);
+    };
+  }
+
+  void onWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  void onScriptSettled();
+  void navigate(const std::string& html);
+  void fitController();
+  void teardown();
+
+  ComApartment apartment_;  // first member: released last, after every COM pointer below
+  HWND hwnd_ = nullptr;
+  bool debug_;
+  bool autoFocus_;
+  ComPtr<webview2::ICoreWebView2Environment> environment_;
+  ComPtr<webview2::ICoreWebView2Controller> controller_;
+  ComPtr<webview2::ICoreWebView2> webview_;
+  EventRegistrationToken messageToken_{};
+  bool listening_ = false;
+  BoundFunctions functions_;
+  DocumentGate gate_;
+  WindowDispatcher dispatcher_;
+  std::shared_ptr<WebViewWindow*> alive_ = std::make_shared<WebViewWindow*>(this);
+};
+
+}  // namespace darvia::win

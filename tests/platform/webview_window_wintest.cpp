@@ -1,0 +1,330 @@
+#include "platform/webview_host_win.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/wide_win.h"
+#include "platform/bind.h"
+#include "tests/platform/runtime_install_win.h"
+
+namespace darvia {
+namespace {
+
+using namespace darvia::runtime_fixture;
+
+bool quitPending() {
+  MSG msg;
+  return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+// Runs this thread's messages until done(), with a generous bound against hanging.
+bool pumpUntil(const std::function<bool()>& done) {
+  for (int round = 0; round < 5000 && !done(); ++round) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (!done()) Sleep(1);
+  }
+  return done();
+}
+
+// Whether this thread can make top-level windows. Under Wine without a display it cannot; then
+// the window tests run in a child of this program on a virtual desktop with Wine's null display
+// driver (windows exist, nothing is shown).
+bool windowsHere() {
+  HWND probe =
+      CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  if (probe != nullptr) DestroyWindow(probe);
+  return probe != nullptr;
+}
+
+// Runs the tests matching `filter` in a child of this program on that virtual desktop, and returns
+// the child's GoogleTest XML report (empty when it could not run). The child's output goes to ours.
+std::string runOnNullDesktop(const std::string& filter) {
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  const fs::path report =
+      fs::temp_directory_path() / ("darvia-host-tests-" + std::to_string(GetCurrentProcessId()) + ".xml");
+  std::error_code ec;
+  fs::remove(report, ec);
+  std::wstring command = L"explorer.exe /desktop=DarviaHostTests,1024x768,null \"" + std::wstring(exe) +
+                         L"\" --gtest_filter=" + win::wide(filter) + L" --gtest_output=xml:" +
+                         report.wstring();
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return {};
+  if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::ifstream in(report);
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  fs::remove(report, ec);
+  return xml;
+}
+
+// The host against the stand-in engine, installed as a per-machine runtime. Every test starts with
+// RUN_WITH_WINDOWS().
+class FakeEngine : public RuntimeInstall {
+ protected:
+  static void SetUpTestSuite() {
+    if (!windowsHere()) childReport = new std::string(runOnNullDesktop("FakeEngine.*"));
+  }
+  static void TearDownTestSuite() {
+    delete childReport;
+    childReport = nullptr;
+  }
+
+  void SetUp() override {
+    RuntimeInstall::SetUp();
+    engine = installEngine(knownFolder(FOLDERID_ProgramFilesX86), kVersion);
+    recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kVersion);
+    options.title = L"Darvia · Assistenza remota";
+    options.dataFolder = L"C:\\dati\\DarviaAssistenza-WebView";
+    if (HMODULE m = GetModuleHandleW(engine.c_str()))
+      reinterpret_cast<void (*)()>(GetProcAddress(m, "fakeReset"))();
+  }
+
+  // True when this test ran in the child on the virtual desktop: its outcome there is this test's.
+  static bool ranOnNullDesktop() {
+    if (childReport == nullptr) return false;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const size_t at = childReport->find("<testcase name=\"" + name + "\"");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "did not run on the virtual desktop (see the output above)";
+      return true;
+    }
+    const size_t end = childReport->find("</testcase>", at);
+    const size_t next = childReport->find("<testcase ", at + 1);
+    const std::string entry = childReport->substr(at, std::min(end, next) - at);
+    EXPECT_EQ(entry.find("<failure"), std::string::npos)
+        << "failed on the virtual desktop (see the output above)";
+    return true;
+  }
+
+  template <class Fn>
+  Fn hook(const char* name) {
+    HMODULE m = GetModuleHandleW(engine.c_str());
+    return m != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
+  }
+  std::vector<std::string> log() {
+    std::vector<std::string> lines;
+    std::string text = win::narrow(hook<const wchar_t* (*)()>("fakeLog")());
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      lines.push_back(text.substr(at, end - at));
+    }
+    return lines;
+  }
+  // Position of the first line starting with `start`, or -1.
+  int find(const std::string& start) {
+    auto lines = log();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  HRESULT pageMessage(const wchar_t* json) {
+    return hook<HRESULT (*)(const wchar_t*)>("fakePageMessage")(json);
+  }
+
+  static inline std::string* childReport = nullptr;
+  fs::path engine;
+  WindowOptions options;
+};
+
+#define RUN_WITH_WINDOWS() \
+  if (ranOnNullDesktop()) return
+
+TEST_F(FakeEngine, StartsWithTheOptionsAndListensBeforeAnyPage) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  ASSERT_TRUE(IsWindow(hwnd));
+  EXPECT_FALSE(quitPending());
+  EXPECT_EQ(find("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView options=(default)"), 0);
+  EXPECT_GE(find("devtools 0"), 0);
+  EXPECT_GE(find("contextmenus 0"), 0);
+  EXPECT_GE(find("listen"), 0);
+  EXPECT_GE(find("visible 1"), 0);
+  EXPECT_GE(find("bounds 0 0 540 640"), 0);
+  EXPECT_EQ(find("navigate"), -1);
+
+  wchar_t title[64];
+  GetWindowTextW(hwnd, title, 64);
+  EXPECT_STREQ(title, L"Darvia · Assistenza remota");
+  const auto style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_TRUE(style & WS_VISIBLE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 540);
+  EXPECT_EQ(client.bottom, 640);
+
+  // Activation hands the focus to the page.
+  SendMessageW(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_GE(find("focus 0"), 0);
+}
+
+TEST_F(FakeEngine, DeveloperModeKeepsTheEnginesDefaultsAndNoAutoFocus) {
+  RUN_WITH_WINDOWS();
+  options.debug = true;
+  options.autoFocus = false;
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  SendMessageW(static_cast<HWND>(window->nativeHandle()), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(find("devtools"), -1);
+  EXPECT_EQ(find("contextmenus"), -1);
+  EXPECT_EQ(find("focus"), -1);
+}
+
+// Start-up binds its functions and loads the page at once; the page is loaded only after the
+// engine has put every function's script in place.
+TEST_F(FakeEngine, PageLoadsOnlyAfterItsFunctionsAreInPlace) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(bindTyped(*window, "dStart", [] { return true; }));
+  EXPECT_FALSE(bindTyped(*window, "dInfo", [] { return std::string("x"); }));
+  EXPECT_TRUE(bindTyped(*window, "dInfo", [] {}));  // already bound
+  window->setHtml("<p>ciao</p>");
+  EXPECT_EQ(find("navigate"), -1);
+  ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
+  EXPECT_GE(find("navigate scripts=2 <p>ciao</p>"), 0);
+  auto script = hook<const wchar_t* (*)(int)>("fakeScript");
+  ASSERT_NE(script(1), nullptr);
+  EXPECT_NE(std::wstring(script(1)).find(L"\"dInfo\""), std::wstring::npos);
+  window->setHtml("<p>due</p>");  // nothing awaited now: at once
+  EXPECT_GE(find("navigate scripts=2 <p>due</p>"), 0);
+}
+
+// A page call runs its function and is answered behind the tasks queued before it; messages that
+// are not calls are ignored.
+TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  int runs = 0;
+  ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
+    ++runs;
+    return a + b;
+  }));
+  window->dispatch([&] { window->eval("D.step(0)"); });
+  EXPECT_EQ(pageMessage(LR"({"id":1,"name":"add","args":[2,3]})"), S_OK);
+  EXPECT_EQ(pageMessage(LR"("not a call")"), S_OK);
+  EXPECT_EQ(pageMessage(LR"({"id":2,"name":"add","args":["2",3]})"), S_OK);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+  EXPECT_EQ(runs, 1);
+  const int first = find("execute D.step(0)");
+  const int answer = find("execute window.__darviaHost&&window.__darviaHost.settle(1,true,5);");
+  const int rejected = find("execute window.__darviaHost&&window.__darviaHost.settle(2,false,");
+  ASSERT_GE(first, 0);
+  EXPECT_GT(answer, first);
+  EXPECT_GT(rejected, answer);
+  EXPECT_EQ(log().size(), static_cast<size_t>(rejected + 1)) << "an answer to the message that is not a call";
+}
+
+TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  RECT before{};
+  GetWindowRect(hwnd, &before);
+  window->setSize(300, 200, SizeHint::Fixed);
+  RECT client{}, after{};
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 200);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  const auto style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  const auto lines = log();
+  EXPECT_EQ(lines.back(), "bounds 0 0 300 200");
+}
+
+// Closing the window (close button, Alt+F4, destroy()) ends the loop and lets go of the page.
+TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  window->destroy();
+  window->run();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_GE(find("unlisten 42"), 0);
+  EXPECT_GE(find("close"), 0);
+  EXPECT_EQ(pageMessage(LR"({"id":1,"name":"x","args":[]})"), E_FAIL);
+  window->eval("D.late()");  // after the close: nothing happens
+  EXPECT_EQ(find("execute"), -1);
+  window.reset();
+}
+
+// The owner destroying the window (shutdown, a failed start) cleans up and leaves no quit
+// message behind, which would end the next message box at once.
+TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  window.reset();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_GE(find("unlisten 42"), 0);
+  EXPECT_GE(find("close"), 0);
+  EXPECT_FALSE(quitPending());
+}
+
+TEST_F(FakeEngine, EngineRefusingAtOnceGivesNoWindow) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"refuse");
+  EXPECT_EQ(createWebViewWindow(options), nullptr);
+  EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
+  EXPECT_FALSE(quitPending());
+}
+
+TEST_F(FakeEngine, EngineFailureWhileStartingEndsTheProcess) {
+  RUN_WITH_WINDOWS();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const wchar_t* mode : {L"fail-environment", L"fail-controller"}) {
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    EXPECT_EXIT(createWebViewWindow(options), ::testing::ExitedWithCode(1), "") << win::narrow(mode);
+  }
+}
+
+// The user closing the window while the engine starts: no failure, a window without a page whose
+// loop ends at once.
+TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"close-while-starting");
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->nativeHandle(), nullptr);
+  EXPECT_FALSE(bindTyped(*window, "dClose", [] {}));
+  window->setHtml("<p>x</p>");
+  window->setSize(10, 10, SizeHint::Fixed);
+  window->run();
+  EXPECT_EQ(find("navigate"), -1);
+  EXPECT_FALSE(quitPending());
+}
+
+}  // namespace
+}  // namespace darvia
