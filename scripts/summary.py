@@ -55,7 +55,9 @@ def main(args):
             xml = os.path.join(folder, name + ".xml")
             got = cases(xml) if os.path.exists(xml) else None
             counted.add(os.path.abspath(xml))
-            if got is None:
+            if got is None and (name.endswith("_tests") or name.endswith("_wintests")):
+                failed += 1  # a GoogleTest program that wrote no report did not finish its run
+            elif got is None:
                 passed, failed = (passed + 1, failed) if ok else (passed, failed + 1)
             else:
                 passed += got[0]

@@ -1,0 +1,126 @@
+#include "acquire/download.h"
+
+#include <array>
+#include <vector>
+
+#include "acquire/progress_reader.h"
+#include "acquire/release.h"
+#include "acquire/sha256.h"
+#include "core/format.h"
+#include "core/text.h"
+
+namespace darvia {
+
+namespace {
+
+// The release document is small (tens of kilobytes); an answer beyond this is not GitHub's.
+constexpr std::size_t kMaxDocument = 16u << 20;
+constexpr std::size_t kCopyBuffer = 64u << 10;
+
+Result<std::string> readDocument(HttpBody& body) {
+  std::string text;
+  std::vector<char> buf(kCopyBuffer);
+  for (;;) {
+    auto got = body.read(buf);
+    text.append(buf.data(), got.value);
+    if (!got.ok()) return got.err;
+    if (got.value == 0) return text;
+    if (text.size() > kMaxDocument) return Error::msg("la risposta supera 16 MiB");
+  }
+}
+
+Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
+  const HttpHeaders headers = {{"User-Agent", "Darvia-Assistenza"},
+                               {"Accept", "application/vnd.github+json"}};
+  auto resp = env.http.get(env.apiUrl, headers);
+  if (!resp.ok()) return errorf("non riesco a contattare GitHub: %w", resp.err);
+  if (resp.value.status != 200) return errorf("GitHub ha risposto %s", resp.value.statusText());
+  auto text = readDocument(*resp.value.body);
+  if (!text.ok()) return errorf("risposta di GitHub non leggibile: %w", text.err);
+  auto release = decodeRelease(text.value);
+  if (!release.ok()) return errorf("risposta di GitHub non leggibile: %w", release.err);
+  const ghAsset* asset = chooseAsset(release.value, env.downloadPrefix);
+  if (asset == nullptr)
+    return Error::msg("nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit");
+  return *asset;
+}
+
+// A new folder "darvia-rustdesk-<16 random hex digits>" in the temporary folder.
+Result<std::string> newDownloadFolder(const DownloadEnv& env) {
+  auto temp = env.sys.tempDir();
+  if (!temp.ok()) return temp.err;
+  std::array<unsigned char, 8> random{};
+  if (Error e = env.random.fill(random)) return e;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string name = "darvia-rustdesk-";
+  for (unsigned char b : random) {
+    name += kHex[b >> 4];
+    name += kHex[b & 15];
+  }
+  std::string folder = joinPath({temp.value, name});
+  if (Error e = env.files.createNewFolder(folder)) return e;
+  return folder;
+}
+
+struct Copied {
+  std::int64_t written = 0;
+  std::string sha256;  // of the bytes written
+};
+
+// Streams the body into the file through the progress reporter.
+Result<Copied> copyBody(const DownloadEnv& env, HttpBody& body, std::int64_t size, TargetFile& file) {
+  progressReader reader{body, size, 0, 0, env.reportPrep};
+  Sha256 hash;
+  Copied copied;
+  std::vector<char> buf(kCopyBuffer);
+  for (;;) {
+    auto got = reader.Read(buf);
+    if (got.value > 0) {
+      const std::span<const char> bytes(buf.data(), got.value);
+      if (Error e = file.write(bytes)) return e;
+      hash.update(std::string_view(bytes.data(), bytes.size()));
+      copied.written += static_cast<std::int64_t>(got.value);
+    }
+    if (!got.ok()) return got.err;
+    if (got.value == 0) break;
+  }
+  copied.sha256 = hash.finishHex();
+  return copied;
+}
+
+}  // namespace
+
+Result<std::string> downloadInstaller(const DownloadEnv& env) {
+  auto chosen = latestInstallerAsset(env);
+  if (!chosen.ok()) return chosen.err;
+  const ghAsset& asset = chosen.value;
+  env.log.logf("download %s (%d byte) da %s", asset.Name, asset.Size, asset.URL);
+
+  auto folder = newDownloadFolder(env);
+  if (!folder.ok()) return folder.err;
+  // The name matched installerPattern, so it holds no folder separator.
+  const std::string target = joinPath({folder.value, asset.Name});
+
+  auto resp = env.http.get(asset.URL, {});
+  if (!resp.ok()) return errorf("download non riuscito: %w", resp.err);
+  if (resp.value.status != 200) return errorf("download non riuscito: %s", resp.value.statusText());
+
+  Result<Copied> copied;
+  {
+    auto file = env.files.createFile(target);
+    if (!file.ok()) return file.err;
+    copied = copyBody(env, *resp.value.body, asset.Size, *file.value);
+  }  // the file is closed here, whatever the copy gave
+  if (!copied.ok()) return errorf("download interrotto: %w", copied.err);
+
+  if (asset.Size > 0 && copied.value.written != asset.Size) {
+    return errorf("file scaricato incompleto (%d di %d byte)", copied.value.written, asset.Size);
+  }
+  const std::string published = sha256OfDigest(asset.Digest);
+  if (!published.empty() && published != copied.value.sha256) {
+    return Error::msg("il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
+  }
+  return target;
+}
+
+}  // namespace darvia

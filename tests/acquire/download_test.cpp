@@ -1,0 +1,282 @@
+#include "acquire/download.h"
+
+#include <gtest/gtest.h>
+
+#include "acquire/sha256.h"
+#include "tests/acquire/fake_download.h"
+#include "tests/support/fake_system.h"
+
+namespace darvia {
+namespace {
+
+using testing::CountingRandom;
+using testing::FakeAnswer;
+using testing::FakeDownloadFiles;
+using testing::FakeHttpClient;
+using testing::FakeSystem;
+
+const std::string kApi = "https://api.github.com/repos/rustdesk/rustdesk/releases/latest";
+const std::string kAssetUrl =
+    "https://github.com/rustdesk/rustdesk/releases/download/1.4.2/rustdesk-1.4.2-x86_64.exe";
+const std::string kInstaller(1000, 'I');
+
+std::string sha256Hex(std::string_view bytes) {
+  Sha256 h;
+  h.update(bytes);
+  return h.finishHex();
+}
+
+std::string releaseJson(std::int64_t size, const std::string& digest = "",
+                        const std::string& url = kAssetUrl) {
+  std::string asset = "{\"name\": \"rustdesk-1.4.2-x86_64.exe\", \"browser_download_url\": \"" + url +
+                      "\", \"size\": " + std::to_string(size);
+  if (!digest.empty()) asset += ", \"digest\": " + digest;
+  return "{\"tag_name\": \"1.4.2\", \"assets\": [" + asset + "}]}";
+}
+
+FakeAnswer ok(std::string body) {
+  FakeAnswer a;
+  a.chunks = {std::move(body)};
+  return a;
+}
+
+// The seams of one download, answering a good release by default.
+struct Rig {
+  Rig() {
+    sys.envVars["ProgramData"] = "C:\\ProgramData";
+    log.open();
+    http.answers[kApi] = ok(releaseJson(1000));
+    FakeAnswer asset;
+    for (int i = 0; i < 10; ++i)
+      asset.chunks.push_back(kInstaller.substr(static_cast<std::size_t>(i) * 100, 100));
+    http.answers[kAssetUrl] = asset;
+  }
+
+  Result<std::string> run() {
+    const DownloadEnv env{.http = http,
+                          .sys = sys,
+                          .random = random,
+                          .log = log,
+                          .reportPrep = [this](const std::string& d) { reports.push_back(d); },
+                          .files = files};
+    auto result = downloadInstaller(env);
+    EXPECT_EQ(http.openBodies, 0) << "a response body was left open";
+    for (const std::string& path : files.touched) {
+      EXPECT_EQ(path.rfind("C:\\Temp\\darvia-rustdesk-", 0), 0u)
+          << "written outside the download folder: " << path;
+    }
+    return result;
+  }
+
+  std::string logText() { return sys.content("C:\\ProgramData\\Darvia\\installazione-assistenza.log"); }
+
+  FakeSystem sys;
+  Log log{sys};
+  FakeHttpClient http;
+  CountingRandom random;
+  FakeDownloadFiles files;
+  std::vector<std::string> reports;
+};
+
+class Download : public ::testing::Test, protected Rig {};
+
+TEST_F(Download, StreamsTheInstallerIntoANewFolder) {
+  auto r = run();
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  EXPECT_EQ(r.value, "C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(files.folders, std::set<std::string>{"C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
+  EXPECT_EQ(files.files[r.value], kInstaller);
+
+  ASSERT_EQ(http.requests.size(), 2u);
+  EXPECT_EQ(http.requests[0].url, kApi);
+  EXPECT_EQ(http.requests[0].headers,
+            (HttpHeaders{{"User-Agent", "Darvia-Assistenza"}, {"Accept", "application/vnd.github+json"}}));
+  EXPECT_EQ(http.requests[1].url, kAssetUrl);
+  EXPECT_TRUE(http.requests[1].headers.empty());
+
+  EXPECT_NE(logText().find("  download rustdesk-1.4.2-x86_64.exe (1000 byte) da " + kAssetUrl + "\r\n"),
+            std::string::npos);
+  std::vector<std::string> expected;
+  for (int p = 10; p <= 100; p += 10) expected.push_back("Download in corso, " + std::to_string(p) + "%");
+  expected.push_back("Download in corso, 100%");
+  EXPECT_EQ(reports, expected);
+}
+
+TEST_F(Download, TwoCallsLeaveTwoFolders) {
+  ASSERT_TRUE(run().ok());
+  ASSERT_TRUE(run().ok());
+  EXPECT_EQ(files.folders.size(), 2u);
+  EXPECT_EQ(files.files.size(), 2u);
+}
+
+TEST_F(Download, FailureTable) {
+  const Error cause = Error::msg("connessione rifiutata");
+  const struct {
+    const char* what;
+    std::function<void(Rig&)> setup;
+    std::string message;
+    bool wrapsCause;
+  } cases[] = {
+      {"API unreachable", [&](Rig& t) { t.http.answers[kApi].requestError = cause; },
+       "non riesco a contattare GitHub: connessione rifiutata", true},
+      {"API 403",
+       [](Rig& t) {
+         t.http.answers[kApi].status = 403;
+         t.http.answers[kApi].reason = "Forbidden";
+       },
+       "GitHub ha risposto 403 Forbidden", false},
+      {"API 200 other phrase", [](Rig& t) { t.http.answers[kApi].status = 201; }, "GitHub ha risposto 201 OK",
+       false},
+      {"API body cut", [&](Rig& t) { t.http.answers[kApi].readError = cause; },
+       "risposta di GitHub non leggibile: connessione rifiutata", true},
+      {"no assets", [](Rig& t) { t.http.answers[kApi] = ok("{\"tag_name\": \"1.4.2\"}"); },
+       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", false},
+      {"asset on another host",
+       [](Rig& t) {
+         t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.exe"));
+       },
+       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", false},
+      {"folder refused", [&](Rig& t) { t.files.folderError = cause; }, "connessione rifiutata", false},
+      {"random source broken", [&](Rig& t) { t.random.failure = cause; }, "connessione rifiutata", false},
+      {"download unreachable", [&](Rig& t) { t.http.answers[kAssetUrl].requestError = cause; },
+       "download non riuscito: connessione rifiutata", true},
+      {"download 404",
+       [](Rig& t) {
+         t.http.answers[kAssetUrl].status = 404;
+         t.http.answers[kAssetUrl].reason = "Not Found";
+       },
+       "download non riuscito: 404 Not Found", false},
+      {"download status without phrase",
+       [](Rig& t) {
+         t.http.answers[kAssetUrl].status = 500;
+         t.http.answers[kAssetUrl].reason = "";
+       },
+       "download non riuscito: 500", false},
+      {"target refused", [&](Rig& t) { t.files.createError = cause; }, "connessione rifiutata", false},
+      {"body cut", [&](Rig& t) { t.http.answers[kAssetUrl].readError = cause; },
+       "download interrotto: connessione rifiutata", true},
+      {"disk full", [](Rig& t) { t.files.failWriteAfter = 500; }, "download interrotto: disco pieno", false},
+      {"short body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(1500)); },
+       "file scaricato incompleto (1000 di 1500 byte)", false},
+      {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
+       "file scaricato incompleto (1000 di 400 byte)", false},
+  };
+  for (const auto& c : cases) {
+    Rig t;
+    c.setup(t);
+    auto r = t.run();
+    EXPECT_EQ(r.value, "") << c.what;
+    EXPECT_EQ(r.err.message(), c.message) << c.what;
+    if (c.wrapsCause) {
+      EXPECT_EQ(r.err.cause().message(), cause.message()) << c.what;
+    }
+  }
+}
+
+TEST_F(Download, TheWrappedCauseOfAFailedRequestStaysReachable) {
+  const Error timeout = httpTimeoutError(std::chrono::seconds(600));
+  http.answers[kAssetUrl].readError = timeout;
+  auto r = run();
+  EXPECT_EQ(r.err.message(), "download interrotto: nessuna risposta completa entro 10m0s");
+  EXPECT_TRUE(hasCause(r.err, timeout.message()));
+}
+
+TEST_F(Download, UnreadableDocumentsAreTheReadableError) {
+  for (const std::string& body :
+       {std::string("<html>rate limited</html>"), std::string("{\"assets\": {}}"),
+        std::string("{\"assets\": [{\"size\": \"1000\"}]}"), std::string(100000, '['), std::string("")}) {
+    Rig t;
+    t.http.answers[kApi] = ok(body);
+    auto r = t.run();
+    EXPECT_EQ(r.err.message().rfind("risposta di GitHub non leggibile: ", 0), 0u) << r.err.message();
+    EXPECT_TRUE(r.err.cause()) << body.substr(0, 30);
+    EXPECT_TRUE(t.files.touched.empty());
+  }
+}
+
+TEST_F(Download, AnOversizedDocumentIsRefusedWithoutHoldingItAll) {
+  FakeAnswer huge;
+  huge.chunks.assign(300, std::string(64 << 10, ' '));  // 19 MiB of blanks before a good document
+  huge.chunks.push_back(releaseJson(1000));
+  http.answers[kApi] = huge;
+  auto r = run();
+  EXPECT_EQ(r.err.message(), "risposta di GitHub non leggibile: la risposta supera 16 MiB");
+  EXPECT_TRUE(files.touched.empty());
+}
+
+TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
+  for (const std::string& json :
+       {releaseJson(0), std::string("{\"assets\": [{\"name\": \"rustdesk-1.4.2-x86_64.exe\", "
+                                    "\"browser_download_url\": \"" +
+                                    kAssetUrl + "\"}]}")}) {
+    Rig t;
+    t.http.answers[kApi] = ok(json);
+    auto r = t.run();
+    ASSERT_TRUE(r.ok()) << r.err.message();
+    EXPECT_TRUE(t.reports.empty());
+    EXPECT_EQ(t.files.files[r.value], kInstaller);
+  }
+}
+
+TEST_F(Download, LaterAssetWithTheRightPrefixIsTaken) {
+  http.answers[kApi] = ok(R"({"assets": [
+      {"name": "rustdesk-9.9.9-x86_64.exe", "browser_download_url": "https://evil.example/rustdesk/rustdesk/releases/download/x", "size": 5},
+      {"name": "RustDesk-1.4.2-x86_64.exe", "browser_download_url": ")" +
+                          kAssetUrl + R"(", "size": 5},
+      {"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": ")" +
+                          kAssetUrl + R"(", "size": 5},
+      {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": ")" +
+                          kAssetUrl + R"(", "size": 1000}]})");
+  auto r = run();
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  EXPECT_EQ(http.requests.back().url, kAssetUrl);
+}
+
+TEST_F(Download, PublishedDigestMustMatch) {
+  const std::string good = sha256Hex(kInstaller);
+  std::string upper = good;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const struct {
+    std::string digest;  // JSON text of the member, empty: absent
+    bool ok;
+  } cases[] = {
+      {"", true},
+      {"\"sha256:" + good + "\"", true},
+      {"\"sha256:" + upper + "\"", true},
+      {"\"sha256:" + std::string(64, '0') + "\"", false},
+      {"\"sha256:" + good.substr(1) + "\"", true},  // malformed: ignored
+      {"\"md5:" + good + "\"", true},
+      {"null", true},
+      {"42", true},
+      {"{\"sha256\": \"" + std::string(64, '0') + "\"}", true},
+  };
+  for (const auto& c : cases) {
+    Rig t;
+    t.http.answers[kApi] = ok(releaseJson(1000, c.digest));
+    auto r = t.run();
+    if (c.ok) {
+      EXPECT_TRUE(r.ok()) << c.digest << ": " << r.err.message();
+    } else {
+      EXPECT_EQ(r.err.message(),
+                "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
+      EXPECT_EQ(r.value, "");
+    }
+  }
+}
+
+TEST_F(Download, SizeIsCheckedBeforeTheDigest) {
+  http.answers[kApi] = ok(releaseJson(2000, "\"sha256:" + std::string(64, '0') + "\""));
+  EXPECT_EQ(run().err.message(), "file scaricato incompleto (1000 di 2000 byte)");
+}
+
+TEST_F(Download, PartialFileIsLeftInPlace) {
+  http.answers[kAssetUrl].chunks.resize(3);
+  http.answers[kAssetUrl].readError = Error::msg("reset");
+  auto r = run();
+  EXPECT_EQ(r.err.message(), "download interrotto: reset");
+  ASSERT_EQ(files.files.size(), 1u);
+  EXPECT_EQ(files.files.begin()->second, kInstaller.substr(0, 300));
+}
+
+}  // namespace
+}  // namespace darvia

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "acquire/download.h"
+#include "acquire/sha256.h"
+#include "core/wide_win.h"
+#include "tests/acquire/fixture_win.h"
+
+namespace darvia {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::jsonRoute;
+using testing::patternBytes;
+using testing::serverUrl;
+
+std::string sha256Hex(std::string_view bytes) {
+  Sha256 h;
+  h.update(bytes);
+  return h.finishHex();
+}
+
+// Downloads through WinHTTP from the local server, which stands in for GitHub: the release
+// document travels in the API address, the assets live below the download prefix.
+class DownloadOverHttps : public ::testing::Test {
+ protected:
+  // Downloads land in a temporary folder of this suite's own, so that other suites running at the
+  // same time never see them and everything goes at the end, failed downloads' folders included.
+  void SetUp() override {
+    ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
+    (void)realSystem().removeTree(temp);
+    ASSERT_FALSE(realSystem().createDirectories(temp));
+    SetEnvironmentVariableW(L"TMP", win::wide(temp).c_str());
+    SetEnvironmentVariableW(L"TEMP", win::wide(temp).c_str());
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"TMP", win::wide(realTemp).c_str());
+    SetEnvironmentVariableW(L"TEMP", win::wide(realTemp).c_str());
+    (void)realSystem().removeTree(temp);
+  }
+
+  std::string prefix() const { return base + "/rustdesk/rustdesk/releases/download/"; }
+
+  std::string release(const std::string& assetRoute, std::int64_t size, const std::string& digest = "") {
+    std::string asset = R"({"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": ")" + prefix() +
+                        assetRoute + R"(", "size": )" + std::to_string(size);
+    if (!digest.empty()) asset += R"(, "digest": ")" + digest + "\"";
+    return R"({"tag_name": "1.4.2", "assets": [{"name": "rustdesk-1.4.2-x86_64.msi"}, )" + asset + "}]}";
+  }
+
+  Result<std::string> download(const std::string& apiRoute,
+                               std::chrono::nanoseconds limit = kHttpRequestLimit) {
+    auto client = newWinHttpClient(limit);
+    Log log(realSystem());  // left closed: these runs write no log
+    DownloadEnv env{*client, realSystem(), realRandom(), log,
+                    [this](const std::string& d) { reports.push_back(d); }};
+    env.apiUrl = base + apiRoute;
+    env.downloadPrefix = prefix();
+    return downloadInstaller(env);
+  }
+
+  std::string base = serverUrl();
+  std::string realTemp = realSystem().tempDir().value;
+  std::string temp = joinPath({realTemp, "darvia-acquire-downloads"});
+  std::vector<std::string> reports;
+};
+
+TEST_F(DownloadOverHttps, RedirectedAssetWithItsDigestLandsInANewTemporaryFolder) {
+  const std::string bytes = patternBytes(250000);
+  auto r = download(jsonRoute(release("redirect/bytes/250000", 250000, "sha256:" + sha256Hex(bytes))));
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  const std::string folder(dirName(r.value));
+  EXPECT_EQ(std::string(baseName(r.value)), "rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(std::string(dirName(folder)), temp);
+  EXPECT_EQ(std::string(baseName(folder)).rfind("darvia-rustdesk-", 0), 0u);
+  auto content = realSystem().readFile(r.value);
+  ASSERT_TRUE(content.ok());
+  EXPECT_TRUE(content.value == bytes);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), "Download in corso, 100%");
+
+  auto second = download(jsonRoute(release("bytes/1000", 1000)));
+  ASSERT_TRUE(second.ok()) << second.err.message();
+  EXPECT_NE(std::string(dirName(second.value)), folder);
+}
+
+TEST_F(DownloadOverHttps, FailuresOverTheWire) {
+  const std::string zeros = "sha256:" + std::string(64, '0');
+  const struct {
+    std::string apiRoute;
+    std::string message;
+  } cases[] = {
+      {"/status/403/Forbidden", "GitHub ha risposto 403 Forbidden"},
+      {jsonRoute("<html>no</html>"),
+       "risposta di GitHub non leggibile: il testo non è un documento JSON valido"},
+      {jsonRoute(R"({"assets": [{"name": 1}]})"),
+       "risposta di GitHub non leggibile: il valore di \"name\" non è un testo"},
+      {jsonRoute(
+           R"({"assets": [{"name": "rustdesk-1.0-x86_64.exe", "browser_download_url": "https://example.com/rustdesk-1.0-x86_64.exe"}]})"),
+       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit"},
+      {jsonRoute(release("status/404/Not%20Found", 10)), "download non riuscito: 404 Not Found"},
+      {jsonRoute(release("truncated/5000/2000", 5000)),
+       "download interrotto: risposta troncata (2000 di 5000 byte)"},
+      {jsonRoute(release("unsized/6000", 5000)), "file scaricato incompleto (6000 di 5000 byte)"},
+      {jsonRoute(release("bytes/4000", 5000)), "file scaricato incompleto (4000 di 5000 byte)"},
+      {jsonRoute(release("bytes/5000", 5000, zeros)),
+       "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub"},
+  };
+  for (const auto& c : cases) {
+    auto r = download(c.apiRoute);
+    EXPECT_EQ(r.value, "");
+    EXPECT_EQ(r.err.message(), c.message);
+  }
+}
+
+TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
+  Log log(realSystem());
+  auto client = newWinHttpClient(kHttpRequestLimit);
+  DownloadEnv env{*client, realSystem(), realRandom(), log, nullptr};
+  env.apiUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/latest";
+  auto r = downloadInstaller(env);
+  EXPECT_EQ(r.err.message().rfind("non riesco a contattare GitHub: ", 0), 0u) << r.err.message();
+  EXPECT_TRUE(windowsCodeOf(r.err).has_value());
+}
+
+TEST_F(DownloadOverHttps, AStalledDownloadEndsAtTheLimit) {
+  auto r = download(jsonRoute(release("stall/3000", 6000)), 3s);
+  const Error timeout = httpTimeoutError(3s);
+  EXPECT_EQ(r.err.message(), "download interrotto: " + timeout.message());
+  EXPECT_TRUE(hasCause(r.err, timeout.message()));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), "Download in corso, 50%");
+}
+
+TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
+  DownloadFiles& files = realDownloadFiles();
+  const std::string folder = joinPath({realSystem().tempDir().value, "darvia-acquire-filestest"});
+  (void)realSystem().removeTree(folder);
+  ASSERT_FALSE(files.createNewFolder(folder));
+  EXPECT_TRUE(files.createNewFolder(folder));  // it exists now
+  EXPECT_TRUE(files.createNewFolder(joinPath({folder, "missing", "child"})));
+
+  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.exe"});
+  for (const std::string& content : {std::string("a longer first content"), std::string("short")}) {
+    auto file = files.createFile(target);
+    ASSERT_TRUE(file.ok()) << file.err.message();
+    EXPECT_FALSE(file.value->write(std::span<const char>(content.data(), content.size())));
+    file.value.reset();
+    EXPECT_EQ(realSystem().readFile(target).value, content);  // truncated, not overwritten in place
+  }
+  const DWORD attrs = GetFileAttributesW(win::wide(target).c_str());
+  EXPECT_EQ(attrs & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_TRUE(files.createFile(std::string("C:\\a\0b", 6)).err);
+  EXPECT_FALSE(realSystem().removeTree(folder));
+}
+
+}  // namespace
+}  // namespace darvia

@@ -1,0 +1,127 @@
+#pragma once
+// Fakes for the download's seams: an HTTP client answering from a table of URLs, and an in-memory
+// file system for the download folder and the target file.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acquire/download_files.h"
+#include "acquire/http_client.h"
+#include "core/random.h"
+
+namespace darvia::testing {
+
+// What the fake server answers for one URL.
+struct FakeAnswer {
+  Error requestError;  // the request itself fails
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::string> chunks;  // one per read (cut further to the reader's buffer)
+  Error readError;                  // delivered after the chunks instead of the end of the body
+};
+
+class FakeHttpClient final : public HttpClient {
+ public:
+  std::map<std::string, FakeAnswer> answers;
+  struct Request {
+    std::string url;
+    HttpHeaders headers;
+  };
+  std::vector<Request> requests;
+  int openBodies = 0;  // bodies handed out and not yet destroyed
+
+  Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) override {
+    requests.push_back({url, headers});
+    auto it = answers.find(url);
+    if (it == answers.end()) return Error::msg("host sconosciuto: " + url);
+    if (it->second.requestError) return it->second.requestError;
+    HttpResponse resp;
+    resp.status = it->second.status;
+    resp.reason = it->second.reason;
+    resp.body = std::make_unique<Body>(it->second, openBodies);
+    return resp;
+  }
+
+ private:
+  class Body final : public HttpBody {
+   public:
+    Body(FakeAnswer answer, int& open) : answer_(std::move(answer)), open_(open) { ++open_; }
+    ~Body() override { --open_; }
+    Result<std::size_t> read(std::span<char> buf) override {
+      while (next_ < answer_.chunks.size() && offset_ == answer_.chunks[next_].size()) {
+        ++next_;
+        offset_ = 0;
+      }
+      if (next_ == answer_.chunks.size()) {
+        if (answer_.readError) return Result<std::size_t>(std::size_t{0}, answer_.readError);
+        return std::size_t{0};
+      }
+      const std::string& chunk = answer_.chunks[next_];
+      const std::size_t n = std::min(buf.size(), chunk.size() - offset_);
+      std::copy_n(chunk.data() + offset_, n, buf.data());
+      offset_ += n;
+      return n;
+    }
+
+   private:
+    FakeAnswer answer_;
+    int& open_;
+    std::size_t next_ = 0, offset_ = 0;
+  };
+};
+
+class FakeDownloadFiles final : public DownloadFiles {
+ public:
+  std::set<std::string> folders;
+  std::map<std::string, std::string> files;  // path → content
+  std::vector<std::string> touched;          // every path created or written, in order
+  Error folderError, createError;
+  std::size_t failWriteAfter = SIZE_MAX;  // bytes accepted before writes fail
+
+  Error createNewFolder(std::string_view path) override {
+    touched.emplace_back(path);
+    if (folderError) return folderError;
+    if (!folders.insert(std::string(path)).second) return Error::msg("esiste già");
+    return {};
+  }
+
+  Result<std::unique_ptr<TargetFile>> createFile(std::string_view path) override {
+    touched.emplace_back(path);
+    if (createError) return createError;
+    files[std::string(path)].clear();
+    return std::unique_ptr<TargetFile>(std::make_unique<File>(*this, std::string(path)));
+  }
+
+ private:
+  class File final : public TargetFile {
+   public:
+    File(FakeDownloadFiles& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
+    Error write(std::span<const char> bytes) override {
+      std::string& content = fs_.files[path_];
+      if (content.size() + bytes.size() > fs_.failWriteAfter) return Error::msg("disco pieno");
+      content.append(bytes.data(), bytes.size());
+      return {};
+    }
+
+   private:
+    FakeDownloadFiles& fs_;
+    std::string path_;
+  };
+};
+
+// Counts up from a seed, so that two draws give different bytes.
+class CountingRandom final : public RandomSource {
+ public:
+  unsigned char next = 0xa0;
+  Error failure;
+  Error fill(std::span<unsigned char> out) override {
+    if (failure) return failure;
+    for (auto& b : out) b = next++;
+    return {};
+  }
+};
+
+}  // namespace darvia::testing

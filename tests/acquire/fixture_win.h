@@ -1,0 +1,46 @@
+#pragma once
+// Where the acquisition suite's test world lives (see https_fixture.py): the local HTTPS server's
+// address and the signed files, found through DARVIA_ACQUIRE_FIXTURE (a Unix folder, reached
+// through Wine's Z: drive).
+#include <windows.h>
+
+#include <string>
+
+#include "core/base64.h"
+#include "core/system.h"
+#include "core/text.h"
+
+namespace darvia::testing {
+
+inline std::string fixtureDir() {
+  const auto dir = realSystem().env("DARVIA_ACQUIRE_FIXTURE");
+  if (!dir || dir->empty()) return {};
+  return "Z:" + replaceAll(*dir, "/", "\\");
+}
+
+inline std::string fixtureFile(const std::string& name) { return fixtureDir() + "\\" + name; }
+
+// "https://localhost:<port>", or empty when the fixture is not set up.
+inline std::string serverUrl() {
+  if (fixtureDir().empty()) return {};
+  auto port = realSystem().readFile(fixtureFile("port"));
+  if (!port.ok()) return {};
+  return "https://localhost:" + std::string(trimSpace(port.value));
+}
+
+// The server route that answers with these bytes as JSON.
+inline std::string jsonRoute(std::string_view json) {
+  std::string b64 = base64Encode(json);
+  for (char& c : b64) c = c == '+' ? '-' : c == '/' ? '_' : c;
+  while (!b64.empty() && b64.back() == '=') b64.pop_back();
+  return "/json/" + b64;
+}
+
+// The server's pattern bytes: (7 * i + 3) mod 256.
+inline std::string patternBytes(std::size_t n) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((7 * i + 3) % 256);
+  return out;
+}
+
+}  // namespace darvia::testing

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "acquire/signature.h"
+#include "tests/acquire/fixture_win.h"
+
+namespace darvia {
+namespace {
+
+using testing::fixtureDir;
+using testing::fixtureFile;
+
+// Files signed at test time by https_fixture.py with "Darvia Test Signer", whose certificate the
+// test CA issued (both certificates are embedded in the signature).
+class SignatureOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(fixtureDir().empty()) << "the signed test files are missing (ctest makes them)";
+  }
+  SignatureCheck check(const std::string& path) { return verifySignature({realTrust(), log}, path); }
+
+  Log log{realSystem()};  // left closed
+};
+
+TEST_F(SignatureOnDisk, ValidSignatureGivesItsSigner) {
+  const auto r = check(fixtureFile("signed.exe"));
+  EXPECT_FALSE(r.err) << r.err.message();
+  EXPECT_FALSE(r.offline);
+  EXPECT_EQ(r.signer, "Darvia Test Signer");
+}
+
+TEST_F(SignatureOnDisk, UnsignedFileFailsWithoutSigner) {
+  const auto r = check(fixtureFile("unsigned.exe"));
+  EXPECT_EQ(windowsCodeOf(r.err), 0x800B0100u);  // TRUST_E_NOSIGNATURE
+  EXPECT_FALSE(r.offline);
+  EXPECT_EQ(r.signer, "");
+}
+
+TEST_F(SignatureOnDisk, ChangedByteFailsButTheSignerIsStillRead) {
+  const auto r = check(fixtureFile("tampered.exe"));
+  EXPECT_TRUE(r.err);
+  EXPECT_EQ(windowsCodeOf(r.err), 0x80096010u);  // TRUST_E_BAD_DIGEST
+  EXPECT_FALSE(r.offline);
+  EXPECT_EQ(r.signer, "Darvia Test Signer");
+}
+
+TEST_F(SignatureOnDisk, MissingFileFails) {
+  const auto r = check(fixtureFile("missing.exe"));
+  EXPECT_TRUE(r.err);
+  EXPECT_EQ(r.signer, "");
+}
+
+TEST(SignerName, NothingFromFilesWithoutEmbeddedSignature) {
+  EXPECT_EQ(realTrust().signerName(u"C:\\windows\\win.ini"), "");
+  EXPECT_EQ(realTrust().signerName(u"C:\\nowhere\\missing.exe"), "");
+}
+
+}  // namespace
+}  // namespace darvia
