@@ -1,0 +1,58 @@
+#pragma once
+// The program's start-up and shutdown, in order: the elevation check, the log, the window, its
+// size, the host functions, the page, the message loop; then the password is forgotten, the
+// browser's data folder removed, the end logged, the window destroyed and the log closed.
+// Everything runs on the main thread, which is the window's UI thread. The Windows pieces come in
+// through StartupEnv (wired in app/main_win.cpp).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/log.h"
+#include "core/system.h"
+#include "platform/window.h"
+
+namespace darvia {
+
+// Window title and caption of every message box (the middle character is U+00B7).
+inline constexpr std::string_view kTitle = "Darvia · Assistenza remota";
+// The page's content size in logical pixels.
+inline constexpr int kContentWidth = 540;
+inline constexpr int kContentHeight = 640;
+// The window's icon: icon group 2 of the program's resources (resources/resources.rc).
+inline constexpr int kIconResource = 2;
+// Name of the browser's data folder inside the user's temporary folder.
+inline constexpr std::string_view kDataFolderName = "DarviaAssistenza-WebView";
+
+// Message box styles: exclamation icon with OK, error icon with OK.
+inline constexpr std::uint32_t kBoxWarning = 48;
+inline constexpr std::uint32_t kBoxError = 16;
+
+struct StartupEnv {
+  System& sys;
+  Log& log;
+  // True when the process's token is elevated.
+  std::function<bool()> elevated;
+  // A modal box with no owner window and kTitle as caption.
+  std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
+  // The window, with the browser's data folder; null when no usable WebView2 runtime is there.
+  // The window lives as long as the process: background tasks may reach it until the end.
+  std::function<Window*(const std::string& dataFolder)> createWindow;
+  std::function<void(Window&, int width, int height)> fitWindow;
+  // Binds the page's six host functions.
+  std::function<void(Window&)> bindHostFunctions;
+  // The page's text with its fonts inlined.
+  std::function<std::string()> page;
+  // Forgets the shown password (under its lock).
+  std::function<void()> forgetPassword;
+};
+
+// Runs the program from start to end; returns the process's exit status.
+int runProgram(const StartupEnv& env);
+
+// The two start-up refusals.
+std::string notElevatedText();
+std::string noWebViewText();
+
+}  // namespace darvia

@@ -1,0 +1,16 @@
+#pragma once
+// The Windows pieces of start-up (app/startup.h).
+#include <cstdint>
+#include <string_view>
+
+namespace darvia {
+
+// True only when the process's token reports elevation: the query succeeds, answers exactly the
+// 4 bytes of TOKEN_ELEVATION, and its flag is not zero.
+bool processIsElevated();
+
+// A modal message box with no owner window, the program's title as caption, the text and the
+// style flags (as MessageBoxW takes them). Returns when the user dismisses it.
+void messageBox(std::string_view text, std::uint32_t flags);
+
+}  // namespace darvia

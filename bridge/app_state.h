@@ -1,0 +1,25 @@
+#pragma once
+// The state shared between the page's host functions (UI thread) and the installation run (its
+// own task). Created once at start-up; lives until the process ends.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "core/channel.h"
+#include "core/clock.h"
+
+namespace darvia {
+
+struct AppState {
+  explicit AppState(Clock& clock) : confirmCh(clock) {}
+
+  // 1 while a run is in progress; changed only by atomic exchange (dStart sets it, run clears it).
+  std::atomic<int> running{0};
+  // The user's answer to the run's question; holds at most one answer.
+  Channel<bool> confirmCh;
+  // Guards the two result texts. An empty ID means there is no result.
+  std::mutex resultMu;
+  std::string resultID, resultPassword;
+};
+
+}  // namespace darvia

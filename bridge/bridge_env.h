@@ -1,0 +1,31 @@
+#pragma once
+// What the host functions and the run task work with. Everything referenced lives until the
+// process ends.
+#include <functional>
+#include <string>
+
+#include "app/log.h"
+#include "bridge/app_state.h"
+#include "bridge/launcher.h"
+#include "clipboard/clipboard.h"
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/system.h"
+#include "platform/window.h"
+
+namespace darvia {
+
+struct BridgeEnv {
+  AppState& state;
+  Window& view;
+  Log& log;
+  System& sys;   // computer name, local time, whether RustDesk's executable exists
+  Clock& clock;  // starts the run task
+  Clipboard& clipboard;
+  Launcher& launcher;
+  std::string rdExe;
+  // One installation run; no error when it ended with the done report, which it sent itself.
+  std::function<Error()> install;
+};
+
+}  // namespace darvia

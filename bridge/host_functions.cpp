@@ -1,0 +1,59 @@
+#include "bridge/host_functions.h"
+
+#include "bridge/run.h"
+#include "core/format.h"
+#include "core/local_time.h"
+
+namespace darvia {
+
+bool dStart(BridgeEnv& env) {
+  if (env.state.running.exchange(1) != 0) return false;
+  try {
+    env.clock.spawn([&env] { run(env); });
+  } catch (...) {  // no thread could be made: no run exists, so none may be recorded
+    env.state.running.exchange(0);
+    return false;
+  }
+  return true;
+}
+
+void dConfirm(BridgeEnv& env, bool answer) { (void)env.state.confirmCh.offer(answer); }
+
+std::string copySummary(const std::string& pc, const std::string& id, const std::string& password,
+                        const LocalTime& when) {
+  return format("PC: %s\r\nID RustDesk: %s\r\nPassword: %s\r\nInstallato il: %s", pc, id, password,
+                copyTimestamp(when));
+}
+
+bool dCopy(BridgeEnv& env, const std::string& what) {
+  std::string id, password;
+  {
+    std::lock_guard lock(env.state.resultMu);
+    id = env.state.resultID;
+    password = env.state.resultPassword;
+  }
+  if (id.empty()) return false;
+  std::string text;
+  if (what == "id") {
+    text = id;
+  } else if (what == "password") {
+    text = password;
+  } else {
+    text = copySummary(env.sys.computerName(), id, password, env.sys.localNow());
+  }
+  const bool ok = env.clipboard.setClipboard(text);
+  env.log.logf("copiato negli appunti: %s (ok=%v)", what, ok);
+  return ok;
+}
+
+void dOpenLog(BridgeEnv& env) { (void)env.launcher.openInNotepad(env.log.path()); }
+
+void dClose(BridgeEnv& env) { env.view.terminate(); }
+
+std::map<std::string, std::string> dInfo(BridgeEnv& env) {
+  return {{"version", kAppVersion},
+          {"pc", env.sys.computerName()},
+          {"installed", env.sys.fileExists(env.rdExe) ? "true" : "false"}};
+}
+
+}  // namespace darvia

@@ -1,0 +1,32 @@
+#pragma once
+// The six functions the page calls (dStart, dConfirm, dCopy, dOpenLog, dClose, dInfo). They run
+// on the UI thread, one at a time, and never wait for the installation run.
+#include <map>
+#include <string>
+
+#include "bridge/bridge_env.h"
+
+namespace darvia {
+
+// Starts a run task unless one is in progress; true when it started one.
+bool dStart(BridgeEnv& env);
+// Hands the user's answer to the run's question; dropped when an answer is already waiting.
+void dConfirm(BridgeEnv& env, bool answer);
+// Copies "id", "password" or (any other selector) the four-line summary of the last successful
+// run; false when there is no result or the clipboard refused. Logs the selector, never the text.
+bool dCopy(BridgeEnv& env, const std::string& what);
+// Opens the log in Notepad; nothing happens when it can't be started.
+void dOpenLog(BridgeEnv& env);
+// Ends the window's message loop, and with it the program.
+void dClose(BridgeEnv& env);
+// "version", "pc" (empty when unknown) and "installed" ("true"/"false").
+std::map<std::string, std::string> dInfo(BridgeEnv& env);
+
+// The text dCopy puts on the clipboard for a selector other than "id" and "password".
+std::string copySummary(const std::string& pc, const std::string& id, const std::string& password,
+                        const LocalTime& when);
+
+// Registers the six with the window, in the order above.
+void bindHostFunctions(Window& view, BridgeEnv& env);
+
+}  // namespace darvia

@@ -1,0 +1,27 @@
+#include "bridge/js.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/format.h"
+#include "core/text.h"
+
+namespace darvia {
+
+std::string encodeScriptJson(const PageArg& arg) {
+  nlohmann::json obj = nlohmann::json::object();
+  for (const auto& [key, value] : arg) obj[key] = value;
+  // The replacing error handler never throws: invalid UTF-8 in a value becomes U+FFFD.
+  const std::string text = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // All members are strings, so these bytes can only stand inside a string literal.
+  return replaceAll(replaceAll(text, "\xE2\x80\xA8", "\\u2028"), "\xE2\x80\xA9", "\\u2029");
+}
+
+std::string pageScript(std::string_view fn, const PageArg& arg) {
+  return format("D.%s(%s)", fn, encodeScriptJson(arg));
+}
+
+void js(Window& view, std::string_view fn, const PageArg& arg) {
+  view.dispatch([&view, script = pageScript(fn, arg)] { view.eval(script); });
+}
+
+}  // namespace darvia

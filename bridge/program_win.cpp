@@ -1,0 +1,29 @@
+#include "bridge/program_win.h"
+
+#include "acquire/http_client.h"
+#include "acquire/signature.h"
+#include "bridge/host_functions.h"
+#include "core/random.h"
+#include "core/rd_exe.h"
+#include "pipeline/install.h"
+#include "pipeline/real_install_ops.h"
+#include "rustdesk/process_runner.h"
+#include "rustdesk/service_manager.h"
+
+namespace darvia {
+
+void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) {
+  System& sys = realSystem();
+  Clock& clock = systemClock();
+  const std::string rdExe = rdExePath(sys);
+  // Never freed: background tasks are not stopped at shutdown and may still use them.
+  auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
+                                             realRandom(), realTrust(), clock, log, rdExe});
+  auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
+  auto* env = new BridgeEnv{state, view, log, sys, clock, clipboard, realLauncher(), rdExe, [installEnv] {
+                              return install(*installEnv);
+                            }};
+  bindHostFunctions(view, *env);
+}
+
+}  // namespace darvia

@@ -1,0 +1,58 @@
+#pragma once
+// Everything an installation run asks of the machine, in one seam: the installer's acquisition
+// and check, the installer process, RustDesk's service and command line, the password and the
+// computer name. pipeline/real_install_ops.h forwards to the real subsystems; the pipeline's
+// tests script a fake.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquire/signature.h"
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/system.h"
+#include "rustdesk/config_check.h"
+#include "rustdesk/process_runner.h"
+
+namespace darvia {
+
+class InstallOps {
+ public:
+  virtual ~InstallOps() = default;
+
+  // True when the path exists and is not a folder.
+  virtual bool fileExists(const std::string& path) = 0;
+  // The newest installer next to the program, or empty text.
+  virtual std::string localInstaller() = 0;
+  // Downloads the latest release's installer; reportPrep receives the progress details
+  // ("Download in corso, 45%") for the step "prep".
+  virtual Result<std::string> downloadInstaller(
+      const std::function<void(const std::string&)>& reportPrep) = 0;
+  // Holds the file so that it can't be changed, replaced or deleted until the holder is released.
+  virtual Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) = 0;
+  virtual SignatureCheck verifySignature(const std::string& path) = 0;
+  // Starts a program hidden, without console; it is killed with its children `limit` after start.
+  virtual Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
+                                                               const std::vector<std::string>& args,
+                                                               Clock::Duration limit) = 0;
+
+  virtual bool serviceExists() = 0;
+  virtual Error ensureServiceRunning() = 0;
+  virtual Error restartService() = 0;
+
+  // RustDesk's command line (output trimmed; `secret` masked in the log).
+  virtual ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
+                               const std::vector<std::string>& args) = 0;
+  virtual std::string waitForID(Clock::Duration limit) = 0;
+  virtual std::string getOption(std::string_view name) = 0;
+  virtual Error setOption(std::string_view name, std::string_view value) = 0;
+  virtual ConfigCheck configApplied(std::string_view serverHost) = 0;
+
+  virtual Result<std::string> genPassword() = 0;
+  // The physical DNS host name; empty when it can't be read.
+  virtual std::string computerName() = 0;
+};
+
+}  // namespace darvia

@@ -1,0 +1,21 @@
+#pragma once
+// Steps "prep" (find or download the installer), "verify" (its signature; the user decides when it
+// is invalid) and "install" (run it silently and wait for RustDesk's executable and service).
+#include <chrono>
+
+#include "core/error.h"
+#include "pipeline/install_env.h"
+
+namespace darvia {
+
+inline constexpr std::chrono::seconds kInstallerLimit{300};   // the installer is killed after this
+inline constexpr std::chrono::seconds kInstallDeadline{240};  // executable and service must exist by then
+inline constexpr std::chrono::seconds kInstallerGrace{20};    // how long its exit is waited for afterwards
+inline constexpr std::chrono::seconds kInstallSettle{3};      // pause before the configuration begins
+
+// The web host whose releases the user is told to trust.
+inline constexpr const char* kGitHubWebHost = "github.com";
+
+Error installationPhase(InstallEnv& env);
+
+}  // namespace darvia

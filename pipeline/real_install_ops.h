@@ -1,0 +1,59 @@
+#pragma once
+// The installation run's seam over the real subsystems: acquire/ for the installer, rustdesk/ for
+// RustDesk, the System seam for files and the computer name.
+#include <string>
+
+#include "acquire/http_client.h"
+#include "acquire/signature.h"
+#include "app/log.h"
+#include "core/random.h"
+#include "pipeline/install_ops.h"
+#include "rustdesk/command_driver.h"
+#include "rustdesk/service_control.h"
+
+namespace darvia {
+
+struct InstallDeps {
+  System& sys;
+  ProcessRunner& runner;
+  ServiceManager& scm;
+  HttpClient& http;
+  RandomSource& random;
+  Trust& trust;
+  Clock& clock;
+  Log& log;
+  std::string rdExe;
+};
+
+class RealInstallOps final : public InstallOps {
+ public:
+  explicit RealInstallOps(const InstallDeps& deps);
+
+  bool fileExists(const std::string& path) override;
+  std::string localInstaller() override;
+  Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
+  Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
+  SignatureCheck verifySignature(const std::string& path) override;
+  Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
+                                                       const std::vector<std::string>& args,
+                                                       Clock::Duration limit) override;
+  bool serviceExists() override;
+  Error ensureServiceRunning() override;
+  Error restartService() override;
+  ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
+                       const std::vector<std::string>& args) override;
+  std::string waitForID(Clock::Duration limit) override;
+  std::string getOption(std::string_view name) override;
+  Error setOption(std::string_view name, std::string_view value) override;
+  ConfigCheck configApplied(std::string_view serverHost) override;
+  Result<std::string> genPassword() override;
+  std::string computerName() override;
+
+ private:
+  InstallDeps deps_;
+  RdEnv rd_;
+  ServiceEnv service_;
+  SignatureEnv signature_;
+};
+
+}  // namespace darvia

@@ -1,0 +1,145 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_system.h"
+#include "tests/support/recording_window.h"
+
+namespace darvia {
+namespace {
+
+using testing::FakeSystem;
+using testing::RecordingWindow;
+
+const char* kLogPath = "C:\\ProgramData\\Darvia\\installazione-assistenza.log";
+const char* kDataFolder = "C:\\Temp\\DarviaAssistenza-WebView";
+
+// A file system whose folder removals join the window's record of calls, so the order of the
+// shutdown steps shows in one timeline.
+class TimelineSystem : public FakeSystem {
+ public:
+  std::vector<std::string>* timeline = nullptr;
+  bool noTemp = false;
+  Error removeTree(std::string_view path) override {
+    timeline->push_back("removeTree " + std::string(path));
+    return FakeSystem::removeTree(path);
+  }
+  Result<std::string> tempDir() override {
+    if (noTemp) return Error::msg("cartella temporanea sconosciuta");
+    return FakeSystem::tempDir();
+  }
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() {
+    sys.envVars["ProgramData"] = "C:\\ProgramData";
+    sys.timeline = &window.calls;
+    window.onDestroy = [this] { log.logf("durante destroy"); };  // the log is still open here
+  }
+
+  StartupEnv env() {
+    return StartupEnv{
+        .sys = sys,
+        .log = log,
+        .elevated = [this] { return elevated; },
+        .messageBox =
+            [this](std::string_view text, std::uint32_t flags) {
+              boxes.push_back(std::to_string(flags) + " " + std::string(text));
+            },
+        .createWindow = [this](const std::string& dataFolder) -> Window* {
+          window.calls.push_back("create " + dataFolder);
+          if (!engine) return nullptr;
+          if (!dataFolder.empty()) sys.files[dataFolder + "\\EBWebView\\Local State"] = "{}";
+          return &window;
+        },
+        .fitWindow =
+            [this](Window& w, int width, int height) {
+              EXPECT_EQ(&w, &window);
+              window.calls.push_back("fit " + std::to_string(width) + "x" + std::to_string(height));
+            },
+        .bindHostFunctions = [this](Window&) { window.calls.push_back("bind host functions"); },
+        .page = [] { return std::string("<html>pagina</html>"); },
+        .forgetPassword = [this] { window.calls.push_back("forget password"); },
+    };
+  }
+
+  // The log's messages without their timestamps.
+  std::vector<std::string> logLines() {
+    std::vector<std::string> lines;
+    const std::string text = sys.content(kLogPath);
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at + 21, end - at - 21));  // "2024-03-07 09:05:41  "
+      at = end + 2;
+    }
+    return lines;
+  }
+
+  TimelineSystem sys;
+  Log log{sys};
+  RecordingWindow window;
+  bool elevated = true;
+  bool engine = true;
+  std::vector<std::string> boxes;
+};
+
+const char* kHeader = "======== Darvia Assistenza 1.4 - avvio su PC-TEST ========";
+
+TEST_F(StartupTest, NotElevatedShowsTheWarningAndNothingElse) {
+  elevated = false;
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"48 Questo programma deve essere avviato come amministratore.\n\n"
+                                            "Tasto destro sul file → Esegui come amministratore."});
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(sys.dirs.empty());  // no log folder
+  EXPECT_TRUE(sys.files.empty());
+}
+
+TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
+  engine = false;
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("create ") + kDataFolder});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "16 Su questo computer manca il componente Microsoft Edge WebView2, necessario per la "
+                       "finestra di installazione.\n\n"
+                       "Installalo da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\n"
+                       "poi riavvia questo programma."});
+  log.logf("dopo la fine");  // the log is closed
+  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, "WebView2 non disponibile"}));
+}
+
+TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
+  window.onRun = [this] {
+    EXPECT_TRUE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
+    log.logf("durante il ciclo");
+  };
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_EQ(window.calls, (std::vector<std::string>{
+                              std::string("create ") + kDataFolder,
+                              "fit 540x640",
+                              "bind host functions",
+                              "setHtml 19 bytes",
+                              "run",
+                              "forget password",
+                              std::string("removeTree ") + kDataFolder,
+                              "destroy",
+                          }));
+  EXPECT_EQ(window.html, "<html>pagina</html>");
+  EXPECT_FALSE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
+  EXPECT_TRUE(boxes.empty());
+  log.logf("dopo la fine");  // the log is closed after the window
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{kHeader, "durante il ciclo", "chiusura", "durante destroy"}));
+}
+
+TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {
+  sys.noTemp = true;
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_EQ(window.calls.front(), "create ");
+  for (const auto& call : window.calls) EXPECT_EQ(call.rfind("removeTree", 0), std::string::npos) << call;
+  EXPECT_EQ(logLines().back(), "durante destroy");
+}
+
+}  // namespace
+}  // namespace darvia

@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "bridge/launcher.h"
+#include "bridge/launcher_win.h"
+
+namespace darvia {
+namespace {
+
+// Notepad is named by its full path in the system folder, so a "notepad.exe" lying next to the
+// program (a USB stick, the Downloads folder) or anywhere on the search path is never started.
+TEST(Launcher, NotepadIsTakenFromTheSystemFolder) {
+  wchar_t dir[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  const std::wstring program = notepadProgram();
+  EXPECT_EQ(program, std::wstring(dir, n) + L"\\notepad.exe");
+  const DWORD attributes = GetFileAttributesW(program.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(Launcher, StartsNotepadOnAPathWithBlanksWithoutWaiting) {
+  // Under Wine without a display Notepad starts and ends at once; on Windows it would stay open.
+  EXPECT_TRUE(realLauncher().openInNotepad("C:\\ProgramData\\Darvia Test\\installazione assistenza.log"));
+}
+
+}  // namespace
+}  // namespace darvia

@@ -1,0 +1,269 @@
+// Whole runs through the host functions on a machine where RustDesk still has to be installed:
+// finding the installer, its signature and the user's decision, the installer process and its waits.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "core/format.h"
+#include "tests/pipeline/expected_run.h"
+
+namespace darvia::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kAskTitle = "La firma digitale non risulta valida.";
+const std::string kAskText =
+    "Continua solo se hai scaricato tu questo file da github.com/rustdesk. Altrimenti interrompi.";
+const std::string kLocal = "E:\\rustdesk-1.4.0-x86_64.exe";
+
+struct PhaseCase {
+  const char* name;
+  std::function<void(FakeInstallOps&)> setup;
+  std::vector<bool> answers;
+  Msgs messages;
+  std::vector<std::string> log;
+  std::optional<Clock::Duration> runTime = std::nullopt;
+};
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallationPhase : public ::testing::Test, protected InstallationRig {
+ protected:
+  void check(const PhaseCase& c) {
+    c.setup(ops);
+    runToEnd(c.answers);
+    EXPECT_EQ(view.messages(), c.messages);
+    EXPECT_EQ(logLines(), c.log);
+    if (c.runTime) {
+      EXPECT_EQ(runTime, *c.runTime);
+    }
+    const bool succeeded = !c.messages.empty() && c.messages.back().fn == "done";
+    EXPECT_EQ(result(), succeeded ? std::make_pair(std::string("123456789"), kPassword)
+                                  : std::make_pair(std::string(), std::string()));
+    EXPECT_EQ(sys.content(log.path()).find(kPassword), std::string::npos) << "the password reached the log";
+    EXPECT_EQ(ops.heldNow(), 0) << "the installer is still held after the run";
+    EXPECT_EQ(state.running.load(), 0);
+  }
+};
+
+class InstallationPaths : public InstallationPhase, public ::testing::WithParamInterface<PhaseCase> {};
+TEST_P(InstallationPaths, ReportLogAndStore) { check(GetParam()); }
+
+std::vector<std::string> freshLog(std::vector<std::string> middle) {
+  std::vector<std::string> out{"RustDesk già installato: false"};
+  out.insert(out.end(), middle.begin(), middle.end());
+  for (auto& l : configuredLog()) out.push_back(l);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Succeeding, InstallationPaths,
+    ::testing::Values(
+        PhaseCase{"alreadyInstalled",
+                  [](FakeInstallOps& o) { o.alreadyInstalled(); },
+                  {},
+                  cat<PageMessage>({skippedInstall(), configured()}),
+                  cat<std::string>({{"RustDesk già installato: true"}, configuredLog()})},
+        PhaseCase{
+            "localInstaller",
+            [](FakeInstallOps&) {},
+            {},
+            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
+            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
+                      "installer terminato: <nil>"})},
+        PhaseCase{"downloadedOfflineWithoutSigner",
+                  [](FakeInstallOps& o) {
+                    o.local = "";
+                    o.download = std::string("C:\\Temp\\darvia-rustdesk-7f3a\\rustdesk-1.4.1-x86_64.exe");
+                    o.progress = {"Download in corso, 5%", "Download in corso, 100%"};
+                    o.signature = {"", true, {}};
+                  },
+                  {},
+                  cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
+                                     stepMsg("prep", "active", "Scarico l'ultima versione da GitHub"),
+                                     stepMsg("prep", "active", "Download in corso, 5%"),
+                                     stepMsg("prep", "active", "Download in corso, 100%"),
+                                     stepMsg("prep", "done", "Scaricato: rustdesk-1.4.1-x86_64.exe")},
+                                    verified("Firma valida (revoca non verificabile senza rete)"),
+                                    installed(),
+                                    configured()}),
+                  freshLog({"firma: signer=\"\" offline=true err=<nil>", "installer terminato: <nil>"})},
+        PhaseCase{
+            "signerAndOffline",
+            [](FakeInstallOps& o) {
+              o.signature = {"Purslane Ltd", true, {}};
+            },
+            {},
+            cat<PageMessage>({localPrep(),
+                              verified("Firma valida · Purslane Ltd (revoca non verificabile senza rete)"),
+                              installed(), configured()}),
+            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=true err=<nil>",
+                      "installer terminato: <nil>"})},
+        PhaseCase{
+            "invalidSignatureContinued",
+            [](FakeInstallOps& o) {
+              o.signature = {"Ignoto \"srl\"", false, Error::msg("firma non attendibile")};
+            },
+            {true},
+            cat<PageMessage>({localPrep(),
+                              {stepMsg("verify", "active", "Controllo la firma digitale"),
+                               stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                               stepMsg("verify", "warn", "Proseguito su conferma")},
+                              installed(),
+                              configured()}),
+            freshLog({"installer locale: " + kLocal,
+                      "firma: signer=\"Ignoto \\\"srl\\\"\" offline=false err=firma non attendibile",
+                      "firma non valida: l'utente ha scelto di continuare", "installer terminato: <nil>"})},
+        PhaseCase{
+            "installerFailsWhileRustDeskAppears",
+            [](FakeInstallOps& o) { o.installerExit = Error::msg("codice di uscita 1603"); },
+            {},
+            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
+            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
+                      "installer terminato: codice di uscita 1603"})},
+        PhaseCase{
+            "installerStillRunning",
+            [](FakeInstallOps& o) { o.installerRuns = 400s; },
+            {},
+            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
+            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
+                      "installer ancora in esecuzione dopo 20 s: proseguo"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that gets past the signature check and fails while installing.
+Msgs failsInstalling(const std::string& message) {
+  return cat<PageMessage>({localPrep(),
+                           verified(),
+                           {stepMsg("install", "active", "Installazione in corso, circa un minuto"),
+                            failMsg("install", message)}});
+}
+std::vector<std::string> failsInstallingLog(const std::string& message) {
+  return {"RustDesk già installato: false", "installer locale: " + kLocal,
+          "firma: signer=\"Purslane Ltd\" offline=false err=<nil>", "ERRORE [install]: " + message};
+}
+const std::string kTimedOut = "L'installazione non si è completata entro 4 minuti.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failing, InstallationPaths,
+    ::testing::Values(
+        PhaseCase{
+            "downloadFails",
+            [](FakeInstallOps& o) {
+              o.local = "";
+              o.download = Error::msg("GitHub ha risposto 403 Forbidden");
+            },
+            {},
+            {stepMsg("prep", "active", "Cerco il programma ufficiale"),
+             stepMsg("prep", "active", "Scarico l'ultima versione da GitHub"),
+             failMsg("prep",
+                     "Non riesco a ottenere RustDesk: GitHub ha risposto 403 Forbidden. Copia l'installer "
+                     "ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e "
+                     "riprova.")},
+            {"RustDesk già installato: false",
+             "ERRORE [prep]: Non riesco a ottenere RustDesk: GitHub ha risposto 403 Forbidden. Copia "
+             "l'installer "
+             "ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e riprova."}},
+        PhaseCase{
+            "userStopsOnInvalidSignature",
+            [](FakeInstallOps& o) {
+              o.signature = {"", false, Error::msg("file non firmato")};
+            },
+            {false},
+            cat<PageMessage>(
+                {localPrep(),
+                 {stepMsg("verify", "active", "Controllo la firma digitale"),
+                  stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                  failMsg("verify",
+                          "Installazione interrotta: la firma digitale dell'installer non è valida.")}}),
+            {"RustDesk già installato: false", "installer locale: " + kLocal,
+             "firma: signer=\"\" offline=false err=file non firmato",
+             "ERRORE [verify]: Installazione interrotta: la firma digitale dell'installer non è valida."}},
+        PhaseCase{"installerCannotBeHeld",
+                  [](FakeInstallOps& o) { o.holdFails = true; },
+                  {},
+                  cat<PageMessage>(
+                      {localPrep(),
+                       {stepMsg("verify", "active", "Controllo la firma digitale"),
+                        failMsg("verify",
+                                "Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.exe: "
+                                "file in uso da un altro processo")}}),
+                  {"RustDesk già installato: false", "installer locale: " + kLocal,
+                   "ERRORE [verify]: Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.exe: "
+                   "file in uso "
+                   "da un altro processo"}},
+        PhaseCase{"installerDoesNotStart",
+                  [](FakeInstallOps& o) { o.startError = Error::msg("accesso negato"); },
+                  {},
+                  failsInstalling("Non riesco ad avviare l'installer: accesso negato"),
+                  failsInstallingLog("Non riesco ad avviare l'installer: accesso negato")},
+        PhaseCase{"serviceNeverAppears",
+                  [](FakeInstallOps& o) { o.serviceAfter = std::nullopt; },
+                  {},
+                  failsInstalling(kTimedOut),
+                  failsInstallingLog(kTimedOut),
+                  241s},
+        PhaseCase{"executableNeverAppears",
+                  [](FakeInstallOps& o) { o.exeAfter = std::nullopt; },
+                  {},
+                  failsInstalling(kTimedOut),
+                  failsInstallingLog(kTimedOut),
+                  241s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstallationPhase, AlreadyInstalledLooksForNoInstaller) {
+  ops.alreadyInstalled();
+  runToEnd();
+  for (const char* op : {"localInstaller", "downloadInstaller", "hold ", "verify ", "start "}) {
+    EXPECT_FALSE(ops.find(op)) << op;
+  }
+}
+
+// The file whose signature was checked is held until the installer runs from it.
+TEST_F(InstallationPhase, InstallerIsHeldFromTheCheckUntilItRuns) {
+  runToEnd();
+  EXPECT_EQ(ops.callNames().at(1), "hold " + kLocal);
+  EXPECT_TRUE(ops.wasHeld("verify " + kLocal));
+  EXPECT_TRUE(ops.wasHeld("start " + kLocal + " --silent-install 5m0s"));
+  EXPECT_FALSE(ops.wasHeld("waiting for RustDesk"));
+}
+
+TEST_F(InstallationPhase, StoppingOnTheQuestionInstallsNothing) {
+  ops.signature = {"", false, Error::msg("file non firmato")};
+  runToEnd({false});
+  EXPECT_FALSE(ops.find("start "));
+}
+
+struct Timing {
+  const char* name;
+  Clock::Duration installerRuns;
+  Clock::Duration configurationStarts;  // after the installer's start
+  Clock::Duration installerEnds;        // after its start: by itself, or killed at 300 s
+};
+void PrintTo(const Timing& c, std::ostream* os) { *os << c.name; }
+
+class InstallerTiming : public InstallationPhase, public ::testing::WithParamInterface<Timing> {};
+
+// Executable and service are there 35 s after the start; the run then waits at most 20 s for the
+// installer to end and pauses 3 s. An installer still running is killed 300 s after its start.
+TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
+  ops.installerRuns = GetParam().installerRuns;
+  runToEnd();
+  ASSERT_TRUE(clock.joinTasks());
+  const auto start = ops.find("start ");
+  const auto configuration = ops.find("ensureServiceRunning");
+  const auto ended = ops.find("installer ended");
+  ASSERT_TRUE(start && configuration && ended);
+  EXPECT_EQ(configuration->at - start->at, GetParam().configurationStarts);
+  EXPECT_EQ(ended->at - start->at, GetParam().installerEnds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
+                         ::testing::Values(Timing{"endsBeforeGrace", 40s, 43s, 40s},
+                                           Timing{"endsBeforeFiles", 10s, 38s, 10s},
+                                           Timing{"outlivesGrace", 100s, 58s, 100s},
+                                           Timing{"killedAtLimit", 400s, 58s, 300s}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace darvia::testing

@@ -1,0 +1,212 @@
+// Whole runs under Wine with the real subsystems against the RustDesk simulator: the installer
+// found next to the program, its signature, the installer process, RustDesk's service, command line
+// and configuration file. The page is a FakeWindow; the log is a real file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/base64.h"
+#include "tests/rustdesk/rdsim_win.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/page_messages.h"
+#include "tests/support/short_pause_clock.h"
+#include "tests/support/stick_program_win.h"
+
+namespace darvia::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using namespace rdtest;
+
+const std::string kHost = "rd.wine.example";
+const std::string kKey = "OeVuKk5nlHiXp+APNn0Y3pC1Iwpwn44JGqrQCsWqmBw=";
+const std::string kApi = "https://api.rd.wine.example";
+const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
+
+// RustDesk's export of a server binding: Base64 of the JSON, padding dropped, reversed.
+std::string exportText() {
+  std::string b64 =
+      base64Encode(json{{"host", kHost}, {"key", kKey}, {"api", kApi}, {"relay", kHost}}.dump());
+  b64.erase(b64.find_last_not_of('=') + 1);
+  return {b64.rbegin(), b64.rend()};
+}
+
+struct Outcome {
+  std::vector<PageMessage> messages;
+  std::string log;  // the log file's text
+  std::string logPath;
+};
+
+class InstallationOnWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uninstallSim();
+    forgetSimState();
+  }
+  void TearDown() override { uninstallSim(); }
+
+  // A fresh "stick" holding the program's folder, with the given installer (if any) beside it.
+  std::string stickWith(const std::string& installer) {
+    const std::string stick = freshFolder("stick");
+    if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
+    return stick;
+  }
+
+  // One run through the host functions, with the program started from `stick`; each question gets
+  // the next answer.
+  Outcome runFrom(const std::string& stick, std::vector<bool> answers = {}) {
+    ShortPauseClock clock;
+    StickProgram program(stick, freshFolder("programdata"), ServerSettings{kHost, kApi, kKey, exportText()},
+                         clock);
+    FakeWindow& view = program.view;
+    AppState& state = program.state;
+    EXPECT_EQ(view.call("dStart").value, true);
+    std::size_t asked = 0;
+    const auto limit = std::chrono::steady_clock::now() + 240s;
+    while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
+      if (static_cast<std::size_t>(view.count("ask")) > asked) {
+        EXPECT_LT(asked, answers.size()) << "a question nobody expected";
+        view.call("dConfirm", json::array({asked < answers.size() && answers[asked]}));
+        ++asked;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(state.running.load(), 0) << "the run did not end within 4 minutes";
+    view.drain();
+    if (!view.messages().empty() && view.messages().back().fn == "done") {
+      EXPECT_EQ(view.call("dCopy", json::array({"password"})).value, true);
+      EXPECT_EQ(program.clipboard.writes(),
+                std::vector<std::string>{view.messages().back().arg["password"].get<std::string>()});
+    }
+    return {view.messages(), readText(program.log.path()), program.log.path()};
+  }
+
+  static std::string rd(const std::vector<std::string>& args) {
+    const ProcessOutcome got = realProcessRunner().run(installedExe(), args, 30s);
+    return std::string(trimSpace(got.output));
+  }
+
+  // What a successful run leaves on the machine, and the log's discretion about the password.
+  void expectConfigured(const Outcome& out) {
+    ASSERT_FALSE(out.messages.empty());
+    const PageMessage& done = out.messages.back();
+    ASSERT_EQ(done.fn, "done") << done.arg.dump();
+    const std::string password = done.arg.value("password", "");
+    EXPECT_EQ(password.size(), 20u);
+    EXPECT_EQ(done.arg["id"], "123456789");
+    EXPECT_EQ(done.arg["pc"], realSystem().computerName());
+
+    auto service = realServiceManager().open("RustDesk");
+    ASSERT_TRUE(service.ok()) << service.err.message();
+    EXPECT_EQ(service.value->queryState().value, kServiceRunning);
+    EXPECT_EQ(service.value->queryStartType().value, kServiceAutoStart);
+    EXPECT_EQ(rd({"--option", "key"}), kKey);
+    EXPECT_EQ(rd({"--option", "api-server"}), kApi);
+    EXPECT_EQ(rd({"--option", "verification-method"}), "use-permanent-password");
+    EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(password), std::string::npos)
+        << "RustDesk did not take the password";
+    EXPECT_NE(readText(simConfigFolder() + "\\RustDesk2.toml").find(kHost), std::string::npos);
+
+    EXPECT_EQ(out.log.find(password), std::string::npos) << "the password reached the log";
+    EXPECT_NE(out.log.find("rustdesk --password ******** -> \"Done!\""), std::string::npos) << out.log;
+    EXPECT_NE(out.log.find("configurazione verificata in "), std::string::npos) << out.log;
+    EXPECT_NE(out.log.find("completato: ID 123456789 su "), std::string::npos) << out.log;
+  }
+};
+
+std::vector<PageMessage> configurationReports(const std::string& password) {
+  return {stepMsg("service", "active", "Avvio automatico con Windows"),
+          stepMsg("service", "done", "Attivo anche dopo un riavvio"),
+          stepMsg("server", "active", "Collego RustDesk a " + kHost),
+          stepMsg("server", "done", kHost + " · verificato"),
+          stepMsg("password", "active", "Genero una password unica"),
+          stepMsg("password", "active", "Disattivo il codice monouso"),
+          stepMsg("password", "done", "20 caratteri casuali · codice monouso disattivato"),
+          stepMsg("final", "active", "Ultimo controllo"),
+          stepMsg("final", "done", "Tutto pronto"),
+          doneMsg("123456789", password, realSystem().computerName())};
+}
+
+std::string passwordOf(const Outcome& out) {
+  return out.messages.empty() ? std::string() : out.messages.back().arg.value("password", "");
+}
+
+std::string signedInstaller() { return testBinDir() + "\\pipeline-signed\\" + kInstallerName; }
+std::string unsignedInstaller() { return rdsimDir() + "\\" + kInstallerName; }
+
+TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
+  const Outcome out = runFrom(stickWith(signedInstaller()));
+  expectConfigured(out);
+  const auto expected =
+      cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
+                         stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                         stepMsg("verify", "active", "Controllo la firma digitale"),
+                         stepMsg("verify", "done", "Firma valida · Purslane Test Signer"),
+                         stepMsg("install", "active", "Installazione in corso, circa un minuto"),
+                         stepMsg("install", "done", "RustDesk installato")},
+                        configurationReports(passwordOf(out))});
+  EXPECT_EQ(out.messages, expected);
+  EXPECT_NE(out.log.find("RustDesk già installato: false"), std::string::npos);
+  EXPECT_NE(out.log.find("firma: signer=\"Purslane Test Signer\" offline=false err=<nil>"), std::string::npos)
+      << out.log;
+  EXPECT_NE(out.log.find("installer terminato: <nil>"), std::string::npos) << out.log;
+}
+
+TEST_F(InstallationOnWine, RustDeskAlreadyPresentIsOnlyConfigured) {
+  // Installed beforehand, with one-time codes on and the service stopped and on demand.
+  const ProcessOutcome installed =
+      realProcessRunner().run(simCopy("installer_start_type = demand\n", true), {"--silent-install"}, 60s);
+  ASSERT_FALSE(installed.err) << installed.err.message();
+  const Outcome out = runFrom(stickWith(unsignedInstaller()));  // the installer beside it is not looked at
+  expectConfigured(out);
+  EXPECT_EQ(
+      out.messages,
+      cat<PageMessage>({{stepMsg("prep", "skip", "RustDesk è già presente su questo computer"),
+                         stepMsg("verify", "skip", "Non serve"), stepMsg("install", "skip", "Non serve")},
+                        configurationReports(passwordOf(out))}));
+  EXPECT_NE(out.log.find("RustDesk già installato: true"), std::string::npos);
+  const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
+  ASSERT_NE(calls.find("installer --silent-install"), std::string::npos);
+  EXPECT_EQ(calls.find("installer --silent-install"), calls.rfind("installer --silent-install"))
+      << "the installer ran a second time";
+}
+
+const std::string kAskTitle = "La firma digitale non risulta valida.";
+const std::string kAskText =
+    "Continua solo se hai scaricato tu questo file da github.com/rustdesk. Altrimenti interrompi.";
+
+TEST_F(InstallationOnWine, UnsignedInstallerStoppedByTheUserInstallsNothing) {
+  const Outcome out = runFrom(stickWith(unsignedInstaller()), {false});
+  EXPECT_EQ(out.messages,
+            (std::vector<PageMessage>{
+                stepMsg("prep", "active", "Cerco il programma ufficiale"),
+                stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                stepMsg("verify", "active", "Controllo la firma digitale"),
+                stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                failMsg("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.",
+                        out.logPath)}));
+  EXPECT_FALSE(fileThere(installedExe()));
+  EXPECT_FALSE(realServiceManager().open("RustDesk").ok());
+  EXPECT_NE(out.log.find("ERRORE [verify]: Installazione interrotta"), std::string::npos) << out.log;
+}
+
+TEST_F(InstallationOnWine, UnsignedInstallerContinuedByTheUserInstallsAndConfigures) {
+  const Outcome out = runFrom(stickWith(unsignedInstaller()), {true});
+  expectConfigured(out);
+  const auto expected =
+      cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
+                         stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                         stepMsg("verify", "active", "Controllo la firma digitale"),
+                         stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                         stepMsg("verify", "warn", "Proseguito su conferma"),
+                         stepMsg("install", "active", "Installazione in corso, circa un minuto"),
+                         stepMsg("install", "done", "RustDesk installato")},
+                        configurationReports(passwordOf(out))});
+  EXPECT_EQ(out.messages, expected);
+  EXPECT_NE(out.log.find("firma non valida: l'utente ha scelto di continuare"), std::string::npos) << out.log;
+}
+
+}  // namespace
+}  // namespace darvia::testing

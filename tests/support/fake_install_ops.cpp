@@ -1,0 +1,234 @@
+#include "tests/support/fake_install_ops.h"
+
+#include <algorithm>
+
+#include "core/format.h"
+
+namespace darvia::testing {
+
+using namespace std::chrono_literals;
+
+class FakeHeld final : public HeldFile {
+ public:
+  explicit FakeHeld(FakeInstallOps& ops) : ops_(ops) {}
+  ~FakeHeld() override {
+    std::lock_guard lock(ops_.mu_);
+    --ops_.held_;
+  }
+
+ private:
+  FakeInstallOps& ops_;
+};
+
+namespace {
+class FakeProcess final : public RunningProcess {
+ public:
+  FakeProcess(Clock& clock, Clock::TimePoint end, Error result, std::function<void(const Error&)> onEnd)
+      : clock_(clock), end_(end), result_(std::move(result)), onEnd_(std::move(onEnd)) {}
+  Error wait() override {
+    clock_.waitUntil(end_, [] { return false; });
+    onEnd_(result_);
+    return result_;
+  }
+
+ private:
+  Clock& clock_;
+  Clock::TimePoint end_;
+  Error result_;
+  std::function<void(const Error&)> onEnd_;
+};
+}  // namespace
+
+FakeInstallOps::FakeInstallOps(Clock& clock) : clock_(clock), t0_(clock.now()) {}
+
+void FakeInstallOps::record(std::string what) {
+  const auto at = clock_.now() - t0_;
+  std::lock_guard lock(mu_);
+  if (held_ > 0) heldDuring_.insert(what);
+  calls_.push_back({at, std::move(what)});
+}
+
+bool FakeInstallOps::present(const std::optional<Clock::TimePoint>& since, Clock::TimePoint now) {
+  return since && now >= *since;
+}
+
+std::vector<FakeInstallOps::Call> FakeInstallOps::calls() const {
+  std::lock_guard lock(mu_);
+  return calls_;
+}
+
+std::vector<std::string> FakeInstallOps::callNames() const {
+  std::vector<std::string> out;
+  for (const auto& c : calls()) out.push_back(c.what);
+  return out;
+}
+
+std::optional<FakeInstallOps::Call> FakeInstallOps::find(const std::string& prefix) const {
+  for (const auto& c : calls()) {
+    if (c.what.rfind(prefix, 0) == 0) return c;
+  }
+  return std::nullopt;
+}
+
+bool FakeInstallOps::wasHeld(const std::string& what) const {
+  std::lock_guard lock(mu_);
+  return heldDuring_.count(what) > 0;
+}
+
+int FakeInstallOps::heldNow() const {
+  std::lock_guard lock(mu_);
+  return held_;
+}
+
+void FakeInstallOps::uninstall() {
+  std::lock_guard lock(mu_);
+  exePresent = servicePresent = false;
+  exeSince_.reset();
+  serviceSince_.reset();
+}
+
+bool FakeInstallOps::fileExists(const std::string& path) {
+  const auto now = clock_.now();  // the clock's lock is never taken under mu_
+  std::lock_guard lock(mu_);
+  if (exeSince_ && held_ > 0) heldDuring_.insert("waiting for RustDesk");
+  return path == rdExe && (exePresent || present(exeSince_, now));
+}
+
+std::string FakeInstallOps::localInstaller() {
+  record("localInstaller");
+  return local;
+}
+
+Result<std::string> FakeInstallOps::downloadInstaller(
+    const std::function<void(const std::string&)>& reportPrep) {
+  record("downloadInstaller");
+  for (const auto& detail : progress) reportPrep(detail);
+  return download;
+}
+
+Result<std::unique_ptr<HeldFile>> FakeInstallOps::holdFile(const std::string& path) {
+  record("hold " + path);
+  if (holdFails) return Error::msg("file in uso da un altro processo");
+  std::lock_guard lock(mu_);
+  ++held_;
+  return std::unique_ptr<HeldFile>(std::make_unique<FakeHeld>(*this));
+}
+
+SignatureCheck FakeInstallOps::verifySignature(const std::string& path) {
+  record("verify " + path);
+  return signature;
+}
+
+Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::string& exe,
+                                                                     const std::vector<std::string>& args,
+                                                                     Clock::Duration limit) {
+  std::string what = "start " + exe;
+  for (const auto& a : args) what += " " + a;
+  record(what + " " + formatDuration(limit));
+  if (startError) return startError;
+  const auto start = clock_.now();
+  {
+    std::lock_guard lock(mu_);
+    if (exeAfter) exeSince_ = start + *exeAfter;
+    if (serviceAfter) serviceSince_ = start + *serviceAfter;
+  }
+  const bool killed = installerRuns > limit;
+  Error result = killed ? Error::msg("terminato allo scadere del tempo") : installerExit;
+  return std::unique_ptr<RunningProcess>(std::make_unique<FakeProcess>(
+      clock_, start + std::min(installerRuns, limit), result,
+      [this](const Error& e) { record("installer ended: " + format("%v", e)); }));
+}
+
+bool FakeInstallOps::serviceExists() {
+  const auto now = clock_.now();
+  std::lock_guard lock(mu_);
+  return servicePresent || present(serviceSince_, now);
+}
+
+Error FakeInstallOps::ensureServiceRunning() {
+  record("ensureServiceRunning");
+  return ensureError;
+}
+
+Error FakeInstallOps::restartService() {
+  int n;
+  {
+    std::lock_guard lock(mu_);
+    n = ++restarts_;
+    auto it = atRestart.find(n);
+    if (it != atRestart.end()) it->second();
+  }
+  record("restartService");
+  auto it = restartErrors.find(n);
+  return it == restartErrors.end() ? Error{} : it->second;
+}
+
+ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view secret,
+                                     const std::vector<std::string>& args) {
+  std::string what = "runRD " + formatDuration(limit);
+  for (const auto& a : args) what += " " + (!secret.empty() && a == secret ? std::string("<secret>") : a);
+  record(what);
+  const std::string cmd = args.empty() ? "" : args[0];
+  if (cmd == "--install-service") {
+    if (installServiceCreates) {
+      const auto now = clock_.now();
+      std::lock_guard lock(mu_);
+      serviceSince_ = now + serviceCreatedAfter;
+    }
+    return installServiceOutcome;
+  }
+  if (cmd == "--config") return configOutcome;
+  if (cmd == "--password") {
+    int attempt;
+    {
+      std::lock_guard lock(mu_);
+      attempt = ++passwordAttempts_;
+    }
+    const bool done = doneOnAttempt > 0 && attempt >= doneOnAttempt;
+    return {done ? "Done!" : "", passwordRunError};
+  }
+  return {"", Error::msg("comando sconosciuto")};
+}
+
+std::string FakeInstallOps::waitForID(Clock::Duration limit) {
+  int n;
+  {
+    std::lock_guard lock(mu_);
+    n = ++idCalls_;
+  }
+  record("waitForID " + formatDuration(limit));
+  if (noIdOnCall.count(n)) {
+    clock_.sleepFor(limit);  // it asked until its limit passed
+    return {};
+  }
+  return id;
+}
+
+std::string FakeInstallOps::getOption(std::string_view name) {
+  record("getOption " + std::string(name));
+  std::lock_guard lock(mu_);
+  auto it = options.find(std::string(name));
+  return it == options.end() ? std::string() : it->second;
+}
+
+Error FakeInstallOps::setOption(std::string_view name, std::string_view value) {
+  record("setOption " + std::string(name) + " " + std::string(value));
+  if (unsettable.count(std::string(name))) return errorf("l'opzione %s non risulta applicata", name);
+  std::lock_guard lock(mu_);
+  options[std::string(name)] = value;
+  return {};
+}
+
+ConfigCheck FakeInstallOps::configApplied(std::string_view serverHost) {
+  record("configApplied " + std::string(serverHost));
+  return configCheck;
+}
+
+Result<std::string> FakeInstallOps::genPassword() {
+  record("genPassword");
+  return password;
+}
+
+std::string FakeInstallOps::computerName() { return host; }
+
+}  // namespace darvia::testing

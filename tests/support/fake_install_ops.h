@@ -1,0 +1,115 @@
+#pragma once
+// A scripted machine for installation runs: what the installer does and when, how RustDesk's
+// service and command line answer, and a record of every operation the run asked for, with the
+// virtual time it was asked at. Defaults describe a machine without RustDesk on which everything
+// goes well; tests change the fields that make their case.
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pipeline/install_ops.h"
+
+namespace darvia::testing {
+
+class FakeInstallOps : public InstallOps {
+ public:
+  explicit FakeInstallOps(Clock& clock);
+
+  // --- the machine
+  std::string rdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
+  bool exePresent = false;      // RustDesk's executable exists from the start
+  bool servicePresent = false;  // its service exists from the start
+  void alreadyInstalled() { exePresent = servicePresent = true; }
+  // Removes RustDesk (safe while a run goes on).
+  void uninstall();
+  std::string host = "PC-UFFICIO";
+  std::string id = "123456789";
+  std::map<std::string, std::string> options;  // RustDesk's options
+
+  // --- finding and checking the installer
+  std::string local = "E:\\rustdesk-1.4.0-x86_64.exe";  // localInstaller(); empty: none
+  Result<std::string> download{Error::msg("nessuna connessione")};
+  std::vector<std::string> progress;  // details reported while downloading
+  bool holdFails = false;
+  SignatureCheck signature{"Purslane Ltd", false, {}};
+
+  // --- the installer process (times counted from its start)
+  Error startError;
+  std::optional<Clock::Duration> exeAfter = std::chrono::seconds(30);      // none: never
+  std::optional<Clock::Duration> serviceAfter = std::chrono::seconds(35);  // none: never
+  Clock::Duration installerRuns = std::chrono::seconds(40);                // until it exits by itself
+  Error installerExit;                                                     // its result then
+
+  // --- the service
+  bool installServiceCreates = true;  // "--install-service" creates the service ...
+  Clock::Duration serviceCreatedAfter = std::chrono::seconds(5);  // ... this long after it ran
+  ProcessOutcome installServiceOutcome;
+  Error ensureError;
+  std::map<int, Error> restartErrors;              // by restart number, from 1
+  std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
+  std::set<int> noIdOnCall;                        // waitForID calls (from 1) that get no ID
+
+  // --- RustDesk's commands
+  ProcessOutcome configOutcome;
+  int doneOnAttempt = 1;             // "--password" prints "Done!" from this attempt on; 0: never
+  Error passwordRunError;            // the process error of every "--password" run
+  std::set<std::string> unsettable;  // setOption fails for these options
+  ConfigCheck configCheck{
+      true, "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml"};
+  Result<std::string> password{std::string("Kp7mQx2RtZ9wHc4NbVe3")};
+
+  // --- what happened
+  struct Call {
+    Clock::Duration at;  // virtual time since this fake was made
+    std::string what;
+  };
+  std::vector<Call> calls() const;
+  std::vector<std::string> callNames() const;
+  // The first call whose text begins with prefix; none when there was none.
+  std::optional<Call> find(const std::string& prefix) const;
+  // The installer was held while `what` happened ("waiting for RustDesk": while the run looked
+  // for RustDesk's executable after starting the installer).
+  bool wasHeld(const std::string& what) const;
+  int heldNow() const;
+
+  // InstallOps
+  bool fileExists(const std::string& path) override;
+  std::string localInstaller() override;
+  Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
+  Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
+  SignatureCheck verifySignature(const std::string& path) override;
+  Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
+                                                       const std::vector<std::string>& args,
+                                                       Clock::Duration limit) override;
+  bool serviceExists() override;
+  Error ensureServiceRunning() override;
+  Error restartService() override;
+  ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
+                       const std::vector<std::string>& args) override;
+  std::string waitForID(Clock::Duration limit) override;
+  std::string getOption(std::string_view name) override;
+  Error setOption(std::string_view name, std::string_view value) override;
+  ConfigCheck configApplied(std::string_view serverHost) override;
+  Result<std::string> genPassword() override;
+  std::string computerName() override;
+
+ private:
+  friend class FakeHeld;
+  void record(std::string what);
+  static bool present(const std::optional<Clock::TimePoint>& since, Clock::TimePoint now);
+
+  Clock& clock_;
+  const Clock::TimePoint t0_;
+  mutable std::mutex mu_;
+  std::vector<Call> calls_;
+  std::set<std::string> heldDuring_;
+  int held_ = 0;
+  std::optional<Clock::TimePoint> exeSince_, serviceSince_;
+  int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0;
+};
+
+}  // namespace darvia::testing

@@ -1,0 +1,35 @@
+#pragma once
+// The host's messages to the page, built as a test expects them (see bridge/js.h).
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_window.h"
+
+namespace darvia::testing {
+
+using Msgs = std::vector<PageMessage>;
+
+inline PageMessage stepMsg(const std::string& id, const std::string& state, const std::string& detail) {
+  return {"step", {{"id", id}, {"state", state}, {"detail", detail}}};
+}
+inline PageMessage askMsg(const std::string& title, const std::string& text) {
+  return {"ask", {{"title", title}, {"text", text}}};
+}
+// The log path is the one the installation rig's log gets.
+inline PageMessage failMsg(const std::string& step, const std::string& message,
+                           const std::string& log = "C:\\ProgramData\\Darvia\\installazione-assistenza.log") {
+  return {"fail", {{"step", step}, {"message", message}, {"log", log}}};
+}
+inline PageMessage doneMsg(const std::string& id, const std::string& password, const std::string& pc) {
+  return {"done", {{"id", id}, {"password", password}, {"pc", pc}}};
+}
+
+template <class T>
+std::vector<T> cat(std::initializer_list<std::vector<T>> parts) {
+  std::vector<T> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace darvia::testing

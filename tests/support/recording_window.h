@@ -1,0 +1,50 @@
+#pragma once
+// A Window for portable tests: records what is asked of it, and queues dispatched tasks until
+// the test runs them on its own thread (the test plays the UI thread). With a clock, dispatch
+// notifies it, so a test waiting on the clock for a queued task wakes up.
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "platform/window.h"
+
+namespace darvia::testing {
+
+class RecordingWindow : public Window {
+ public:
+  explicit RecordingWindow(Clock* clock = nullptr) : clock_(clock) {}
+
+  // What was asked, in order: "eval <script>", "setHtml <n> bytes", "setSize <w>x<h> fixed",
+  // "run", "terminate", "destroy", "bind <name>". Tests may add their own entries.
+  std::vector<std::string> calls;
+  std::vector<std::string> evals;
+  std::string html;
+  // Called from run() and destroy(), after they are recorded.
+  std::function<void()> onRun;
+  std::function<void()> onDestroy;
+
+  void dispatch(std::function<void()> task) override;
+  void eval(const std::string& script) override;
+  void terminate() override { calls.push_back("terminate"); }
+  void destroy() override;
+  void setHtml(const std::string& page) override;
+  void setSize(int width, int height, SizeHint hint) override;
+  void run() override;
+  void* nativeHandle() override { return this; }
+  Error bind(const std::string& name, Handler handler) override;
+
+  // Runs the tasks queued so far, in order, on the calling thread; returns how many ran.
+  int runQueued();
+  // Waits on the clock until a task is queued or `limit` has passed, then runs what is queued.
+  int runQueuedWithin(Clock::Duration limit);
+
+ private:
+  Clock* clock_;
+  std::mutex mu_;
+  std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace darvia::testing

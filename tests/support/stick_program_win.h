@@ -1,0 +1,55 @@
+#pragma once
+// The program as it runs on Windows, started from a folder of the test's choosing (a USB stick),
+// with every real subsystem (files, processes, services, HTTPS, trust, random) and the host
+// functions bound to a FakeWindow in place of the WebView. Its log goes to a folder of its own.
+#include <string>
+
+#include "app/log.h"
+#include "bridge/app_state.h"
+#include "bridge/bridge_env.h"
+#include "bridge/host_functions.h"
+#include "core/rd_exe.h"
+#include "pipeline/install.h"
+#include "pipeline/real_install_ops.h"
+#include "tests/support/fake_clipboard.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/fake_window.h"
+#include "tests/support/stick_system_win.h"
+
+namespace darvia::testing {
+
+class StickProgram {
+ public:
+  StickProgram(const std::string& stick, const std::string& programData, const ServerSettings& server,
+               Clock& clock)
+      : sys(stick, programData),
+        log(sys),
+        state(clock),
+        view(&clock),
+        rdExe(rdExePath(sys)),
+        ops(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(), realRandom(),
+                        realTrust(), clock, log, rdExe}),
+        installEnv{ops, clock, log, state, view, rdExe, server},
+        bridge{state,    view,  log,
+               sys,      clock, clipboard,
+               launcher, rdExe, [this] { return install(installEnv); }} {
+    log.open();
+    bindHostFunctions(view, bridge);
+  }
+  ~StickProgram() { log.close(); }
+  StickProgram(const StickProgram&) = delete;
+  StickProgram& operator=(const StickProgram&) = delete;
+
+  StickSystem sys;
+  Log log;
+  AppState state;
+  FakeWindow view;
+  FakeClipboard clipboard;
+  FakeLauncher launcher;
+  std::string rdExe;
+  RealInstallOps ops;
+  InstallEnv installEnv;
+  BridgeEnv bridge;
+};
+
+}  // namespace darvia::testing
