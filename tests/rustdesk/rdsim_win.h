@@ -11,6 +11,7 @@
 #include "core/system.h"
 #include "core/wide_win.h"
 #include "rustdesk/process_runner.h"
+#include "tests/support/forwarding_system_win.h"
 
 namespace darvia::rdtest {
 
@@ -130,26 +131,13 @@ inline void uninstallSim() {
 }
 
 // The real operating system, except that the log lands in a folder of the test's own.
-class RedirectedSystem final : public System {
+class RedirectedSystem final : public testing::ForwardingSystem {
  public:
   explicit RedirectedSystem(std::string programData) : programData_(std::move(programData)) {}
   std::optional<std::string> env(std::string_view name) override {
     if (name == "ProgramData") return programData_;
     return realSystem().env(name);
   }
-  bool fileExists(std::string_view p) override { return realSystem().fileExists(p); }
-  std::string computerName() override { return realSystem().computerName(); }
-  Result<std::string> exePath() override { return realSystem().exePath(); }
-  Result<std::vector<DirEntry>> listDir(std::string_view d) override { return realSystem().listDir(d); }
-  Result<std::string> readFile(std::string_view p) override { return realSystem().readFile(p); }
-  Result<std::string> tempDir() override { return realSystem().tempDir(); }
-  Error createDirectories(std::string_view p) override { return realSystem().createDirectories(p); }
-  Error removeTree(std::string_view p) override { return realSystem().removeTree(p); }
-  Result<std::unique_ptr<AppendFile>> openAppend(std::string_view p) override {
-    return realSystem().openAppend(p);
-  }
-  LocalTime localNow() override { return realSystem().localNow(); }
-  Result<std::unique_ptr<HeldFile>> holdFile(std::string_view p) override { return realSystem().holdFile(p); }
 
  private:
   std::string programData_;

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "core/system.h"
+#include "tests/support/forwarding_system_win.h"
 
 namespace darvia::testing {
 
-class StickSystem final : public System {
+class StickSystem final : public ForwardingSystem {
  public:
   // programFolder: where the program pretends to run from; programData: stands for %ProgramData%.
   StickSystem(std::string programFolder, std::string programData)
@@ -18,18 +19,6 @@ class StickSystem final : public System {
     return realSystem().env(name);
   }
   Result<std::string> exePath() override { return exe_; }
-  bool fileExists(std::string_view p) override { return realSystem().fileExists(p); }
-  std::string computerName() override { return realSystem().computerName(); }
-  Result<std::vector<DirEntry>> listDir(std::string_view d) override { return realSystem().listDir(d); }
-  Result<std::string> readFile(std::string_view p) override { return realSystem().readFile(p); }
-  Result<std::string> tempDir() override { return realSystem().tempDir(); }
-  Error createDirectories(std::string_view p) override { return realSystem().createDirectories(p); }
-  Error removeTree(std::string_view p) override { return realSystem().removeTree(p); }
-  Result<std::unique_ptr<AppendFile>> openAppend(std::string_view p) override {
-    return realSystem().openAppend(p);
-  }
-  LocalTime localNow() override { return realSystem().localNow(); }
-  Result<std::unique_ptr<HeldFile>> holdFile(std::string_view p) override { return realSystem().holdFile(p); }
 
  private:
   std::string exe_;
