@@ -1,20 +1,21 @@
 #!/bin/sh
-# Installs whatever the build and the tests need and is missing on a Debian 12 machine.
+# Installs whatever the build, the tests and the demo need and is missing on a Debian 12 machine.
+# It decides by the commands (and files) listed in scripts/needed-commands.txt: an entry whose
+# command is not on PATH (or whose file does not exist) has its package installed.
 # Idempotent and quiet when everything is present.
 set -eu
-
-PACKAGES="cmake ninja-build g++ make googletest nlohmann-json3-dev g++-mingw-w64-x86-64-posix wine64 xvfb \
-osslsigncode openssl python3 nodejs npm chromium clang-format"
+here=$(cd "$(dirname "$0")" && pwd)
+list="$here/needed-commands.txt"
 
 missing=""
-for p in $PACKAGES; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing="$missing $p"
-  fi
-done
-# Node.js may come from elsewhere than Debian (then its npm too): accept working commands.
-case " $missing " in *" nodejs "*) command -v node >/dev/null 2>&1 && missing=$(echo "$missing" | sed 's/ nodejs//') ;; esac
-case " $missing " in *" npm "*) command -v npm >/dev/null 2>&1 && missing=$(echo "$missing" | sed 's/ npm//') ;; esac
+while read -r what package _; do
+  case "$what" in '' | '#'*) continue ;; esac
+  case "$what" in
+    /*) [ -e "$what" ] && continue ;;
+    *) command -v "$what" >/dev/null 2>&1 && continue ;;
+  esac
+  case " $missing " in *" $package "*) ;; *) missing="$missing $package" ;; esac
+done <"$list"
 
 [ -z "$missing" ] && exit 0
 
@@ -34,3 +35,18 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+
+# Every entry must now be there: a package that does not provide what the list says is a fault
+# in the list, better named here than as a failure deep inside a build.
+absent=""
+while read -r what package _; do
+  case "$what" in '' | '#'*) continue ;; esac
+  case "$what" in
+    /*) [ -e "$what" ] || absent="$absent $what($package)" ;;
+    *) command -v "$what" >/dev/null 2>&1 || absent="$absent $what($package)" ;;
+  esac
+done <"$list"
+if [ -n "$absent" ]; then
+  echo "bootstrap: still missing after installing:$absent" >&2
+  exit 1
+fi

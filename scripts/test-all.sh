@@ -39,6 +39,11 @@ run_ctest_suite() {  # preset
 
 scripts/bootstrap.sh || { note_failure bootstrap "packages missing"; }
 
+# Every command the build and the tests call must come from a package the bootstrap installs.
+echo "=== needed commands"
+python3 scripts/check-needed-commands.py --junit "$summary_dir/needed_commands.xml" ||
+  echo "!!! needed_commands: a command in use comes from a package the bootstrap does not install" >&2
+
 run_ctest_suite native
 run_ctest_suite asan
 
