@@ -1,8 +1,8 @@
 // Child processes on Windows. Every child starts suspended, is put into a job object of its own
 // and only then runs, so that everything it starts is in the job too: terminating the job when the
-// limit passes while the child still runs kills the whole tree. The job has no kill-on-close
-// limit: once the child has ended by itself, what it left running (RustDesk's tray program) is
-// left alone, and this program's own end kills nothing.
+// limit passes while the child still runs kills the whole tree. Once the child runs, the job has
+// no kill-on-close limit: what the child left running after ending by itself (RustDesk's tray
+// program) is left alone, and this program's own end kills nothing.
 //
 // Output is read by polling the pipe (PeekNamedPipe, then ReadFile of what is there): no read ever
 // blocks. A command's answer is what it wrote up to its end: once it has ended, the pipe is read
@@ -60,6 +60,14 @@ DWORD millisUntil(Steady::time_point t, DWORD cap) {
   return static_cast<DWORD>(std::clamp<long long>(left, 0, cap));
 }
 
+// The folder every child starts in: the system folder, never ours (which may be a USB stick).
+Result<std::wstring> systemFolder() {
+  std::array<wchar_t, MAX_PATH + 1> dir{};
+  const UINT n = GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size()));
+  if (n == 0 || n >= dir.size()) return errorf("cartella di sistema non disponibile: %w", lastWindowsError());
+  return std::wstring(dir.data(), n);
+}
+
 // An inheritable handle on the null device, for the standard handles nobody reads or writes.
 Result<win::FileHandle> openNul() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -69,17 +77,26 @@ Result<win::FileHandle> openNul() {
   return nul;
 }
 
+bool setKillOnClose(HANDLE job, bool on) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = on ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+}
+
 // A started child: still suspended until resume().
 struct Child {
   win::Handle process;
   win::Handle thread;
   win::Handle job;  // closing it leaves the job's processes running
 
+  // Lets it run and from then on leaves it to itself when this program ends.
   Error resume() {
-    if (ResumeThread(thread.get()) != static_cast<DWORD>(-1)) return {};
-    const Error err = lastWindowsError();
-    TerminateJobObject(job.get(), kKilledStatus);
-    return errorf("impossibile avviare il processo: %w", err);
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1) || !setKillOnClose(job.get(), false)) {
+      const Error err = lastWindowsError();
+      TerminateJobObject(job.get(), kKilledStatus);
+      return errorf("impossibile avviare il processo: %w", err);
+    }
+    return {};
   }
 };
 
@@ -93,8 +110,12 @@ Result<Child> launch(const std::string& exe, const std::vector<std::string>& arg
   if (!line.ok()) return errorf("argomenti del programma non validi: %w", line.err);
   Result<std::wstring> folder = systemFolder();
   if (!folder.ok()) return folder.err;
+  // Until it runs, the job's closing kills it: should this program end in between, no suspended
+  // process is left behind.
   win::Handle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job) return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
+  if (!job || !setKillOnClose(job.get(), true)) {
+    return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
+  }
 
   HANDLE inherited[2] = {in, out};
   const DWORD inheritedCount = in == out ? 1 : 2;

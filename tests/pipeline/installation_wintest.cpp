@@ -192,10 +192,14 @@ TEST_F(InstallationOnWine, LeavingDuringTheInstallationLetsTheInstallerFinish) {
         program->view.call("dStart");
         const PageMessage installing =
             stepMsg("install", "active", "Installazione in corso, circa un minuto");
+        // Left once the page shows the step and the installer has begun its work.
         bool seen = false;
         for (int i = 0; i < 600 && !seen; ++i) {
           std::this_thread::sleep_for(100ms);
           for (const PageMessage& m : program->view.messages()) seen = seen || m == installing;
+          seen =
+              seen && readText(simConfigFolder() + "\\rdsim-calls.log").find("installer --silent-install") !=
+                          std::string::npos;
         }
         std::exit(seen && !fileThere(installedExe()) ? 0 : 1);
       },
