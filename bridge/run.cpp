@@ -1,6 +1,9 @@
 #include "bridge/run.h"
 
+#include <system_error>
+
 #include "bridge/js.h"
+#include "core/format.h"
 
 namespace darvia {
 
@@ -16,11 +19,21 @@ class RunningReset {
  private:
   std::atomic<int>& running_;
 };
+
+// The run's pipeline; a task it could not start (the system refused a thread) ends it like any
+// other failure instead of ending the program.
+Error runPipeline(BridgeEnv& env) {
+  try {
+    return env.install();
+  } catch (const std::system_error& e) {
+    return errorf("Errore di sistema durante l'installazione: %s", e.what());
+  }
+}
 }  // namespace
 
 void run(BridgeEnv& env) {
   RunningReset reset(env.state.running);
-  const Error err = env.install();
+  const Error err = runPipeline(env);
   if (!err) return;
   const std::string step = stepOf(err).value_or("");
   env.log.logf("ERRORE [%s]: %v", step, err);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/channel.h"
 #include "core/format.h"
@@ -66,11 +67,17 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
   // while the installer still runs. The channel's single send never blocks.
   auto exitCh = std::make_shared<Channel<Error>>(env.clock);
   std::shared_ptr<RunningProcess> process = std::move(started.value);
-  env.clock.spawn([process, exitCh]() mutable {
-    const Error result = process->wait();
-    exitCh->offer(result);
-    process.reset();
-  });
+  try {
+    env.clock.spawn([process, exitCh]() mutable {
+      const Error result = process->wait();
+      exitCh->offer(result);
+      process.reset();
+    });
+  } catch (const std::system_error& e) {
+    // The installer goes on under its own time limit; this run cannot follow it.
+    return stepErr("install", format("Non riesco ad avviare l'installer: %v",
+                                     errorf("impossibile attendere la fine dell'installer: %s", e.what())));
+  }
 
   const auto deadline = env.clock.now() + kInstallDeadline;
   while (!(env.ops.fileExists(env.rdExe) && env.ops.serviceExists())) {

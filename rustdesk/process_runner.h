@@ -1,8 +1,11 @@
 #pragma once
-// The seam to child processes. Every child runs without a console window and with its window
-// hidden, and is bound to a time limit that kills it together with everything it started.
+// The seam to child processes. Every child runs without a console window, with its window hidden
+// and with the system folder as its current folder. A child still running when its time limit
+// passes is killed together with everything it started; what it leaves running after ending by
+// itself is not ours and keeps running, and nothing is killed because this program ends.
 // The Windows implementation is rustdesk/process_runner_win.cpp; tests use
 // tests/support/fake_process_runner.h.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +31,25 @@ class RunningProcess {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // Runs to the end and collects the output; killed together with everything it started when
-  // `limit` passes. Arguments reach the child exactly as given, one each.
+  // Runs to the program's end and returns what it wrote until then: once the program has ended,
+  // what is already in the output pipe is read (with a short grace for data in flight), also when
+  // something it started still holds the pipe open. Killed together with everything it started
+  // when `limit` passes while it runs. Arguments reach the child exactly as given, one each.
   virtual ProcessOutcome run(const std::string& exe, const std::vector<std::string>& args,
                              Clock::Duration limit) = 0;
-  // Starts now (output not captured) and returns at once; killed with its children at
-  // start + limit whether or not anyone waits, also after the returned object is gone.
+  // Starts now (output not captured) and returns at once; killed with its children if it still
+  // runs at start + limit, whether or not anyone waits, also after the returned object is gone.
   virtual Result<std::unique_ptr<RunningProcess>> start(const std::string& exe,
                                                         const std::vector<std::string>& args,
                                                         Clock::Duration limit) = 0;
 };
 
+// Starts a task of its own; throws std::system_error when none can be started, as std::thread does.
+using TaskStarter = std::function<void(std::function<void()>)>;
+
 // The real one: CreateProcessW inside a job object (Windows builds only).
 ProcessRunner& realProcessRunner();
+// The same with the watchers of started processes begun through `startTask`.
+std::unique_ptr<ProcessRunner> makeProcessRunner(TaskStarter startTask);
 
 }  // namespace darvia

@@ -1,15 +1,17 @@
 // Child processes on Windows. Every child starts suspended, is put into a job object of its own
-// and only then runs, so that everything it starts is in the job too: terminating the job at the
-// limit kills the whole tree, and the job's last handle closing (KILL_ON_JOB_CLOSE) kills what
-// is left when we stop looking after it.
+// and only then runs, so that everything it starts is in the job too: terminating the job when the
+// limit passes while the child still runs kills the whole tree. Once the child runs, the job has
+// no kill-on-close limit: what the child left running after ending by itself (RustDesk's tray
+// program) is left alone, and this program's own end kills nothing.
 //
 // Output is read by polling the pipe (PeekNamedPipe, then ReadFile of what is there): no read ever
-// blocks, so a grandchild that still holds the pipe after the kill, or a process outside the job
-// that got hold of it, cannot keep the caller waiting. Reading ends at the end of the pipe, or
-// once no process of the job is alive and what they wrote has been drained.
+// blocks. A command's answer is what it wrote up to its end: once it has ended, the pipe is read
+// to its end or for a short grace, whichever comes first, since a process it started may hold the
+// pipe open for as long as it runs.
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -38,6 +40,8 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr DWORD kPollMs = 10;
 constexpr UINT kKilledStatus = 1;
 constexpr auto kDyingGrace = std::chrono::seconds(5);  // how long a terminated job may take to die
+// After the program's end: how long output still coming through the pipe is read.
+constexpr auto kReadGrace = std::chrono::milliseconds(300);
 
 Error killedError(Clock::Duration limit) {
   return errorf("il processo non è terminato entro %s ed è stato interrotto", limit);
@@ -56,23 +60,12 @@ DWORD millisUntil(Steady::time_point t, DWORD cap) {
   return static_cast<DWORD>(std::clamp<long long>(left, 0, cap));
 }
 
-// True once no process of the job is alive. A failed query counts as "still alive".
-bool jobEmpty(HANDLE job) {
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
-    return false;
-  return info.ActiveProcesses == 0;
-}
-
-Result<win::Handle> makeJob() {
-  win::Handle job(CreateJobObjectW(nullptr, nullptr));
-  if (!job) return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-    return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
-  }
-  return job;
+// The folder every child starts in: the system folder, never ours (which may be a USB stick).
+Result<std::wstring> systemFolder() {
+  std::array<wchar_t, MAX_PATH + 1> dir{};
+  const UINT n = GetSystemDirectoryW(dir.data(), static_cast<UINT>(dir.size()));
+  if (n == 0 || n >= dir.size()) return errorf("cartella di sistema non disponibile: %w", lastWindowsError());
+  return std::wstring(dir.data(), n);
 }
 
 // An inheritable handle on the null device, for the standard handles nobody reads or writes.
@@ -84,20 +77,45 @@ Result<win::FileHandle> openNul() {
   return nul;
 }
 
+bool setKillOnClose(HANDLE job, bool on) {
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = on ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+  return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
+}
+
+// A started child: still suspended until resume().
 struct Child {
   win::Handle process;
-  win::Handle job;
+  win::Handle thread;
+  win::Handle job;  // closing it leaves the job's processes running
+
+  // Lets it run and from then on leaves it to itself when this program ends.
+  Error resume() {
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1) || !setKillOnClose(job.get(), false)) {
+      const Error err = lastWindowsError();
+      TerminateJobObject(job.get(), kKilledStatus);
+      return errorf("impossibile avviare il processo: %w", err);
+    }
+    return {};
+  }
 };
 
-// Starts the program hidden, without a console window, in a job of its own. The child inherits
-// exactly `in` and `out` (which must be inheritable) and no other handle of this process.
+// Starts the program suspended, hidden, without a console window, in the system folder and in a
+// job of its own. The child inherits exactly `in` and `out` (which must be inheritable) and no
+// other handle of this process.
 Result<Child> launch(const std::string& exe, const std::vector<std::string>& args, HANDLE in, HANDLE out) {
   Result<std::wstring> wexe = win::toWide(exe);
   if (!wexe.ok()) return errorf("percorso del programma non valido: %w", wexe.err);
   Result<std::wstring> line = win::toWide(buildCommandLine(exe, args));
   if (!line.ok()) return errorf("argomenti del programma non validi: %w", line.err);
-  Result<win::Handle> job = makeJob();
-  if (!job.ok()) return job.err;
+  Result<std::wstring> folder = systemFolder();
+  if (!folder.ok()) return folder.err;
+  // Until it runs, the job's closing kills it: should this program end in between, no suspended
+  // process is left behind.
+  win::Handle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job || !setKillOnClose(job.get(), true)) {
+    return errorf("impossibile creare il gruppo di processi: %w", lastWindowsError());
+  }
 
   HANDLE inherited[2] = {in, out};
   const DWORD inheritedCount = in == out ? 1 : 2;
@@ -124,24 +142,26 @@ Result<Child> launch(const std::string& exe, const std::vector<std::string>& arg
   si.lpAttributeList = attributes;
   PROCESS_INFORMATION pi{};
   const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
-  if (!CreateProcessW(wexe.value.c_str(), line.value.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &si.StartupInfo, &pi)) {
+  if (!CreateProcessW(wexe.value.c_str(), line.value.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                      folder.value.c_str(), &si.StartupInfo, &pi)) {
     return errorf("impossibile avviare %s: %w", exe, lastWindowsError());
   }
   win::Handle process(pi.hProcess);
   win::Handle thread(pi.hThread);
   // Still suspended: it cannot have started anything outside the job yet.
-  if (!AssignProcessToJobObject(job.value.get(), process.get())) {
+  if (!AssignProcessToJobObject(job.get(), process.get())) {
     const Error err = lastWindowsError();
     TerminateProcess(process.get(), kKilledStatus);
     return errorf("impossibile controllare il processo avviato: %w", err);
   }
-  if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-    const Error err = lastWindowsError();
-    TerminateJobObject(job.value.get(), kKilledStatus);
-    return errorf("impossibile avviare %s: %w", exe, err);
-  }
-  return Child{std::move(process), std::move(job.value)};
+  return Child{std::move(process), std::move(thread), std::move(job)};
+}
+
+// Kills the child and everything it started, and gives them a moment to go.
+void killTree(const Child& child) {
+  TerminateJobObject(child.job.get(), kKilledStatus);
+  WaitForSingleObject(child.process.get(),
+                      static_cast<DWORD>(std::chrono::milliseconds(kDyingGrace).count()));
 }
 
 enum class Drained { kEnd, kEmpty, kMore };
@@ -185,21 +205,19 @@ class StartedProcess final : public RunningProcess {
   std::shared_ptr<StartedState> state_;
 };
 
-// Looks after a started process until its limit: records how it ended, kills it at the limit,
-// and then kills whatever it left running once the limit has passed.
-void watch(Child child, const std::shared_ptr<StartedState>& state, Steady::time_point deadline,
-           Clock::Duration limit) {
+// Looks after a started process until it ends, killing it with its tree if it still runs at the
+// limit, and records how it ended. Whatever it left running after ending by itself stays.
+void watch(const std::shared_ptr<Child>& child, const std::shared_ptr<StartedState>& state,
+           Steady::time_point deadline, Clock::Duration limit) {
   bool exited = false;
   while (!exited && Steady::now() < deadline) {
-    exited = WaitForSingleObject(child.process.get(), millisUntil(deadline, 1000)) == WAIT_OBJECT_0;
+    exited = WaitForSingleObject(child->process.get(), millisUntil(deadline, 60 * 1000)) == WAIT_OBJECT_0;
   }
   Error result;
   if (exited) {
-    result = exitStatus(child.process.get());
+    result = exitStatus(child->process.get());
   } else {
-    TerminateJobObject(child.job.get(), kKilledStatus);
-    WaitForSingleObject(child.process.get(),
-                        static_cast<DWORD>(std::chrono::milliseconds(kDyingGrace).count()));
+    killTree(*child);
     result = killedError(limit);
   }
   {
@@ -208,12 +226,14 @@ void watch(Child child, const std::shared_ptr<StartedState>& state, Steady::time
     state->result = result;
   }
   state->cv.notify_all();
-  while (!jobEmpty(child.job.get()) && Steady::now() < deadline) Sleep(millisUntil(deadline, 250));
-  if (!jobEmpty(child.job.get())) TerminateJobObject(child.job.get(), kKilledStatus);
 }
+
+void startThread(std::function<void()> task) { std::thread(std::move(task)).detach(); }
 
 class WinProcessRunner final : public ProcessRunner {
  public:
+  explicit WinProcessRunner(TaskStarter startTask) : startTask_(std::move(startTask)) {}
+
   ProcessOutcome run(const std::string& exe, const std::vector<std::string>& args,
                      Clock::Duration limit) override {
     const Steady::time_point deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(limit);
@@ -232,38 +252,30 @@ class WinProcessRunner final : public ProcessRunner {
     writeEnd.reset();
     nul.value.reset();
     if (!child.ok()) return {"", child.err};
+    if (Error err = child.value.resume()) return {"", err};
     const HANDLE process = child.value.process.get();
-    const HANDLE job = child.value.job.get();
 
     std::string output;
-    bool ended = false;  // end of the pipe
-    bool exited = false;
+    bool ended = false;  // the end of the pipe: every writer gone
     bool killed = false;
-    Steady::time_point killedAt;
     for (;;) {
-      ended = ended || drain(readEnd.get(), output) == Drained::kEnd;
-      exited = exited || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-      if (exited && ended) break;
-      if (exited && jobEmpty(job)) {
-        // Everyone who could write is dead, so all they wrote is in the pipe; someone outside the
-        // job may still hold it open, which must not keep us here.
-        while (drain(readEnd.get(), output) == Drained::kMore && Steady::now() < deadline) {
-        }
+      if (!ended) ended = drain(readEnd.get(), output) == Drained::kEnd;
+      if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) break;
+      if (Steady::now() >= deadline) {
+        killTree(child.value);
+        killed = true;
         break;
       }
-      const Steady::time_point now = Steady::now();
-      if (!killed && now >= deadline) {
-        TerminateJobObject(job, kKilledStatus);
-        killed = true;
-        killedAt = now;
-      }
-      if (killed && now >= killedAt + kDyingGrace) break;
-      const DWORD pause = killed ? kPollMs : millisUntil(deadline, kPollMs);
-      if (!exited) {
-        WaitForSingleObject(process, std::max<DWORD>(pause, 1));
-      } else {
-        Sleep(std::max<DWORD>(pause, 1));
-      }
+      WaitForSingleObject(process, std::max<DWORD>(millisUntil(deadline, kPollMs), 1));
+    }
+    // Everything the program wrote before it ended is in the pipe by now. What it started may keep
+    // the pipe open for as long as it runs: that is not waited for beyond a short grace.
+    const Steady::time_point graceEnd = Steady::now() + kReadGrace;
+    while (!ended) {
+      const Drained got = drain(readEnd.get(), output);
+      ended = got == Drained::kEnd;
+      if (ended || Steady::now() >= graceEnd) break;
+      if (got == Drained::kEmpty) Sleep(kPollMs);
     }
     return {std::move(output), killed ? killedError(limit) : exitStatus(process)};
   }
@@ -273,25 +285,36 @@ class WinProcessRunner final : public ProcessRunner {
     const Steady::time_point deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(limit);
     Result<win::FileHandle> nul = openNul();
     if (!nul.ok()) return nul.err;
-    Result<Child> child = launch(exe, args, nul.value.get(), nul.value.get());
+    Result<Child> launched = launch(exe, args, nul.value.get(), nul.value.get());
     nul.value.reset();
-    if (!child.ok()) return child.err;
+    if (!launched.ok()) return launched.err;
+    auto child = std::make_shared<Child>(std::move(launched.value));
     auto state = std::make_shared<StartedState>();
+    // The watcher must exist before the program runs: without it nothing would end it at its limit.
     try {
-      std::thread(watch, std::move(child.value), state, deadline, limit).detach();
+      startTask_([child, state, deadline, limit] { watch(child, state, deadline, limit); });
     } catch (const std::system_error& e) {
-      // The job went with the thread's arguments, and its closing killed the process.
-      return errorf("impossibile sorvegliare il processo avviato: %s", e.what());
+      TerminateProcess(child->process.get(), kKilledStatus);  // still suspended: it never ran
+      return errorf("impossibile sorvegliare il processo da avviare: %s", e.what());
     }
+    if (Error err = child->resume()) return err;
     return std::unique_ptr<RunningProcess>(std::make_unique<StartedProcess>(state));
   }
+
+ private:
+  TaskStarter startTask_;
 };
 
 }  // namespace
 
 ProcessRunner& realProcessRunner() {
-  static WinProcessRunner runner;
-  return runner;
+  // Never destroyed: a run still in progress when the program ends may use it until the very end.
+  static auto* runner = new WinProcessRunner(startThread);
+  return *runner;
+}
+
+std::unique_ptr<ProcessRunner> makeProcessRunner(TaskStarter startTask) {
+  return std::make_unique<WinProcessRunner>(std::move(startTask));
 }
 
 }  // namespace darvia

@@ -80,8 +80,8 @@ class WinServiceManager final : public ServiceManager {
 }  // namespace
 
 ServiceManager& realServiceManager() {
-  static WinServiceManager manager;
-  return manager;
+  static auto* manager = new WinServiceManager();  // never destroyed: a run may outlive main
+  return *manager;
 }
 
 }  // namespace darvia

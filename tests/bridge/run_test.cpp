@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "bridge/run.h"
 #include "core/format.h"
 #include "tests/support/installation_rig.h"
@@ -46,6 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"noStep", Error::msg("qualcosa è andato storto"), ""},
         FailureCase{"wrappedStep", errorf("interrotto: %w", stepErr("final", "ID illeggibile")), "final"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A task the pipeline could not start ends the run as a failure without a step; the program and
+// the next run go on.
+TEST_F(RunTask, TaskThatCannotStartEndsTheRunAsAFailure) {
+  const std::system_error refusal(std::make_error_code(std::errc::resource_unavailable_try_again));
+  bridge.install = [&refusal]() -> Error { throw refusal; };
+  runToEnd();
+  const std::string message = std::string("Errore di sistema durante l'installazione: ") + refusal.what();
+  EXPECT_EQ(view.messages(), std::vector<PageMessage>{failMsg("", message)});
+  EXPECT_EQ(logLines(), std::vector<std::string>{"ERRORE []: " + message});
+  EXPECT_EQ(state.running.load(), 0);
+  bridge.install = [] { return Error{}; };
+  runToEnd();
+  EXPECT_EQ(view.count("fail"), 1);
+}
 
 TEST_F(RunTask, SuccessSendsNothingMore) {
   bridge.install = [] { return Error{}; };

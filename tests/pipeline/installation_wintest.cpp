@@ -33,6 +33,17 @@ std::string exportText() {
   return {b64.rbegin(), b64.rend()};
 }
 
+ServerSettings serverSettings() { return ServerSettings{kHost, kApi, kKey, exportText()}; }
+
+// A fresh "stick" holding the program's folder, with the given installer (if any) beside it, and
+// the simulator's behaviour file when given.
+std::string stickWith(const std::string& installer, const std::string& behaviour = "") {
+  const std::string stick = freshFolder("stick");
+  if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
+  if (!behaviour.empty()) writeText(stick + "\\rdsim-behaviour.txt", behaviour);
+  return stick;
+}
+
 struct Outcome {
   std::vector<PageMessage> messages;
   std::string log;  // the log file's text
@@ -47,19 +58,11 @@ class InstallationOnWine : public ::testing::Test {
   }
   void TearDown() override { uninstallSim(); }
 
-  // A fresh "stick" holding the program's folder, with the given installer (if any) beside it.
-  std::string stickWith(const std::string& installer) {
-    const std::string stick = freshFolder("stick");
-    if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
-    return stick;
-  }
-
   // One run through the host functions, with the program started from `stick`; each question gets
   // the next answer.
   Outcome runFrom(const std::string& stick, std::vector<bool> answers = {}) {
     ShortPauseClock clock;
-    StickProgram program(stick, freshFolder("programdata"), ServerSettings{kHost, kApi, kKey, exportText()},
-                         clock);
+    StickProgram program(stick, freshFolder("programdata"), serverSettings(), clock);
     FakeWindow& view = program.view;
     AppState& state = program.state;
     EXPECT_EQ(view.call("dStart").value, true);
@@ -152,6 +155,64 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_NE(out.log.find("firma: signer=\"Purslane Test Signer\" offline=false err=<nil>"), std::string::npos)
       << out.log;
   EXPECT_NE(out.log.find("installer terminato: <nil>"), std::string::npos) << out.log;
+  const std::vector<DWORD> trays = trayPids();  // RustDesk's tray program, started by its installer
+  ASSERT_EQ(trays.size(), 1u);
+  EXPECT_TRUE(stillRunning(trays[0]));
+}
+
+// An earlier installation ended before making the service (the executable alone is there):
+// RustDesk's --install-service makes it, and answers at once although the tray program it leaves
+// behind holds its output.
+TEST_F(InstallationOnWine, ServiceMadeByRustDeskAnswersAtOnceAndItsTrayStays) {
+  auto half =
+      realProcessRunner().start(simCopy("installer_no_service = 1\n", true), {"--silent-install"}, 60s);
+  ASSERT_FALSE(half.err) << half.err.message();
+  ASSERT_FALSE(half.value->wait());
+  ASSERT_FALSE(realServiceManager().open("RustDesk").ok());
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out);
+  EXPECT_NE(out.log.find("rustdesk --install-service -> \"Installing service...\" (err=<nil>)"),
+            std::string::npos)
+      << out.log;
+  EXPECT_EQ(out.log.find("--install-service: "), std::string::npos) << out.log;
+  const std::vector<DWORD> trays = trayPids();
+  ASSERT_EQ(trays.size(), 2u);  // the installer's and --install-service's
+  for (DWORD pid : trays) EXPECT_TRUE(stillRunning(pid)) << pid;
+}
+
+// The program as a whole is left (its window closed) while the installer runs: the program ends
+// with status 0, and the installer goes on to its end, leaving RustDesk installed with its service
+// and its tray program.
+TEST_F(InstallationOnWine, LeavingDuringTheInstallationLetsTheInstallerFinish) {
+  EXPECT_EXIT(
+      {
+        // Like the program's own state, none of this is destroyed when the program ends.
+        auto* program = new StickProgram(stickWith(signedInstaller(), "installer_delay_ms = 3000\n"),
+                                         freshFolder("programdata"), serverSettings(), systemClock());
+        program->view.call("dStart");
+        const PageMessage installing =
+            stepMsg("install", "active", "Installazione in corso, circa un minuto");
+        // Left once the page shows the step and the installer has begun its work.
+        bool seen = false;
+        for (int i = 0; i < 600 && !seen; ++i) {
+          std::this_thread::sleep_for(100ms);
+          for (const PageMessage& m : program->view.messages()) seen = seen || m == installing;
+          seen =
+              seen && readText(simConfigFolder() + "\\rdsim-calls.log").find("installer --silent-install") !=
+                          std::string::npos;
+        }
+        std::exit(seen && !fileThere(installedExe()) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::vector<DWORD> trays;
+  for (int i = 0; i < 600 && trays.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    trays = trayPids();
+  }
+  ASSERT_EQ(trays.size(), 1u) << "the installer did not finish";
+  EXPECT_TRUE(stillRunning(trays[0]));
+  EXPECT_TRUE(fileThere(installedExe()));
+  EXPECT_TRUE(realServiceManager().open("RustDesk").ok());
 }
 
 TEST_F(InstallationOnWine, RustDeskAlreadyPresentIsOnlyConfigured) {
@@ -207,6 +268,59 @@ TEST_F(InstallationOnWine, UnsignedInstallerContinuedByTheUserInstallsAndConfigu
   EXPECT_EQ(out.messages, expected);
   EXPECT_NE(out.log.find("firma non valida: l'utente ha scelto di continuare"), std::string::npos) << out.log;
 }
+
+// How RustDesk's answers are judged: "Done!" anywhere in the output of --password, on either
+// stream, whatever the exit status, and nothing else ("done!" is no confirmation); an ID or an
+// option value counts by what RustDesk printed, also with a non-zero exit status.
+struct AnswerCase {
+  const char* name;
+  std::string behaviour;  // of the installed RustDesk
+  bool done;              // the run ends with the done report; otherwise with the password failure
+  std::size_t passwordAttempts;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class RustDeskAnswers : public InstallationOnWine, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(RustDeskAnswers, AreJudgedByTheOutput) {
+  const AnswerCase& c = GetParam();
+  const ProcessOutcome installed =
+      realProcessRunner().run(simCopy(c.behaviour, true), {"--silent-install"}, 60s);
+  ASSERT_FALSE(installed.err) << installed.err.message();
+  const Outcome out = runFrom(stickWith(""));
+  ASSERT_FALSE(out.messages.empty());
+  std::size_t attempts = 0;
+  for (std::size_t at = 0; (at = out.log.find("rustdesk --password ******** -> ", at)) != std::string::npos;
+       ++at) {
+    ++attempts;
+  }
+  EXPECT_EQ(attempts, c.passwordAttempts) << out.log;
+  if (c.done) {
+    const PageMessage& done = out.messages.back();
+    ASSERT_EQ(done.fn, "done") << done.arg.dump() << out.log;
+    EXPECT_EQ(done.arg["id"], "123456789");
+    EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(done.arg.value("password", "?")),
+              std::string::npos);
+    EXPECT_EQ(rd({"--option", "verification-method"}), "use-permanent-password");
+  } else {
+    EXPECT_EQ(
+        out.messages.back(),
+        failMsg("password",
+                "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.",
+                out.logPath));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RustDeskAnswers,
+    ::testing::Values(AnswerCase{"doneInsideALongerText",
+                                 "password_answer = Password changed. Done! Service notified.\n", true, 1},
+                      AnswerCase{"doneOnTheErrorStream", "password_stream = stderr\n", true, 1},
+                      AnswerCase{"doneWithANonZeroExit", "exit_code.password = 1\n", true, 1},
+                      AnswerCase{"lowerCaseDoneIsNoConfirmation", "password_answer = done!\n", false, 6},
+                      AnswerCase{"idWithANonZeroExit", "exit_code.get-id = 1\n", true, 1},
+                      AnswerCase{"optionsWithANonZeroExit", "exit_code.option = 1\n", true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace darvia::testing

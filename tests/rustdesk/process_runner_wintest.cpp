@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
 #include <thread>
 
 #include "core/error.h"
@@ -111,22 +112,26 @@ TEST(ProcessRunner, LimitKillsTheChildAndItsGrandchildHoldingThePipe) {
   EXPECT_TRUE(processGone(pids[1]));
 }
 
-TEST(ProcessRunner, GrandchildKeepingThePipeIsKilledAtTheLimit) {
-  const ProcessOutcome got = child({"orphan"}, milliseconds(1500));
-  EXPECT_TRUE(got.err);  // its output never ended within the limit
-  const std::vector<DWORD> pids = pidsIn(got.output);
-  ASSERT_EQ(pids.size(), 2u) << got.output;
-  EXPECT_TRUE(processGone(pids[1]));
+// What a program leaves running when it ends by itself is not ours: the answer is what the program
+// wrote up to its end, whether or not what it started holds the pipe, and that keeps running.
+TEST(ProcessRunner, AnswerComesAtTheEndAndWhatTheChildLeftKeepsRunning) {
+  for (const char* mode : {"orphan", "detached"}) {
+    const ProcessOutcome got = child({mode}, seconds(60));
+    EXPECT_FALSE(got.err) << mode << ": " << got.err.message();
+    const std::vector<DWORD> pids = pidsIn(got.output);
+    ASSERT_EQ(pids.size(), 2u) << mode << ": " << got.output;
+    EXPECT_TRUE(stillRunning(pids[1])) << mode;
+    endProcess(pids[1]);
+  }
 }
 
-TEST(ProcessRunner, GrandchildNotHoldingThePipeEndsWithTheRun) {
-  const auto started = std::chrono::steady_clock::now();
-  const ProcessOutcome got = child({"detached"}, seconds(20));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
-  EXPECT_FALSE(got.err) << got.err.message();
-  const std::vector<DWORD> pids = pidsIn(got.output);
-  ASSERT_EQ(pids.size(), 2u) << got.output;
-  EXPECT_TRUE(processGone(pids[1]));  // nothing it started outlives the run
+TEST(ProcessRunner, ChildStartsInTheSystemFolder) {
+  wchar_t dir[MAX_PATH + 1];
+  const UINT n = GetSystemDirectoryW(dir, MAX_PATH + 1);
+  ASSERT_GT(n, 0u);
+  const ProcessOutcome got = child({"cwd"});
+  ASSERT_FALSE(got.err) << got.err.message();
+  EXPECT_EQ(got.output, win::narrow(std::wstring(dir, n)));
 }
 
 TEST(ProcessRunner, WriterOutsideTheJobDoesNotKeepTheRunGoing) {
@@ -186,7 +191,7 @@ TEST(ProcessRunnerStart, LimitKillsTheTreeEvenWithNobodyWaiting) {
   EXPECT_TRUE(processGone(pids[1], seconds(10)));
 }
 
-TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenDieAtTheLimit) {
+TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenOutliveTheLimit) {
   const std::string pidFile = freshFolder("start") + "\\pids.txt";
   Result<std::unique_ptr<RunningProcess>> p =
       realProcessRunner().start(procChild(), {"orphan", pidFile}, milliseconds(2000));
@@ -194,8 +199,10 @@ TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenDieAtTheLimi
   EXPECT_FALSE(p.value->wait());
   const std::vector<DWORD> pids = pidsIn(readText(pidFile));
   ASSERT_EQ(pids.size(), 2u);
-  EXPECT_FALSE(processGone(pids[1], milliseconds(0)));  // still alive after the installer ended
-  EXPECT_TRUE(processGone(pids[1], seconds(10)));
+  EXPECT_TRUE(stillRunning(pids[1]));
+  Sleep(3000);  // past the limit: the program ended by itself, so nothing is killed
+  EXPECT_TRUE(stillRunning(pids[1]));
+  endProcess(pids[1]);
 
   const auto started = std::chrono::steady_clock::now();
   Result<std::unique_ptr<RunningProcess>> hung =
@@ -203,6 +210,42 @@ TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenDieAtTheLimi
   ASSERT_FALSE(hung.err);
   EXPECT_EQ(hung.value->wait().message(), "il processo non è terminato entro 1s ed è stato interrotto");
   EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
+}
+
+// A started program that this program no longer looks after when it ends keeps running, with
+// what it started.
+TEST(ProcessRunnerStart, OurExitKillsNothing) {
+  // The same path in this process and in the one that ends (which runs this test's body again).
+  const std::string pidFile = tempDir() + "darvia-exit-kills-nothing-pids.txt";
+  DeleteFileW(win::wide(pidFile).c_str());
+  EXPECT_EXIT(
+      {
+        auto started = realProcessRunner().start(procChild(), {"hang", pidFile}, seconds(120));
+        for (int i = 0; i < 200 && pidsIn(readText(pidFile)).size() < 2; ++i) Sleep(50);
+        std::exit(started.err ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const std::vector<DWORD> pids = pidsIn(readText(pidFile));
+  ASSERT_EQ(pids.size(), 2u);
+  for (DWORD pid : pids) {
+    EXPECT_TRUE(stillRunning(pid)) << pid;
+    endProcess(pid);
+  }
+}
+
+// No task to look after the program: it is not run at all, and the caller learns why.
+TEST(ProcessRunnerStart, WatcherThatCannotStartLeavesNothingRunning) {
+  const std::unique_ptr<ProcessRunner> runner = makeProcessRunner([](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  const std::string pidFile = freshFolder("start") + "\\pids.txt";
+  Result<std::unique_ptr<RunningProcess>> p = runner->start(procChild(), {"hang", pidFile}, seconds(20));
+  ASSERT_TRUE(p.err);
+  EXPECT_EQ(p.err.message().rfind("impossibile sorvegliare il processo da avviare: ", 0), 0u)
+      << p.err.message();
+  Sleep(1000);
+  EXPECT_EQ(readText(pidFile), "");                                                 // it never ran
+  EXPECT_EQ(runner->run(procChild(), {"exit", "0"}, seconds(20)).output, "bye\n");  // commands need no task
 }
 
 }  // namespace

@@ -30,13 +30,18 @@ inline std::string envVar(const char* name) {
   return win::narrow(v);
 }
 
+// The temporary folder, ending in a backslash.
+inline std::string tempDir() {
+  wchar_t tmp[MAX_PATH + 1];
+  GetTempPathW(MAX_PATH + 1, tmp);
+  return win::narrow(tmp);
+}
+
 // A new, empty folder of its own under the temporary folder.
 inline std::string freshFolder(const std::string& tag) {
   static int counter = 0;
-  wchar_t tmp[MAX_PATH + 1];
-  GetTempPathW(MAX_PATH + 1, tmp);
-  const std::string path = win::narrow(tmp) + "darvia-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
-                           "-" + std::to_string(++counter);
+  const std::string path = tempDir() + "darvia-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(++counter);
   CreateDirectoryW(win::wide(path).c_str(), nullptr);
   return path;
 }
@@ -91,6 +96,17 @@ inline bool processGone(DWORD pid, std::chrono::milliseconds grace = std::chrono
   return gone;
 }
 
+inline bool stillRunning(DWORD pid) { return !processGone(pid, std::chrono::milliseconds(0)); }
+
+// Ends a process this test started (or one started by a program it ran), when it still runs.
+inline void endProcess(DWORD pid) {
+  HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+  if (!h) return;
+  TerminateProcess(h, 1);
+  WaitForSingleObject(h, 3000);
+  CloseHandle(h);
+}
+
 // ---- The simulator as an installed RustDesk ------------------------------------------------
 
 inline std::string installedExe() { return envVar("ProgramFiles") + "\\RustDesk\\rustdesk.exe"; }
@@ -112,6 +128,17 @@ inline std::string simCopy(const std::string& behaviour, bool installer = false)
   return folder + "\\" + name;
 }
 
+// The tray processes the simulator's installer and --install-service have started, in order.
+inline std::vector<DWORD> trayPids() {
+  std::vector<DWORD> pids;
+  const std::string text = readText(simConfigFolder() + "\\rdsim-tray-pids.txt");
+  for (std::size_t at = 0; (at = text.find("tray ", at)) != std::string::npos;) {
+    at += 5;
+    pids.push_back(static_cast<DWORD>(std::stoul(text.substr(at))));
+  }
+  return pids;
+}
+
 // Removes the simulator's state files (its options, password, counters and call log).
 inline void forgetSimState() {
   for (const char* f :
@@ -120,8 +147,8 @@ inline void forgetSimState() {
   }
 }
 
-// Removes the service (killing it if it ignores the stop), the simulator's state files and the
-// installed program.
+// Removes the service (killing it if it ignores the stop), the tray processes, the simulator's
+// state files and the installed program.
 inline void uninstallSim() {
   (void)realProcessRunner().run(simCopy(""), {"--rdsim-uninstall"}, std::chrono::seconds(20));
   for (const char* f : {"rustdesk.exe", "rdsim-behaviour.txt"}) {

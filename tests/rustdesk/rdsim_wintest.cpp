@@ -1,6 +1,8 @@
 // The simulator's installer and service behaviours that the installation tests rely on.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/log.h"
 #include "rustdesk/command_driver.h"
 #include "rustdesk/service_control.h"
@@ -34,7 +36,30 @@ TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheServi
   EXPECT_NE(readText(simConfigFolder() + "\\rdsim-calls.log").find("rustdesk --get-id"), std::string::npos);
 }
 
-TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledAndTheServiceComesFromRustDesk) {
+// As RustDesk: the installer ends by starting the tray program, which runs for the whole session;
+// it is the installer's child, so it ends only with the session, not with the installer or its limit.
+TEST_F(SimulatorInstaller, TrayOutlivesTheInstallerAndItsLimit) {
+  const auto started = std::chrono::steady_clock::now();
+  Result<std::unique_ptr<RunningProcess>> running =
+      realProcessRunner().start(simCopy("", true), {"--silent-install"}, milliseconds(3000));
+  ASSERT_FALSE(running.err) << running.err.message();
+  EXPECT_FALSE(running.value->wait());
+  const std::vector<DWORD> trays = trayPids();
+  ASSERT_EQ(trays.size(), 1u);
+  EXPECT_TRUE(stillRunning(trays[0]));
+  std::this_thread::sleep_until(started + milliseconds(4000));
+  EXPECT_TRUE(stillRunning(trays[0]));
+}
+
+TEST_F(SimulatorInstaller, NoTrayWhenToldSo) {
+  const ProcessOutcome got =
+      realProcessRunner().run(simCopy("no_tray = 1\n", true), {"--silent-install"}, seconds(60));
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_TRUE(fileThere(installedExe()));
+  EXPECT_TRUE(trayPids().empty());
+}
+
+TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDeskMakesTheService) {
   const std::string installer = simCopy("installer_keeps_running = 1\ninstaller_no_service = 1\n", true);
   Result<std::unique_ptr<RunningProcess>> running =
       realProcessRunner().start(installer, {"--silent-install"}, milliseconds(3000));
@@ -46,9 +71,21 @@ TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledAndTheServiceComesFr
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_TRUE(processGone(pids[0]));
   EXPECT_TRUE(processGone(pids[1]));
+  std::vector<DWORD> trays = trayPids();
+  ASSERT_EQ(trays.size(), 1u);
+  EXPECT_TRUE(processGone(trays[0]));
 
+  // RustDesk answers, then leaves its tray holding the output pipe: the answer is complete at its end.
   const RdEnv rd{realProcessRunner(), systemClock(), log.log, installedExe()};
-  EXPECT_FALSE(runRD(rd, seconds(90), "", {"--install-service"}).err);
+  const ProcessOutcome created = runRD(rd, seconds(90), "", {"--install-service"});
+  EXPECT_FALSE(created.err) << created.err.message();
+  EXPECT_EQ(created.output, "Installing service...");
+  EXPECT_NE(log.text().find("rustdesk --install-service -> \"Installing service...\" (err=<nil>)"),
+            std::string::npos)
+      << log.text();
+  trays = trayPids();
+  ASSERT_EQ(trays.size(), 2u);
+  EXPECT_TRUE(stillRunning(trays[1]));
   EXPECT_TRUE(serviceExists(services));
   EXPECT_FALSE(ensureServiceRunning(services));
 }
