@@ -42,19 +42,16 @@ if [ -n "${DARVIA_SIGN_TIMESTAMP_URL:-}" ]; then
 fi
 
 # A second signature on top of the first is not what anyone publishes: sign the unsigned build.
-if osslsigncode extract-signature -in "$file" -out /dev/null >/dev/null 2>&1; then
+out="$file.signing.$$"
+trap 'rm -f "$out" "$out.log"' EXIT
+if osslsigncode extract-signature -in "$file" -out "$out" >/dev/null 2>&1; then
   fail "$file is signed already; rebuild it unsigned first (rm $file && make)"
 fi
-
-out="$file.signing.$$"
-trap 'rm -f "$out"' EXIT
+rm -f "$out"
 osslsigncode sign "$@" -h sha256 -n "Darvia Assistenza" -in "$file" -out "$out" >"$out.log" 2>&1 || {
   cat "$out.log" >&2
-  rm -f "$out.log"
   fail "osslsigncode could not sign $file"
 }
-rm -f "$out.log"
 mv "$out" "$file"
-trap - EXIT
 echo "signed $file"
 sha256sum "$file"
