@@ -19,7 +19,7 @@ prefix only.
       password shows on a command line it runs, or when sign.sh signs a file that is signed already.
       Finally it adds ca.der to LOCAL_MACHINE\\Root in the test prefix.
   signing_fixture.py teardown <dir> <wine-run.sh> <trust_root.exe>
-      removes the test root from the prefix again.
+      removes the test root from the prefix again, and fails if it is still there.
 """
 import hashlib
 import os
@@ -52,9 +52,11 @@ def make_certificates(folder, password_file):
                 with open(os.path.join(folder, prefix + name)) as f:
                     chain.write(f.read())
     openssl("x509", "-in", "ca.pem", "-outform", "DER", "-out", "ca.der", folder=folder)
+    # openssl reads -passin and -passout from one file as two lines: give it a second copy.
+    shutil.copyfile(password_file, password_file + ".out")
     openssl("pkcs12", "-export", "-in", "other-signer-chain.pem", "-inkey", "other-signer.key",
-            "-passin", "file:" + password_file, "-passout", "file:" + password_file, "-out", "other-signer.p12",
-            folder=folder)
+            "-passin", "file:" + password_file, "-passout", "file:" + password_file + ".out",
+            "-out", "other-signer.p12", folder=folder)
 
 
 def sign(repository, file, environment, password):
@@ -124,6 +126,22 @@ def trust(folder, emulator, program, action):
         raise SystemExit("trust_root %s failed with status %d" % (action, result.returncode))
 
 
+def untrust(folder, emulator, program):
+    """Removes the test root from the prefix. Under Wine 8 CertDeleteCertificateFromStore leaves
+    the certificate in the registry, where LOCAL_MACHINE\\Root keeps it (as on Windows), and it
+    stays trusted: delete its registry key (named by its SHA-1 thumbprint) as well."""
+    trust(folder, emulator, program, "remove")
+    with open(os.path.join(folder, "ca.der"), "rb") as f:
+        thumbprint = hashlib.sha1(f.read()).hexdigest().upper()
+    key = "HKLM\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" + thumbprint
+    subprocess.run([emulator, "reg", "delete", key, "/f"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+    left = subprocess.run([emulator, "reg", "query", key], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL, timeout=60)
+    if left.returncode == 0:
+        raise SystemExit("the test root is still trusted in the prefix: " + key)
+
+
 def main(argv):
     if len(argv) == 7 and argv[1] == "setup":
         folder, emulator, trust_program, program, repository = argv[2:]
@@ -135,7 +153,7 @@ def main(argv):
     if len(argv) == 5 and argv[1] == "teardown":
         folder, emulator, trust_program = argv[2:]
         if os.path.exists(os.path.join(folder, "ca.der")):
-            trust(folder, emulator, trust_program, "remove")
+            untrust(folder, emulator, trust_program)
         return 0
     sys.stderr.write(__doc__)
     return 2

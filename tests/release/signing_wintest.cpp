@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,12 @@ std::string fixtureFile(const std::string& name) {
 }
 
 std::vector<unsigned char> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 struct Verdict {
@@ -91,7 +94,7 @@ TEST_F(SigningTest, SignedBuildVerifiesWithTheTestRootTrusted) {
   EXPECT_EQ(v.trust, 0) << std::hex << v.trust;
   EXPECT_EQ(v.chainErrors, static_cast<DWORD>(CERT_TRUST_NO_ERROR)) << std::hex << v.chainErrors;
   EXPECT_EQ(v.root, readAll(fixtureFile("ca.der")));
-  EXPECT_EQ(v.digestOid, szOID_NISTALG_SHA256);
+  EXPECT_EQ(v.digestOid, "2.16.840.1.101.3.4.2.1");  // SHA-256
   EXPECT_EQ(v.signer, L"Darvia Test Publisher");
 }
 
