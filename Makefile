@@ -1,18 +1,26 @@
 # make        → dist/DarviaAssistenza.exe (Windows x64, static, elevated)
 # make test   → every test suite, ending with "N passed, N failed"
 # make demo   → one complete installation under Wine against the RustDesk simulator
-.PHONY: all test demo bootstrap clean
+# make reproducible → builds the commit twice in two temporary folders and compares the results
+# make sign   → signs dist/DarviaAssistenza.exe with the maker's certificate (README, Signing)
+.PHONY: all test demo bootstrap clean reproducible sign
 
 all: bootstrap
 	cmake --preset win-release
 	cmake --build --preset win-release
-	@echo "built dist/DarviaAssistenza.exe"
+	@sha256sum dist/DarviaAssistenza.exe
 
 test:
 	@scripts/test-all.sh
 
 demo: bootstrap
 	@scripts/demo.sh
+
+reproducible: bootstrap
+	@scripts/reproducible.sh
+
+sign: all
+	@scripts/sign.sh dist/DarviaAssistenza.exe
 
 bootstrap:
 	@scripts/bootstrap.sh
