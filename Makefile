@@ -1,7 +1,9 @@
 # make        → dist/DarviaAssistenza.exe (Windows x64, static, elevated)
 # make test   → every test suite, ending with "N passed, N failed"
 # make demo   → one complete installation under Wine against the RustDesk simulator
-.PHONY: all test demo bootstrap clean
+# make bench  → what the program costs (size, run overhead, download, page), one table and
+#               build/bench/results.json; BENCH_ARGS="--runs 5" for more runs
+.PHONY: all test demo bench bootstrap clean
 
 all: bootstrap
 	cmake --preset win-release
@@ -13,6 +15,9 @@ test:
 
 demo: bootstrap
 	@scripts/demo.sh
+
+bench: bootstrap
+	@bench/bench.sh $(BENCH_ARGS)
 
 bootstrap:
 	@scripts/bootstrap.sh
