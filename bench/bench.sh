@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # make bench: builds what the measurements need and runs them (bench/run.py), printing one table
 # and writing build/bench/results.json.
-#   - win-release: dist/DarviaAssistenza.exe, relinked once with a link map for the size breakdown;
-#   - win-test: the harness darvia_bench.exe, the RustDesk simulator and trust_root.exe;
+#   - build/win-bench: the release preset's settings (MinSizeRel, static, stripped) with the test
+#     fixtures switched on, so that the executable, the harness darvia_bench.exe, the RustDesk
+#     simulator and trust_root.exe are all optimised as the product is (a Debug harness would
+#     measure unoptimised code); the executable is relinked once with a link map;
 #   - native: the assembled page;
 #   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
 #     never shares the simulator's service with the benchmarks.
@@ -15,17 +17,16 @@ mkdir -p "$out"
 log=$out/build.log
 : >"$log"
 
-build() {  # preset, targets...
-  local preset=$1
-  shift
-  echo "=== building $* ($preset)"
-  cmake --preset "$preset" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
-  cmake --build --preset "$preset" -j2 ${1:+--target "$@"} >>"$log" 2>&1 ||
-    { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
-}
-build win-release
-build win-test darvia_bench trust_root
-build native darvia_assembled_page
+started=$(date +%s)
+echo "=== building the executable, the harness and the simulator (release settings, build/win-bench)"
+cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root >>"$log" 2>&1 ||
+  { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
+echo "=== building the assembled page (native)"
+cmake --preset native >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+cmake --build --preset native -j2 --target darvia_assembled_page >>"$log" 2>&1 ||
+  { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 
 page_tests=$root/tests/page
 if [ ! -f "$page_tests/node_modules/.package-lock.json" ] ||
@@ -36,4 +37,5 @@ fi
 echo "=== Wine prefix $out/wineprefix"
 scripts/wine-session.sh start "$out/wineprefix"
 trap 'scripts/wine-session.sh stop "$out/wineprefix"' EXIT
+echo "=== built in $(($(date +%s) - started)) s; measuring"
 python3 bench/run.py "$@"

@@ -5,25 +5,34 @@
 //   - script time per animation frame while the wave runs, and the same for a page whose frame
 //     callback does nothing; from Chromium's own ScriptDuration counter (DevTools Performance
 //     domain) over a window of frames.
-//   node page_bench.mjs <assembled-page.html> <runs>
+//   node page_bench.mjs <assembled-page.html> <runs> <scratch folder>
 // Prints one JSON object: {"fcp": {"page": [ms...], "empty": [ms...]}, "frame": {...}}.
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '..', 'tests', 'page', 'package.json'));
 const { chromium } = require('playwright-core');
 
-const [pagePath, runsArg] = process.argv.slice(2);
+const [pagePath, runsArg, scratch] = process.argv.slice(2);
 const runs = Number(runsArg || 5);
 const pageHtml = readFileSync(pagePath, 'utf8');
 const EMPTY = '<!doctype html><html lang="it"><head><meta charset="utf-8"><title>x</title></head><body><p>x</p></body></html>';
 const IDLE_LOOP =
   '<!doctype html><html lang="it"><head><meta charset="utf-8"><title>x</title></head><body><p>x</p>' +
   '<script>const f = () => requestAnimationFrame(f); requestAnimationFrame(f);</script></body></html>';
-const URL = 'http://page.darvia.invalid/';
+
+// Each page is loaded from a file of its own, so that nothing stands between the browser and it.
+mkdirSync(scratch, { recursive: true });
+function fileOf(name, html) {
+  const path = join(scratch, name);
+  writeFileSync(path, html);
+  return pathToFileURL(path).href;
+}
+const urls = new Map([[pageHtml, fileOf('page.html', pageHtml)], [EMPTY, fileOf('empty.html', EMPTY)],
+  [IDLE_LOOP, fileOf('idle-loop.html', IDLE_LOOP)]]);
 const FRAME_WINDOW_MS = 2000;
 
 // The host functions as the window host binds them, answering at once.
@@ -51,13 +60,9 @@ const browser = await chromium.launch({
 
 async function open(html) {
   const context = await browser.newContext({ viewport: { width: 540, height: 640 }, serviceWorkers: 'block' });
-  await context.route('**/*', (route) =>
-    route.request().url().startsWith(URL)
-      ? route.fulfill({ body: html, contentType: 'text/html; charset=utf-8' })
-      : route.abort());
   const page = await context.newPage();
   await page.addInitScript(stubHost);
-  await page.goto(URL);
+  await page.goto(urls.get(html));
   return { context, page };
 }
 
@@ -86,9 +91,17 @@ async function frameCost(html) {
   await page.waitForTimeout(FRAME_WINDOW_MS);
   const s1 = await metric();
   const f1 = await page.evaluate(() => window.__frames);
+  // The wave's path function alone, called in a loop (the page declares it globally).
+  const call_ms = await page.evaluate(() => {
+    if (typeof wavePath !== 'function') return null;
+    const n = 300;
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) wavePath(i / 60, 1);
+    return (performance.now() - t0) / n;
+  });
   await context.close();
-  // The two evaluate calls count as script too; they are the same for both pages.
-  return { ms_per_frame: ((s1 - s0) * 1000) / Math.max(1, f1 - f0), frames: f1 - f0 };
+  // The evaluate calls count as script too; they are the same for both pages.
+  return { ms_per_frame: ((s1 - s0) * 1000) / Math.max(1, f1 - f0), frames: f1 - f0, call_ms };
 }
 
 const out = { fcp: { page: [], empty: [] }, frame: { wave: [], idle: [] } };

@@ -3,9 +3,10 @@
 
   bench/run.py [--runs N] [--only size,install,download,page,startup]
 
-Expects the builds that bench/bench.sh makes: dist/DarviaAssistenza.exe (win-release), the
-harness build/win-test/bin/darvia_bench.exe with the RustDesk simulator and trust_root.exe
-(win-test), and build/native/page/assembled-page.html (native). The machine is shared and noisy,
+Expects the builds that bench/bench.sh makes: build/win-bench, the release preset's settings
+(MinSizeRel, static, stripped) with the test fixtures, holding DarviaAssistenza.exe, the harness
+darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is; and
+build/native/page/assembled-page.html. The machine is shared and noisy,
 so every timed figure is a ratio against a reference measured in the same run, and each is given
 as min / median / max over several runs. Nothing here asserts: the goals are shown beside the
 figures.
@@ -25,12 +26,12 @@ import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 OUT = os.path.join(ROOT, "build", "bench")
-WIN_TEST = os.path.join(ROOT, "build", "win-test")
-RELEASE = os.path.join(ROOT, "build", "win-release")
+BENCH_BUILD = os.path.join(ROOT, "build", "win-bench")
 PREFIX = os.path.join(OUT, "wineprefix")
-HARNESS = os.path.join(WIN_TEST, "bin", "darvia_bench.exe")
-TRUST_ROOT = os.path.join(WIN_TEST, "bin", "trust_root.exe")
-EXE = os.path.join(ROOT, "dist", "DarviaAssistenza.exe")
+HARNESS = os.path.join(BENCH_BUILD, "bin", "darvia_bench.exe")
+TRUST_ROOT = os.path.join(BENCH_BUILD, "bin", "trust_root.exe")
+EXE = os.path.join(BENCH_BUILD, "bin", "DarviaAssistenza.exe")
+DIST_EXE = os.path.join(ROOT, "dist", "DarviaAssistenza.exe")
 PAGE = os.path.join(ROOT, "build", "native", "page", "assembled-page.html")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 CXXFILT = "x86_64-w64-mingw32-c++filt"
@@ -101,9 +102,9 @@ def imports(path):
 
 
 def relink_with_map():
-    """Links the release executable once more from the release build's objects, with a link map
-    (the same command and flags, so the same image). Returns the map's path."""
-    commands = subprocess.run(["ninja", "-C", RELEASE, "-t", "commands", "DarviaAssistenza"], check=True,
+    """Links the executable once more from the bench build's objects, with a link map (the same
+    command and flags, so the same image). Returns the map's and the new image's paths."""
+    commands = subprocess.run(["ninja", "-C", BENCH_BUILD, "-t", "commands", "DarviaAssistenza"], check=True,
                               stdout=subprocess.PIPE).stdout.decode().strip().splitlines()
     link = commands[-1]
     exe = os.path.join(OUT, "DarviaAssistenza-map.exe")
@@ -111,7 +112,7 @@ def relink_with_map():
     link, n = re.subn(r"-o \S+DarviaAssistenza\.exe", "-o %s -Wl,-Map=%s" % (exe, mapfile), link)
     if n != 1:
         raise SystemExit("bench: cannot find the output in the release link command:\n" + link)
-    subprocess.run(link, shell=True, check=True, cwd=RELEASE)
+    subprocess.run(link, shell=True, check=True, cwd=BENCH_BUILD)
     return mapfile, exe
 
 
@@ -189,6 +190,42 @@ def parse_map(path):
     return [p for p in pieces if p[2] > 0]
 
 
+def inclusion_chains(path):
+    """Why each archive member is in the image: the map's first section names, for every member,
+    the file whose reference brought it in and the symbol. Returns member -> (referrer, symbol)."""
+    chains = {}
+    with open(path, errors="replace") as f:
+        lines = f.read().split("\n")
+    member = None
+    for line in lines[1:]:
+        if not line.strip():
+            continue
+        if line.startswith("Discarded input sections") or line.startswith("Memory Configuration"):
+            break
+        if not line.startswith(" "):
+            member = line.strip()
+            continue
+        m = re.match(r"^\s+(\S+) \((.*)\)\s*$", line)
+        if member and m:
+            chains[member] = (m.group(1), m.group(2))
+            member = None
+    return chains
+
+
+def root_of(member, chains):
+    """Follows the chain of references from an archive member to the program's own object that
+    started it; returns (that object's origin, the symbol it asked for)."""
+    seen = set()
+    ref, sym = member, None
+    while ref in chains and ref not in seen:
+        seen.add(ref)
+        ref, sym = chains[ref]
+        who, _ = origin(ref)
+        if who.startswith("darvia/") or not who.startswith("lib"):
+            return who, sym
+    return None, sym
+
+
 def demangle(names):
     if not names:
         return {}
@@ -201,14 +238,15 @@ def measure_size():
     size = os.path.getsize(EXE)
     sections = [{"name": n, "virtual": v, "raw": r} for n, v, r in pe_sections(EXE)]
     table = imports(EXE)
-    page_html = os.path.join(RELEASE, "page", "page.html")
+    page_html = os.path.join(BENCH_BUILD, "page", "page.html")
     content = {
         "page (html, style, script)": os.path.getsize(page_html) if os.path.exists(page_html) else None,
         "font Geist": os.path.getsize(os.path.join(ROOT, "page", "fonts", "Geist-Variable.woff2")),
         "font Geist Mono": os.path.getsize(os.path.join(ROOT, "page", "fonts", "GeistMono-Variable.woff2")),
         "icon and manifest (.rsrc)": next((s["raw"] for s in sections if s["name"] == ".rsrc"), None),
     }
-    result = {"bytes": size, "sections": sections, "content": content,
+    result = {"bytes": size, "dist_bytes": os.path.getsize(DIST_EXE) if os.path.exists(DIST_EXE) else None,
+              "sections": sections, "content": content,
               "imports": {dll: len(fns) for dll, fns in table.items()}, "import_names": table}
     try:
         mapfile, mapped_exe = relink_with_map()
@@ -238,12 +276,64 @@ def measure_size():
             if name:
                 biggest.append((n, name[:160], who))
     biggest.sort(reverse=True)
+    # The libraries' share of the image by what in the program brought it in.
+    chains = inclusion_chains(mapfile)
+    members = {}
+    for out, sec, n, obj in pieces:
+        if out in (".text", ".rdata", ".data", ".xdata", ".pdata") and origin(obj)[0].startswith("lib"):
+            members[obj] = members.get(obj, 0) + n
+    pulled = {}
+    for obj, n in members.items():
+        who, _ = root_of(obj, chains)
+        key = who or "the C/C++ runtime itself"
+        pulled[key] = pulled.get(key, 0) + n
+    result["library_bytes_by_first_user"] = dict(sorted(pulled.items(), key=lambda kv: -kv[1]))
+    # Causes worth naming, in bytes of .text, .rdata, .data, .pdata and .xdata together.
+    localeish = re.compile(r"locale|facets|stream|codecvt|ctype|time_members|monetary|numeric_members|collate|"
+                           r"messages|ios[-_.]|wstring")
+
+    def through_locale(obj):
+        ref, seen = obj, set()
+        while ref not in seen:
+            seen.add(ref)
+            if localeish.search(os.path.basename(ref)):
+                return True
+            if ref not in chains:
+                return False
+            ref = chains[ref][0]
+        return False
+
+    causes = {"std::regex: its code in the program": 0,
+              "std::regex: the locale and iostream library it pulls in": 0,
+              "nlohmann-json instantiations": 0,
+              "terminate handler's demangler (cp-demangle)": 0,
+              "winpthread (std::thread, mutex, condition_variable)": 0,
+              "page and fonts (data)": 0}
+    for out, sec, n, obj in pieces:
+        if out not in (".text", ".rdata", ".data", ".xdata", ".pdata"):
+            continue
+        who, member = origin(obj)
+        sym = sec.split("$", 1)[1] if "$" in sec else ""
+        name = names.get(sym, "")
+        if who == "libstdc++" and through_locale(obj):
+            causes["std::regex: the locale and iostream library it pulls in"] += n
+        elif who == "libstdc++" and "demangle" in member:
+            causes["terminate handler's demangler (cp-demangle)"] += n
+        elif who == "libpthread":
+            causes["winpthread (std::thread, mutex, condition_variable)"] += n
+        elif who == "darvia/page":
+            causes["page and fonts (data)"] += n
+        elif name and kind_of(name) == "std::regex":
+            causes["std::regex: its code in the program"] += n
+        elif name and kind_of(name) == "nlohmann-json":
+            causes["nlohmann-json instantiations"] += n
+    causes["unwind tables, all code (.pdata, .xdata; overlaps the rows above)"] = result["unwind_tables"] = sum(
+        s["raw"] for s in sections if s["name"] in (".pdata", ".xdata"))
+    result["causes"] = causes
     result["by_origin"] = by_origin
     result["text_by_kind"] = by_kind
     result["library_members"] = dict(sorted(by_member.items(), key=lambda kv: -sum(kv[1].values()))[:40])
     result["largest_functions"] = [{"bytes": n, "name": name, "origin": who} for n, name, who in biggest[:40]]
-    # Exception handling: unwind tables and the personality's data.
-    result["unwind_tables"] = sum(s["raw"] for s in sections if s["name"] in (".pdata", ".xdata"))
     return result
 
 
@@ -251,19 +341,29 @@ def measure_size():
 
 def measure_install(runs):
     say("== 2. installation runs under Wine against the RustDesk simulator (%d of each)" % runs)
-    installs, configures = [], []
+    installs, configures, spawns = [], [], []
     try:
         for i in range(runs):
+            # The reference for the overhead: what one RustDesk command (a child process under Wine)
+            # costs right now.
+            spawn = harness("spawn", "5")
+            one = statistics.median(spawn["seconds"]) if spawn.get("ok") else None
+            spawns.append(one)
             for mode, into in (("install", installs), ("configure", configures)):
                 r = harness(mode)
                 if r.get("ok") and r.get("pause_s"):
                     r["ratio"] = r["wall_s"] / r["pause_s"]
-                say("   %s #%d: %s" % (mode, i + 1, "wall %.2f s, fixed pauses %.2f s, ratio %.3f" % (
-                    r["wall_s"], r["pause_s"], r["ratio"]) if "ratio" in r else "failed: %s" % r.get("error", r.get("last"))))
+                    if one:
+                        r["one_command_s"] = one
+                        r["overhead_per_command"] = (r["wall_s"] - r["pause_s"]) / r["rustdesk_calls"] / one
+                say("   %s #%d: %s" % (mode, i + 1, (
+                    "wall %.2f s, fixed pauses %.2f s, ratio %.3f; %d RustDesk commands, one takes %.2f s here" % (
+                        r["wall_s"], r["pause_s"], r["ratio"], r["rustdesk_calls"], one or 0))
+                    if "ratio" in r else "failed: %s" % r.get("error", r.get("last"))))
                 into.append(r)
     finally:
         harness("cleanup", timeout=120)
-    return {"install": installs, "configure": configures}
+    return {"install": installs, "configure": configures, "one_command_s": spawns}
 
 
 # ---- 3. Download -----------------------------------------------------------------------------------
@@ -350,7 +450,8 @@ def measure_download(runs):
 
 def measure_page(runs):
     say("== 4. the assembled page in headless Chromium (%d runs)" % runs)
-    result = subprocess.run(["node", os.path.join(ROOT, "bench", "page_bench.mjs"), PAGE, str(runs)],
+    result = subprocess.run(["node", os.path.join(ROOT, "bench", "page_bench.mjs"), PAGE, str(runs),
+                             os.path.join(OUT, "pages")],
                             check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
     data = json.loads(result.stdout.decode().strip().splitlines()[-1])
     fcp = data["fcp"]
@@ -358,6 +459,7 @@ def measure_page(runs):
     data["fcp_ratio"] = [p / e for p, e in zip(fcp["page"], fcp["empty"])]
     frame = data["frame"]
     data["wave_ms"] = [w["ms_per_frame"] for w in frame["wave"]]
+    data["wave_call_ms"] = [w["call_ms"] for w in frame["wave"] if w.get("call_ms") is not None]
     data["wave_ratio"] = [w["ms_per_frame"] / i["ms_per_frame"] for w, i in zip(frame["wave"], frame["idle"])
                           if i["ms_per_frame"] > 0]
     for p, e in zip(fcp["page"], fcp["empty"]):
@@ -406,10 +508,10 @@ def table(results):
         for what, n in size["content"].items():
             if n is not None:
                 row(rows, "1 exe", "  holds %s (KB)" % what, n / 1e3, "", None, "%.1f")
-        for kind, n in sorted(size.get("text_by_kind", {}).items(), key=lambda kv: -kv[1])[:8]:
-            row(rows, "1 exe", "  .text: %s (KB)" % kind, n / 1e3, "", None, "%.1f")
-        row(rows, "1 exe", "  imports: %s" % ", ".join("%s(%d)" % kv for kv in size["imports"].items()),
-            float(sum(size["imports"].values())), "", None, "%.0f")
+        for cause, n in size.get("causes", {}).items():
+            row(rows, "1 exe", "  from %s (KB)" % cause, n / 1e3, "", None, "%.1f")
+        for dll, n in size["imports"].items():
+            row(rows, "1 exe", "  imports from %s (functions)" % dll, float(n), "", None, "%.0f")
     inst = results.get("install")
     if inst:
         for mode, label in (("install", "whole installation"), ("configure", "configuration only")):
@@ -419,6 +521,11 @@ def table(results):
             row(rows, "2 run", "  %s: wall (s)" % label, [r.get("wall_s") for r in runs if r.get("ok")], "", None, "%.2f")
             row(rows, "2 run", "  %s: fixed pauses (s)" % label, [r.get("pause_s") for r in runs if r.get("ok")], "",
                 None, "%.2f")
+            row(rows, "2 run", "  %s: RustDesk processes (commands, installer, service)" % label,
+                [float(r["rustdesk_calls"]) for r in runs if r.get("ok")], "", None, "%.0f")
+            row(rows, "2 run", "  %s: (wall - pauses) / processes / one command" % label,
+                [r.get("overhead_per_command") for r in runs], "", None, "%.2f")
+        row(rows, "2 run", "  one RustDesk command under Wine (s)", inst["one_command_s"], "", None, "%.2f")
     dl = results.get("download")
     if dl:
         ok = [s for s in dl if "throughput_ratio" in s]
@@ -441,6 +548,7 @@ def table(results):
         row(rows, "4 page", "wave: script per frame (ms)", page["wave_ms"], "<= 0.1 ms", lambda s: s["median"] <= 0.1,
             "%.4f")
         row(rows, "4 page", "  wave / empty frame loop", page["wave_ratio"], "", None, "%.2f")
+        row(rows, "4 page", "  wave: path function alone (ms per call)", page["wave_call_ms"], "", None, "%.4f")
     start = results.get("startup")
     if start is not None:
         if start.get("measured"):
@@ -466,7 +574,7 @@ def main():
     results = {"when": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime()), "runs": args.runs,
                "machine": {"cores": os.cpu_count(), "load": os.getloadavg(), "host": platform.platform()}}
     steps = [("size", lambda: measure_size()), ("install", lambda: measure_install(args.runs)),
-             ("download", lambda: measure_download(args.runs)), ("page", lambda: measure_page(max(args.runs, 5))),
+             ("download", lambda: measure_download(args.runs)), ("page", lambda: measure_page(max(3 * args.runs, 5))),
              ("startup", lambda: measure_startup(args.runs))]
     for name, step in steps:
         if name not in wanted:
