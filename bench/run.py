@@ -424,8 +424,13 @@ def measure_download(runs):
                 sample["throughput_ratio"] = sample["curl_s"] / r["seconds"]
                 raised = r["peak_ws_after"] > r["peak_ws_before"]
                 top = r["peak_ws_after"] if raised else r["sampled_max_ws"]
-                sample["mem_above_idle_mb"] = (max(top, r["sampled_max_ws"]) - r["idle_ws"]) / MIB
-                sample["mem_ratio"] = max(top, r["sampled_max_ws"]) / r["idle_ws"]
+                peak = max(top, r["sampled_max_ws"])
+                sample["mem_above_idle_mb"] = (peak - r["idle_ws"]) / MIB
+                sample["mem_above_warm_mb"] = (peak - r["warm_ws"]) / MIB
+                sample["mem_ratio"] = peak / r["idle_ws"]
+                if r.get("read_only_seconds"):
+                    sample["read_only_ratio"] = sample["curl_s"] / r["read_only_seconds"]
+                    sample["sha256_mbps"] = DOWNLOAD_BYTES / 1e6 / r["sha256_only_seconds"]
                 say("   #%d: program %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), ratio %.3f; memory +%.1f MiB "
                     "over idle %.1f MiB; %d progress reports" % (
                         i + 1, r["seconds"], DOWNLOAD_BYTES / 1e6 / r["seconds"], sample["curl_s"],
@@ -529,8 +534,10 @@ def table(results):
     dl = results.get("download")
     if dl:
         ok = [s for s in dl if "throughput_ratio" in s]
-        row(rows, "3 dl", "peak memory above idle (MiB)", [s["mem_above_idle_mb"] for s in ok], "<= 16 MB",
+        row(rows, "3 dl", "peak memory above idle (MiB)", [s["mem_above_idle_mb"] for s in ok], "<= 16 MiB",
             lambda s: s["max"] <= 16)
+        row(rows, "3 dl", "  above the state after one small request (MiB)", [s["mem_above_warm_mb"] for s in ok], "",
+            None)
         row(rows, "3 dl", "  peak / idle working set", [s["mem_ratio"] for s in ok], "", None)
         row(rows, "3 dl", "progress reports", [float(s["program"]["reports"]) for s in ok], "<= 21",
             lambda s: s["max"] <= 21, "%.0f")
@@ -539,6 +546,8 @@ def table(results):
         row(rows, "3 dl", "  program throughput (MB/s)", [DOWNLOAD_BYTES / 1e6 / s["program"]["seconds"] for s in ok],
             "", None, "%.0f")
         row(rows, "3 dl", "  curl throughput (MB/s)", [DOWNLOAD_BYTES / 1e6 / s["curl_s"] for s in ok], "", None, "%.0f")
+        row(rows, "3 dl", "  WinHTTP body read alone / curl", [s.get("read_only_ratio") for s in ok], "", None)
+        row(rows, "3 dl", "  SHA-256 alone (MB/s)", [s.get("sha256_mbps") for s in ok], "", None, "%.0f")
     page = results.get("page")
     if page:
         row(rows, "4 page", "first paint: page / empty page", page["fcp_ratio"], "", None)
