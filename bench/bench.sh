@@ -4,8 +4,8 @@
 #   - build/win-bench: the release preset's settings (MinSizeRel, static, stripped) with the test
 #     fixtures switched on, so that the executable, the harness darvia_bench.exe, the RustDesk
 #     simulator and trust_root.exe are all optimised as the product is (a Debug harness would
-#     measure unoptimised code); the executable is relinked once with a link map;
-#   - native: the assembled page;
+#     measure unoptimised code); the executable is relinked once with a link map, and the harness
+#     writes the assembled page for the browser measurements;
 #   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
 #     never shares the simulator's service with the benchmarks.
 # Extra arguments go to bench/run.py (--runs N, --only size,install,download,page,startup).
@@ -22,10 +22,6 @@ echo "=== building the executable, the harness and the simulator (release settin
 cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root >>"$log" 2>&1 ||
-  { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
-echo "=== building the assembled page (native)"
-cmake --preset native >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
-cmake --build --preset native -j2 --target darvia_assembled_page >>"$log" 2>&1 ||
   { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 
 page_tests=$root/tests/page

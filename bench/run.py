@@ -5,8 +5,8 @@
 
 Expects the builds that bench/bench.sh makes: build/win-bench, the release preset's settings
 (MinSizeRel, static, stripped) with the test fixtures, holding DarviaAssistenza.exe, the harness
-darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is; and
-build/native/page/assembled-page.html. The machine is shared and noisy,
+darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is. The
+harness also writes the page as the program hands it to the window (fonts inlined). The machine is shared and noisy,
 so every timed figure is a ratio against a reference measured in the same run, and each is given
 as min / median / max over several runs. Nothing here asserts: the goals are shown beside the
 figures.
@@ -32,7 +32,7 @@ HARNESS = os.path.join(BENCH_BUILD, "bin", "darvia_bench.exe")
 TRUST_ROOT = os.path.join(BENCH_BUILD, "bin", "trust_root.exe")
 EXE = os.path.join(BENCH_BUILD, "bin", "DarviaAssistenza.exe")
 DIST_EXE = os.path.join(ROOT, "dist", "DarviaAssistenza.exe")
-PAGE = os.path.join(ROOT, "build", "native", "page", "assembled-page.html")
+PAGE = os.path.join(OUT, "pages", "assembled-page.html")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 CXXFILT = "x86_64-w64-mingw32-c++filt"
 MIB = 1 << 20
@@ -455,6 +455,10 @@ def measure_download(runs):
 
 def measure_page(runs):
     say("== 4. the assembled page in headless Chromium (%d runs)" % runs)
+    os.makedirs(os.path.dirname(PAGE), exist_ok=True)
+    made = harness("page", "Z:" + PAGE.replace("/", "\\"), timeout=120)
+    if not made.get("ok"):
+        raise RuntimeError("the harness could not write the assembled page: %s" % made)
     result = subprocess.run(["node", os.path.join(ROOT, "bench", "page_bench.mjs"), PAGE, str(runs),
                              os.path.join(OUT, "pages")],
                             check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
