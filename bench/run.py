@@ -458,7 +458,7 @@ def measure_page(runs):
     os.makedirs(os.path.dirname(PAGE), exist_ok=True)
     made = harness("page", "Z:" + PAGE.replace("/", "\\"), timeout=120)
     if not made.get("ok"):
-        raise RuntimeError("the harness could not write the assembled page: %s" % made)
+        raise RuntimeError("no assembled page from the harness: %s" % made)
     result = subprocess.run(["node", os.path.join(ROOT, "bench", "page_bench.mjs"), PAGE, str(runs),
                              os.path.join(OUT, "pages")],
                             check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
