@@ -3,7 +3,9 @@
 # make demo   → one complete installation under Wine against the RustDesk simulator
 # make reproducible → builds the commit twice in two temporary folders and compares the results
 # make sign   → signs dist/DarviaAssistenza.exe with the maker's certificate (README, Signing)
-.PHONY: all test demo bootstrap clean reproducible sign
+# make bench  → what the program costs (size, run overhead, download, page), one table and
+#               build/bench/results.json; BENCH_ARGS="--runs 5" for more runs
+.PHONY: all test demo bench bootstrap clean reproducible sign
 
 all: bootstrap
 	cmake --preset win-release
@@ -21,6 +23,9 @@ reproducible: bootstrap
 
 sign: all
 	@scripts/sign.sh dist/DarviaAssistenza.exe
+
+bench: bootstrap
+	@bench/bench.sh $(BENCH_ARGS)
 
 bootstrap:
 	@scripts/bootstrap.sh

@@ -29,9 +29,10 @@ from xml.sax.saxutils import quoteattr
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Where commands are called from: build and test scripts, CMake code, the Makefile, test suites.
+# Where commands are called from: build and test scripts, CMake code, the Makefile, test suites,
+# the benchmarks.
 SCANNED = [
-    "Makefile", "CMakeLists.txt", ".ci/run",
+    "Makefile", "CMakeLists.txt", ".ci/run", "bench/*.sh", "bench/*.py", "bench/*.mjs",
     "scripts/*.sh", "scripts/*.py", "scripts/*.in",
     "cmake/*", "*/*.cmake", "tests/**/*.sh", "tests/**/*.py", "tests/**/*.cmake",
     "tests/**/CMakeLists.txt", "tests/**/*.mjs", "tests/**/*.js", "tests/**/*.json",

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# make bench: builds what the measurements need and runs them (bench/run.py), printing one table
+# and writing build/bench/results.json.
+#   - build/win-bench: the release preset's settings (MinSizeRel, static, stripped) with the test
+#     fixtures switched on, so that the executable, the harness darvia_bench.exe, the RustDesk
+#     simulator and trust_root.exe are all optimised as the product is (a Debug harness would
+#     measure unoptimised code); the executable is relinked once with a link map, and the harness
+#     writes the assembled page for the browser measurements;
+#   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
+#     never shares the simulator's service with the benchmarks.
+# Extra arguments go to bench/run.py (--runs N, --only size,install,download,page,startup).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$root/build/bench
+mkdir -p "$out"
+log=$out/build.log
+: >"$log"
+
+started=$(date +%s)
+echo "=== building the executable, the harness and the simulator (release settings, build/win-bench)"
+cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
+cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root >>"$log" 2>&1 ||
+  { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
+
+page_tests=$root/tests/page
+if [ ! -f "$page_tests/node_modules/.package-lock.json" ] ||
+  [ "$page_tests/package-lock.json" -nt "$page_tests/node_modules/.package-lock.json" ]; then
+  (cd "$page_tests" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >>"$log" 2>&1)
+fi
+
+echo "=== Wine prefix $out/wineprefix"
+scripts/wine-session.sh start "$out/wineprefix"
+trap 'scripts/wine-session.sh stop "$out/wineprefix"' EXIT
+echo "=== built in $(($(date +%s) - started)) s; measuring"
+python3 bench/run.py "$@"
