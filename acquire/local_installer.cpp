@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <regex>
 
 #include "core/patterns.h"
 #include "core/text.h"
@@ -13,7 +12,7 @@ namespace {
 
 struct Candidate {
   std::string name;  // as the listing gives it
-  std::string ver;   // group 1 of installerPattern
+  std::string ver;   // the version installerPattern found
 };
 
 // Only ASCII digits make a number; anything else (an empty piece, a sign, a letter) counts as 0.
@@ -70,9 +69,10 @@ std::string localInstaller(System& sys) {
 
   std::vector<Candidate> candidates;
   for (const DirEntry& entry : entries) {
-    std::smatch m;
-    if (entry.isDir || !std::regex_match(entry.name, m, installerPattern)) continue;
-    candidates.push_back({entry.name, m[1].str()});
+    if (entry.isDir) continue;
+    const auto version = installerPattern.match(entry.name);
+    if (!version) continue;
+    candidates.push_back({entry.name, std::string(*version)});
   }
   if (candidates.empty()) return {};
   std::stable_sort(candidates.begin(), candidates.end(),

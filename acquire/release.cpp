@@ -1,7 +1,6 @@
 #include "acquire/release.h"
 
 #include <nlohmann/json.hpp>
-#include <regex>
 
 #include "core/format.h"
 #include "core/patterns.h"
@@ -97,7 +96,7 @@ Result<ghRelease> decodeRelease(std::string_view body) {
 
 const ghAsset* chooseAsset(const ghRelease& release, std::string_view downloadPrefix) {
   for (const ghAsset& asset : release.Assets) {
-    if (std::regex_match(asset.Name, installerPattern) && asset.URL.starts_with(downloadPrefix))
+    if (installerPattern.match(asset.Name) && asset.URL.starts_with(downloadPrefix))
       return &asset;
   }
   return nullptr;

@@ -1,10 +1,45 @@
 #include "core/patterns.h"
 
 namespace darvia {
+namespace {
 
-// [0-9] rather than \d: only ASCII digits count, whatever the locale.
-const std::regex& installerPattern =
-    *new std::regex(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)", std::regex::ECMAScript);
-const std::regex& idPattern = *new std::regex(R"(^[0-9]{6,12}$)", std::regex::ECMAScript);
+constexpr std::string_view kInstallerPrefix = "rustdesk-";
+constexpr std::string_view kInstallerSuffix = "-x86_64.exe";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One or more runs of digits, each after the first preceded by a single dot.
+bool isDottedVersion(std::string_view text) {
+  bool afterDigit = false;
+  for (char c : text) {
+    if (isDigit(c)) {
+      afterDigit = true;
+    } else if (c == '.' && afterDigit) {
+      afterDigit = false;
+    } else {
+      return false;
+    }
+  }
+  return afterDigit;
+}
+
+}  // namespace
+
+std::optional<std::string_view> InstallerNamePattern::match(std::string_view name) const {
+  if (!name.starts_with(kInstallerPrefix) || !name.ends_with(kInstallerSuffix)) return std::nullopt;
+  if (name.size() < kInstallerPrefix.size() + kInstallerSuffix.size()) return std::nullopt;
+  const std::string_view version =
+      name.substr(kInstallerPrefix.size(), name.size() - kInstallerPrefix.size() - kInstallerSuffix.size());
+  if (!isDottedVersion(version)) return std::nullopt;
+  return version;
+}
+
+bool RustDeskIdPattern::match(std::string_view text) const {
+  if (text.size() < 6 || text.size() > 12) return false;
+  for (char c : text) {
+    if (!isDigit(c)) return false;
+  }
+  return true;
+}
 
 }  // namespace darvia

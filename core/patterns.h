@@ -1,13 +1,27 @@
 #pragma once
-// Regular expressions compiled once, before main, and only read afterwards (safe from any task).
-// They are never destroyed: a task still running while the program ends may use them to the last.
-#include <regex>
+// The two name patterns the program matches: installer file names and RustDesk IDs. They are
+// plain matchers without state, so they are ready before main and usable from any task until the
+// very end of the process (nothing to construct or destroy). Hand-written rather than <regex>:
+// libstdc++'s regular expressions recurse per character and bring the locale machinery along,
+// more than half of the executable.
+#include <optional>
+#include <string_view>
 
 namespace darvia {
 
-// Official 64-bit Windows RustDesk installer names; group 1 is the dotted version.
-extern const std::regex& installerPattern;
+// Official 64-bit Windows RustDesk installer names, the whole name as
+// ^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$ (ASCII digits only, case-sensitive).
+struct InstallerNamePattern {
+  // The dotted version (the group above) when name is such a name, otherwise nothing.
+  std::optional<std::string_view> match(std::string_view name) const;
+};
+
 // A RustDesk ID: 6 to 12 ASCII digits and nothing else.
-extern const std::regex& idPattern;
+struct RustDeskIdPattern {
+  bool match(std::string_view text) const;
+};
+
+inline constexpr InstallerNamePattern installerPattern{};
+inline constexpr RustDeskIdPattern idPattern{};
 
 }  // namespace darvia

@@ -1,6 +1,5 @@
 #include "rustdesk/command_driver.h"
 
-#include <regex>
 
 #include "core/format.h"
 #include "core/patterns.h"
@@ -77,7 +76,7 @@ std::string waitForID(const RdEnv& env, Clock::Duration limit) {
   while (env.clock.now() < deadline) {
     const ProcessOutcome asked = runRD(env, kIdQueryLimit, "", {"--get-id"});
     const std::string id(trimSpace(asked.output));
-    if (std::regex_match(id, idPattern)) return id;
+    if (idPattern.match(id)) return id;
     env.clock.sleepFor(kIdQueryPause);
   }
   return {};

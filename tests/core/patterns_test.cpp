@@ -4,18 +4,105 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
+#include <regex>
+#include <string>
 
 namespace darvia {
 namespace {
+
+// The patterns as regular expressions: the reference the hand-written matchers must agree with.
+const std::regex kInstallerReference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)");
+const std::regex kIdReference(R"(^[0-9]{6,12}$)");
+
+void expectSameAsReference(const std::string& text) {
+  std::smatch m;
+  const bool installer = std::regex_match(text, m, kInstallerReference);
+  const auto version = installerPattern.match(text);
+  ASSERT_EQ(installer, version.has_value()) << '"' << text << '"';
+  if (installer) {
+    EXPECT_EQ(m[1].str(), std::string(*version)) << text;
+  }
+  EXPECT_EQ(std::regex_match(text, kIdReference), idPattern.match(text)) << '"' << text << '"';
+}
+
+TEST(Patterns, InstallerNames) {
+  struct Case {
+    const char* name;
+    const char* version;  // nullptr: not an installer name
+  };
+  const Case cases[] = {
+      {"rustdesk-1.4.1-x86_64.exe", "1.4.1"},
+      {"rustdesk-10-x86_64.exe", "10"},
+      {"rustdesk-1.2.3.4.5-x86_64.exe", "1.2.3.4.5"},
+      {"rustdesk-1.4.1-x86_64.exe.part", nullptr},
+      {"rustdesk--x86_64.exe", nullptr},
+      {"rustdesk-1..4-x86_64.exe", nullptr},
+      {"rustdesk-.1-x86_64.exe", nullptr},
+      {"rustdesk-1.-x86_64.exe", nullptr},
+      {"rustdesk-1.4.1-x86_64.EXE", nullptr},
+      {"RustDesk-1.4.1-x86_64.exe", nullptr},
+      {"rustdesk-1.4.1-aarch64.exe", nullptr},
+      {"rustdesk-1.4.1-x86_64-sciter.exe", nullptr},
+      {"rustdesk-x86_64.exe", nullptr},
+      {"rustdesk-1.4.1 -x86_64.exe", nullptr},
+      {"rustdesk-\xd9\xa1-x86_64.exe", nullptr},  // an Arabic-Indic digit one
+      {"xrustdesk-1.4.1-x86_64.exe", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto version = installerPattern.match(c.name);
+    if (c.version == nullptr) {
+      EXPECT_FALSE(version.has_value()) << c.name;
+    } else {
+      ASSERT_TRUE(version.has_value()) << c.name;
+      EXPECT_EQ(*version, c.version);
+    }
+    expectSameAsReference(c.name);
+  }
+}
+
+TEST(Patterns, Ids) {
+  const std::pair<const char*, bool> cases[] = {
+      {"123456", true},
+      {"123456789012", true},
+      {"12345", false},
+      {"1234567890123", false},
+      {"12345 6", false},
+      {"123456\n", false},
+      {"", false},
+      {"12345a", false},
+      {"\xd9\xa1"
+       "23456",
+       false},
+  };
+  for (const auto& [text, valid] : cases) {
+    EXPECT_EQ(idPattern.match(text), valid) << text;
+    expectSameAsReference(text);
+  }
+}
+
+// Random names built from the pieces that matter agree with the regular expressions.
+TEST(Patterns, AgreeWithTheRegularExpressionsOnRandomNames) {
+  std::mt19937 random(20261216);
+  const std::string pieces[] = {"rustdesk-", "-x86_64.exe", "1", "42", ".", "-", "x", "0", ".exe"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    expectSameAsReference(text);
+    if (HasFatalFailure()) return;
+  }
+}
 
 // Set by a process about to end. The check below then runs after the program's static objects have
 // been destroyed, which is where a task still running when the program ends may be.
 bool checkAtTheVeryEnd = false;
 
 bool patternsAnswerRight() {
-  return std::regex_match("123456789", idPattern) && !std::regex_match("12345", idPattern) &&
-         std::regex_match("rustdesk-1.4.1-x86_64.exe", installerPattern) &&
-         !std::regex_match("rustdesk-1.4.1-x86_64.exe.part", installerPattern);
+  return idPattern.match("123456789") && !idPattern.match("12345") &&
+         installerPattern.match("rustdesk-1.4.1-x86_64.exe") &&
+         !installerPattern.match("rustdesk-1.4.1-x86_64.exe.part");
 }
 
 __attribute__((destructor)) void atTheVeryEnd() {
