@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs every test suite (native with the page in Chromium, sanitizers, the threaded parts under
-# ThreadSanitizer, Windows under Wine) and ends
-# with one line "N passed, N failed" over all of them. A suite that fails to build counts as one
-# failed test. Exit status 0 only when nothing failed.
+# ThreadSanitizer, Windows under Wine) and ends with one line "N passed, N failed" over all of
+# them. A suite that fails to build counts as one failed test. Exit status 0 only when nothing failed.
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)

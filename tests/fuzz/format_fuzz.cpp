@@ -93,7 +93,8 @@ std::optional<std::int64_t> parseDuration(std::string_view s) {
   while (!s.empty()) {
     std::size_t i = 0;
     unsigned __int128 whole = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') whole = whole * 10 + static_cast<unsigned>(s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+      whole = whole * 10 + static_cast<unsigned>(s[i++] - '0');
     if (i == 0) return std::nullopt;
     unsigned __int128 fraction = 0;
     unsigned __int128 scale = 1;
@@ -123,7 +124,8 @@ std::optional<std::int64_t> parseDuration(std::string_view s) {
   }
   const unsigned __int128 limit = static_cast<unsigned __int128>(INT64_MAX) + (negative ? 1 : 0);
   if (total > limit) return std::nullopt;
-  return negative ? static_cast<std::int64_t>(-static_cast<__int128>(total)) : static_cast<std::int64_t>(total);
+  return negative ? static_cast<std::int64_t>(-static_cast<__int128>(total))
+                  : static_cast<std::int64_t>(total);
 }
 
 // The verb that takes the first argument, the way the formatter reads a format: 0 when none does.

@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!(lessVersion(a, b) && lessVersion(b, a)));
     if (lessVersion(a, b) && lessVersion(b, c)) FUZZ_CHECK(lessVersion(a, c));
     // Incomparability is transitive too: a stable sort by this order is well defined.
-    const auto equiv = [](std::string_view x, std::string_view y) { return !lessVersion(x, y) && !lessVersion(y, x); };
+    const auto equiv = [](std::string_view x, std::string_view y) {
+      return !lessVersion(x, y) && !lessVersion(y, x);
+    };
     if (equiv(a, b) && equiv(b, c)) FUZZ_CHECK(equiv(a, c));
   }
 

@@ -24,7 +24,8 @@ bool qualifies(const ghAsset& asset, std::string_view prefix) {
 std::string encode(const ghRelease& release) {
   nlohmann::json doc = {{"tag_name", release.TagName}, {"assets", nlohmann::json::array()}};
   for (const ghAsset& a : release.Assets) {
-    doc["assets"].push_back({{"name", a.Name}, {"browser_download_url", a.URL}, {"size", a.Size}, {"digest", a.Digest}});
+    doc["assets"].push_back(
+        {{"name", a.Name}, {"browser_download_url", a.URL}, {"size", a.Size}, {"digest", a.Digest}});
   }
   return doc.dump();
 }
