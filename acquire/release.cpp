@@ -96,8 +96,12 @@ Result<ghRelease> decodeRelease(std::string_view body) {
 }
 
 const ghAsset* chooseAsset(const ghRelease& release, std::string_view downloadPrefix) {
+  // An installer name is ASCII and a file name has at most 255 characters: a longer name is never
+  // an installer's, and the pattern is not tried on it (the matcher's stack use grows with the text).
+  constexpr std::size_t kMaxName = 255;
   for (const ghAsset& asset : release.Assets) {
-    if (std::regex_match(asset.Name, installerPattern) && asset.URL.starts_with(downloadPrefix))
+    if (asset.Name.size() <= kMaxName && std::regex_match(asset.Name, installerPattern) &&
+        asset.URL.starts_with(downloadPrefix))
       return &asset;
   }
   return nullptr;

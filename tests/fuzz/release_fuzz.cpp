@@ -1,7 +1,8 @@
 // The latest-release document and the choice of its installer asset: decoding any text either fails
 // or gives a release that encodes and decodes back to itself; the chosen asset is the first one
-// whose name is an official installer name and whose address begins with the download prefix; a
-// digest gives either nothing or 64 lowercase hex digits taken from it.
+// whose name is an official installer name (checked here without the pattern) and whose address
+// begins with the download prefix; a digest gives either nothing or 64 lowercase hex digits taken
+// from it.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -17,8 +18,21 @@ namespace {
 
 const std::string kPrefix = "https://github.com/rustdesk/rustdesk/releases/download/";
 
+// The installer name rule written out by hand: "rustdesk-", a dotted version of ASCII digits,
+// "-x86_64.exe", and no longer than a file name can be.
+bool installerName(std::string_view name) {
+  constexpr std::string_view head = "rustdesk-";
+  constexpr std::string_view tail = "-x86_64.exe";
+  if (name.size() > 255 || !name.starts_with(head) || !name.ends_with(tail)) return false;
+  const std::string_view version = name.substr(head.size(), name.size() - head.size() - tail.size());
+  for (const std::string_view piece : fuzz::split(version, '.')) {
+    if (piece.empty() || piece.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 bool qualifies(const ghAsset& asset, std::string_view prefix) {
-  return std::regex_match(asset.Name, installerPattern) && asset.URL.starts_with(prefix);
+  return installerName(asset.Name) && asset.URL.starts_with(prefix);
 }
 
 std::string encode(const ghRelease& release) {
