@@ -121,19 +121,23 @@ for (const scale of [1, 1.5]) {
   });
 }
 
-// With a question or a failure shown, the rows close up; without one, they keep their spacing.
-test('the rows close up only while a panel is shown', async (t) => {
+// The rows close up only for a panel that would not fit otherwise; with room to spare, and without
+// a panel, they keep their spacing.
+test('the rows close up only when the panel needs the room', async (t) => {
   const { page } = await openPage(t);
-  const rowHeight = () => page.evaluate(() => document.getElementById('st-prep').getBoundingClientRect().height);
+  const rowHeight = (id = 'prep') =>
+    page.evaluate((id) => document.getElementById('st-' + id).getBoundingClientRect().height, id);
   await page.click('#b-start');
   const open = await rowHeight();
+  await host(page, 'step', { id: 'verify', state: 'warn', detail: 'Firma non valida' });
   await host(page, 'ask', { title: 'Domanda', text: 'Testo' });
   const closed = await rowHeight();
-  assert.ok(closed < open, `rows ${open}px high, ${closed}px with the panel`);
-  await page.click('#p-prow >> text=Interrompi');
-  assert.equal(await rowHeight(), open);
-  await host(page, 'fail', { step: 'prep', message: 'No.', log: '' });
-  assert.equal(await rowHeight(), closed);
+  assert.ok(closed < open, `rows ${open}px high, ${closed}px with the question`);
+  await page.click('#p-prow >> text=Continua comunque');
+  assert.equal(await rowHeight(), open, 'after the answer');
+  await host(page, 'fail', { step: 'install', message: 'No.', log: '' });
+  assert.equal(await rowHeight('install'), open, 'a failure at the third step');
   await page.click('#p-prow >> text=Riprova');
-  assert.equal(await rowHeight(), open);
+  await host(page, 'fail', { step: 'prep', message: 'No.', log: '' });
+  assert.equal(await rowHeight(), open, 'a failure at the first step');
 });
