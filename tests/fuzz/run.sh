@@ -12,9 +12,10 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 build="$root/build/fuzz"
 
+mkdir -p "$build"
 cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  >"$build.configure.log" 2>&1 || { cat "$build.configure.log" >&2; exit 2; }
-cmake --build "$build" -j2 >"$build.build.log" 2>&1 || { grep -E "error|FAILED" "$build.build.log" >&2; exit 2; }
+  >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 2; }
+cmake --build "$build" -j2 >"$build/build.log" 2>&1 || { grep -E "error|FAILED" "$build/build.log" >&2; exit 2; }
 
 targets="$*"
 if [ -z "$targets" ]; then
