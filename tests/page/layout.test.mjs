@@ -34,7 +34,7 @@ async function contentEnd(page) {
   });
 }
 
-// Where a panel ends, and the margin above it that it keeps below itself too.
+// Where a panel ends, the margin above it that it keeps below itself too, and the footer it may cover.
 async function panelEnd(page) {
   return page.evaluate(() => {
     const panel = document.getElementById('p-panel');
@@ -44,6 +44,8 @@ async function panelEnd(page) {
       bottom: box.bottom,
       margin: parseFloat(getComputedStyle(panel).marginTop),
       listEnd: document.getElementById('steps').getBoundingClientRect().bottom,
+      footerTop: document.querySelector('footer').getBoundingClientRect().top,
+      footerShown: getComputedStyle(document.querySelector('footer')).visibility === 'visible',
     };
   });
 }
@@ -103,6 +105,8 @@ for (const scale of [1, 1.5]) {
       const end = await panelEnd(page);
       assert.ok(end.bottom + end.margin <= 640, `the panel ends at ${end.bottom} with a margin of ${end.margin}`);
       assert.ok(end.top >= end.listEnd, `the panel starts at ${end.top}, the list ends at ${end.listEnd}`);
+      // Nothing of a footer under the panel shows round its corners.
+      assert.ok(!(end.footerShown && end.bottom > end.footerTop), `the footer at ${end.footerTop} shows under the panel`);
       const buttons = await page.$$eval('#p-prow > button', (bs) => bs.length);
       assert.ok(buttons >= 2);
       for (let i = 1; i <= buttons; i++) assert.equal(await onScreen(page, `#p-prow > button:nth-child(${i})`), true, `button ${i}`);
