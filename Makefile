@@ -5,7 +5,10 @@
 # make sign   → signs dist/DarviaAssistenza.exe with the maker's certificate (README, Signing)
 # make bench  → what the program costs (size, run overhead, download, page), one table and
 #               build/bench/results.json; BENCH_ARGS="--runs 5" for more runs
-.PHONY: all test demo bench bootstrap clean reproducible sign
+# make fuzz   → every fuzz target for FUZZ_SECONDS each (default 60), with executions and crashes
+.PHONY: all test demo bench fuzz bootstrap clean reproducible sign
+
+FUZZ_SECONDS ?= 60
 
 all: bootstrap
 	cmake --preset win-release
@@ -26,6 +29,9 @@ sign: all
 
 bench: bootstrap
 	@bench/bench.sh $(BENCH_ARGS)
+
+fuzz: bootstrap
+	@tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 bootstrap:
 	@scripts/bootstrap.sh

@@ -95,8 +95,12 @@ Result<ghRelease> decodeRelease(std::string_view body) {
 }
 
 const ghAsset* chooseAsset(const ghRelease& release, std::string_view downloadPrefix) {
+  // An installer name is ASCII and a file name has at most 255 characters: a longer name is never
+  // an installer's, and the pattern is not tried on it.
+  constexpr std::size_t kMaxName = 255;
   for (const ghAsset& asset : release.Assets) {
-    if (installerPattern.match(asset.Name) && asset.URL.starts_with(downloadPrefix))
+    if (asset.Name.size() <= kMaxName && installerPattern.match(asset.Name) &&
+        asset.URL.starts_with(downloadPrefix))
       return &asset;
   }
   return nullptr;

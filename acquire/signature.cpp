@@ -30,6 +30,12 @@ SignatureCheck verifySignature(const SignatureEnv& env, std::string_view path) {
   return check;
 }
 
+std::uint32_t revocationChecks(bool revocation) {
+  constexpr std::uint32_t kRevokeNone = 0;        // WTD_REVOKE_NONE
+  constexpr std::uint32_t kRevokeWholeChain = 1;  // WTD_REVOKE_WHOLECHAIN
+  return revocation ? kRevokeWholeChain : kRevokeNone;
+}
+
 std::string chooseSigner(const std::vector<std::pair<std::string, std::string>>& subjectIssuer) {
   std::set<std::string> issuers;
   for (const auto& [subject, issuer] : subjectIssuer) issuers.insert(issuer);

@@ -1,5 +1,6 @@
 #pragma once
 // Authenticode check of an installer before it runs, and the name of whoever signed it.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,10 @@ struct SignatureCheck {
 // Reads the signer, then verifies with revocation checking and, when that fails (logged), once more
 // without; see SignatureCheck.
 SignatureCheck verifySignature(const SignatureEnv& env, std::string_view path);
+
+// WINTRUST_DATA's fdwRevocationChecks for one verification pass: WTD_REVOKE_WHOLECHAIN (1) for the
+// pass with revocation checking, WTD_REVOKE_NONE (0) for the pass without.
+std::uint32_t revocationChecks(bool revocation);
 
 // The first non-empty subject, in list order, that is not the issuer of any certificate of the set
 // (exact comparison); empty when there is none. Pairs are (subject, issuer) in the store's order.

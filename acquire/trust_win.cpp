@@ -48,8 +48,6 @@ static_assert(offsetof(TrustData, pFile) == 40 && offsetof(TrustData, dwStateAct
 #endif
 
 constexpr DWORD kUiNone = 2;             // WTD_UI_NONE
-constexpr DWORD kRevokeNone = 0;         // WTD_REVOKE_NONE
-constexpr DWORD kRevokeWholeChain = 1;   // WTD_REVOKE_WHOLECHAIN
 constexpr DWORD kChoiceFile = 1;         // WTD_CHOICE_FILE
 constexpr DWORD kStateActionVerify = 1;  // WTD_STATEACTION_VERIFY
 constexpr DWORD kStateActionClose = 2;   // WTD_STATEACTION_CLOSE
@@ -81,7 +79,7 @@ class WinTrust final : public Trust {
     TrustData data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = kUiNone;
-    data.fdwRevocationChecks = revocation ? kRevokeWholeChain : kRevokeNone;
+    data.fdwRevocationChecks = revocationChecks(revocation);
     data.dwUnionChoice = kChoiceFile;
     data.pFile = &file;
     data.dwStateAction = kStateActionVerify;

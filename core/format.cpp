@@ -145,33 +145,38 @@ std::string run(std::string_view fmt, std::initializer_list<FormatArg> args, Err
 }  // namespace
 
 std::string formatDuration(std::chrono::nanoseconds d) {
-  using namespace std::chrono;
-  std::string sign;
-  if (d < nanoseconds::zero()) {
-    sign = "-";
-    d = -d;
+  // Worked on the magnitude as an unsigned number: the most negative duration has no positive
+  // counterpart of the same type.
+  const bool negative = d.count() < 0;
+  const auto count = static_cast<std::uint64_t>(d.count());
+  const std::uint64_t ns = negative ? 0 - count : count;
+  const std::string sign = negative ? "-" : "";
+  if (ns == 0) return "0s";
+  constexpr std::uint64_t kMicro = 1000;
+  constexpr std::uint64_t kMilli = 1000 * kMicro;
+  constexpr std::uint64_t kSecond = 1000 * kMilli;
+  constexpr std::uint64_t kMinute = 60 * kSecond;
+  constexpr std::uint64_t kHour = 60 * kMinute;
+  if (ns < kSecond) {
+    if (ns % kMilli == 0) return sign + std::to_string(ns / kMilli) + "ms";
+    if (ns % kMicro == 0) return sign + std::to_string(ns / kMicro) + "µs";
+    return sign + std::to_string(ns) + "ns";
   }
-  if (d == nanoseconds::zero()) return "0s";
-  if (d < seconds(1)) {
-    if (d % milliseconds(1) == nanoseconds::zero()) return sign + std::to_string(duration_cast<milliseconds>(d).count()) + "ms";
-    if (d % microseconds(1) == nanoseconds::zero()) return sign + std::to_string(duration_cast<microseconds>(d).count()) + "µs";
-    return sign + std::to_string(d.count()) + "ns";
-  }
-  const auto h = duration_cast<hours>(d);
-  const auto m = duration_cast<minutes>(d - h);
-  const auto rest = d - h - m;
-  std::string secs = std::to_string(duration_cast<seconds>(rest).count());
-  const auto frac = (rest % seconds(1)).count();
+  const std::uint64_t h = ns / kHour;
+  const std::uint64_t m = ns % kHour / kMinute;
+  const std::uint64_t rest = ns % kMinute;
+  std::string secs = std::to_string(rest / kSecond);
+  const std::uint64_t frac = rest % kSecond;
   if (frac != 0) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%09lld", static_cast<long long>(frac));
+    std::snprintf(buf, sizeof buf, "%09llu", static_cast<unsigned long long>(frac));
     std::string f(buf);
     while (!f.empty() && f.back() == '0') f.pop_back();
     secs += "." + f;
   }
   std::string out = sign;
-  if (h.count() > 0) out += std::to_string(h.count()) + "h";
-  if (h.count() > 0 || m.count() > 0) out += std::to_string(m.count()) + "m";
+  if (h > 0) out += std::to_string(h) + "h";
+  if (h > 0 || m > 0) out += std::to_string(m) + "m";
   return out + secs + "s";
 }
 

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs every test suite (native with the page in Chromium, sanitizers, Windows under Wine) and ends
-# with one line "N passed, N failed" over all of them. A suite that fails to build counts as one
-# failed test. Exit status 0 only when nothing failed.
+# Runs every test suite (native with the page in Chromium, sanitizers, the threaded parts under
+# ThreadSanitizer, Windows under Wine) and ends with one line "N passed, N failed" over all of
+# them. A suite that fails to build counts as one failed test. Exit status 0 only when nothing failed.
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -46,6 +46,7 @@ python3 scripts/check-needed-commands.py --junit "$summary_dir/needed_commands.x
 
 run_ctest_suite native
 run_ctest_suite asan
+run_ctest_suite tsan
 
 # Windows tests under Wine: a prefix of their own in the build tree and one persistent server.
 prefix="$root/build/win-test/wineprefix"

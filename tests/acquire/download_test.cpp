@@ -115,51 +115,52 @@ TEST_F(Download, FailureTable) {
     const char* what;
     std::function<void(Rig&)> setup;
     std::string message;
-    bool wrapsCause;
+    std::string cause;  // the wrapped cause's text; empty when nothing is wrapped
   } cases[] = {
       {"API unreachable", [&](Rig& t) { t.http.answers[kApi].requestError = cause; },
-       "non riesco a contattare GitHub: connessione rifiutata", true},
+       "non riesco a contattare GitHub: connessione rifiutata", "connessione rifiutata"},
       {"API 403",
        [](Rig& t) {
          t.http.answers[kApi].status = 403;
          t.http.answers[kApi].reason = "Forbidden";
        },
-       "GitHub ha risposto 403 Forbidden", false},
+       "GitHub ha risposto 403 Forbidden", ""},
       {"API 200 other phrase", [](Rig& t) { t.http.answers[kApi].status = 201; }, "GitHub ha risposto 201 OK",
-       false},
+       ""},
       {"API body cut", [&](Rig& t) { t.http.answers[kApi].readError = cause; },
-       "risposta di GitHub non leggibile: connessione rifiutata", true},
+       "risposta di GitHub non leggibile: connessione rifiutata", "connessione rifiutata"},
       {"no assets", [](Rig& t) { t.http.answers[kApi] = ok("{\"tag_name\": \"1.4.2\"}"); },
-       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", false},
+       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", ""},
       {"asset on another host",
        [](Rig& t) {
          t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.exe"));
        },
-       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", false},
-      {"folder refused", [&](Rig& t) { t.files.folderError = cause; }, "connessione rifiutata", false},
-      {"random source broken", [&](Rig& t) { t.random.failure = cause; }, "connessione rifiutata", false},
+       "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", ""},
+      {"folder refused", [&](Rig& t) { t.files.folderError = cause; }, "connessione rifiutata", ""},
+      {"random source broken", [&](Rig& t) { t.random.failure = cause; }, "connessione rifiutata", ""},
       {"download unreachable", [&](Rig& t) { t.http.answers[kAssetUrl].requestError = cause; },
-       "download non riuscito: connessione rifiutata", true},
+       "download non riuscito: connessione rifiutata", "connessione rifiutata"},
       {"download 404",
        [](Rig& t) {
          t.http.answers[kAssetUrl].status = 404;
          t.http.answers[kAssetUrl].reason = "Not Found";
        },
-       "download non riuscito: 404 Not Found", false},
+       "download non riuscito: 404 Not Found", ""},
       {"download status without phrase",
        [](Rig& t) {
          t.http.answers[kAssetUrl].status = 500;
          t.http.answers[kAssetUrl].reason = "";
        },
-       "download non riuscito: 500", false},
-      {"target refused", [&](Rig& t) { t.files.createError = cause; }, "connessione rifiutata", false},
+       "download non riuscito: 500", ""},
+      {"target refused", [&](Rig& t) { t.files.createError = cause; }, "connessione rifiutata", ""},
       {"body cut", [&](Rig& t) { t.http.answers[kAssetUrl].readError = cause; },
-       "download interrotto: connessione rifiutata", true},
-      {"disk full", [](Rig& t) { t.files.failWriteAfter = 500; }, "download interrotto: disco pieno", false},
+       "download interrotto: connessione rifiutata", "connessione rifiutata"},
+      {"disk full", [](Rig& t) { t.files.failWriteAfter = 500; }, "download interrotto: disco pieno",
+       "disco pieno"},
       {"short body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(1500)); },
-       "file scaricato incompleto (1000 di 1500 byte)", false},
+       "file scaricato incompleto (1000 di 1500 byte)", ""},
       {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
-       "file scaricato incompleto (1000 di 400 byte)", false},
+       "file scaricato incompleto (1000 di 400 byte)", ""},
   };
   for (const auto& c : cases) {
     Rig t;
@@ -167,9 +168,7 @@ TEST_F(Download, FailureTable) {
     auto r = t.run();
     EXPECT_EQ(r.value, "") << c.what;
     EXPECT_EQ(r.err.message(), c.message) << c.what;
-    if (c.wrapsCause) {
-      EXPECT_EQ(r.err.cause().message(), cause.message()) << c.what;
-    }
+    EXPECT_EQ(r.err.cause().message(), c.cause) << c.what;
   }
 }
 

@@ -99,6 +99,12 @@ ghRelease withAssets(std::vector<ghAsset> assets) {
   return r;
 }
 
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(ChooseAsset, FirstInstallerNameWithTheDownloadPrefix) {
   const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe";
   const struct {
@@ -128,6 +134,12 @@ TEST(ChooseAsset, FirstInstallerNameWithTheDownloadPrefix) {
        4},
       // the prefix alone is enough, the first qualifying one wins
       {{{"rustdesk-1.4.1-x86_64.exe", kPrefix, 1, ""}, {"rustdesk-1.4.2-x86_64.exe", good, 1, ""}}, 0},
+      // names longer than a file name can be are passed over without trying the pattern on them
+      // (a 100 000-character version overflowed the matcher's stack)
+      {{{"rustdesk-" + repeat("1.", 50000) + "1-x86_64.exe", good, 1, ""},
+        {"rustdesk-" + repeat("1", 235) + "-x86_64.exe", good, 1, ""}},
+       1},
+      {{{"rustdesk-" + repeat("1", 236) + "-x86_64.exe", good, 1, ""}}, -1},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const ghRelease r = withAssets(cases[i].assets);

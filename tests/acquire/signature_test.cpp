@@ -64,6 +64,23 @@ TEST_F(VerifySignature, RevocationUnreachableIsOffline) {
             std::string::npos);
 }
 
+// The first pass checks revocation over the whole chain, the second checks none: as Windows reads
+// them, the settings of the two passes in the order they run.
+TEST_F(VerifySignature, PassesRunWithWholeChainThenWithoutRevocationChecks) {
+  class Settings final : public Trust {
+   public:
+    std::vector<std::uint32_t> seen;
+    Error verifyPass(const std::u16string&, bool revocation) override {
+      seen.push_back(revocationChecks(revocation));
+      return seen.size() == 1 ? Error::windows(0x80092013, "revoca non verificabile") : Error();
+    }
+    std::string signerName(const std::u16string&) override { return "Purslane Ltd"; }
+  } settings;
+  const auto r = verifySignature({settings, log}, "C:\\x.exe");
+  EXPECT_TRUE(r.offline);
+  EXPECT_EQ(settings.seen, (std::vector<std::uint32_t>{1, 0}));  // WTD_REVOKE_WHOLECHAIN, WTD_REVOKE_NONE
+}
+
 TEST_F(VerifySignature, BothPassesFailingReportThePassWithRevocation) {
   trust.withRevocation = Error::windows(0x800B0109, "radice non attendibile");
   trust.withoutRevocation = Error::windows(0x800B0109, "seconda");

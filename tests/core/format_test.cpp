@@ -21,6 +21,14 @@ TEST(FormatDuration, ShortFormWithUnitLetters) {
   for (const auto& c : cases) EXPECT_EQ(formatDuration(c.d), c.want) << c.want;
 }
 
+// The extremes of the type: the most negative duration has no positive counterpart to negate to.
+TEST(FormatDuration, ExtremesOfTheRange) {
+  EXPECT_EQ(formatDuration(std::chrono::nanoseconds::min()), "-2562047h47m16.854775808s");
+  EXPECT_EQ(formatDuration(std::chrono::nanoseconds::max()), "2562047h47m16.854775807s");
+  EXPECT_EQ(formatDuration(std::chrono::nanoseconds(-1)), "-1ns");
+  EXPECT_EQ(formatDuration(-1500us), "-1500µs");
+}
+
 TEST(Format, VerbsAsTheLogAndMessagesUseThem) {
   const Error none;
   const Error boom = Error::msg("accesso negato");

@@ -2,7 +2,7 @@
 // when the screens change, and that every control works from the keyboard alone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ASK, host, hostCalls, openPage, runToDone } from './harness.mjs';
+import { ASK, host, hostCalls, onScreen, openPage, runToDone } from './harness.mjs';
 
 const announced = (page) =>
   page.evaluate(() => [...document.querySelectorAll('[aria-live="polite"][role="log"] > *')].map((p) => p.textContent));
@@ -124,7 +124,7 @@ test('a whole run works from the keyboard, and the focus is never lost', async (
   await step('Enter');
   await page.clock.runFor(50);
   assert.equal(await step('Enter'), 'Chiudi'); // "Torna indietro"
-  assert.equal(await page.evaluate(() => document.getElementById('veil').classList.contains('on')), false);
+  assert.equal(await onScreen(page, '.dialog'), false);
   await step('Enter');
   await page.clock.runFor(50);
   assert.equal(await step('Shift+Tab'), 'Chiudi comunque');

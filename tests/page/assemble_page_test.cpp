@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "deployment_settings.h"
 #include "page/page_assets.h"
 
 namespace darvia::page {
@@ -62,6 +63,33 @@ TEST(AssemblePage, CompiledPageHasBothFontsInlinedAndNoPlaceholderLeft) {
   EXPECT_NE(pageTemplate().find("{{FONT_SANS}}"), std::string_view::npos);
   EXPECT_NE(pageTemplate().find("{{FONT_MONO}}"), std::string_view::npos);
   EXPECT_EQ(pageTemplate().find("{{CONTACT_LINE}}"), std::string_view::npos);
+}
+
+// The compiled page's footer holds the deployment's contact line, escaped as HTML text.
+TEST(AssemblePage, FooterHoldsTheConfiguredContactLine) {
+  std::string escaped;
+  for (const char c : std::string_view(settings::contactLine)) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  EXPECT_NE(pageTemplate().find("<footer><span>" + escaped + "</span>"), std::string_view::npos) << escaped;
 }
 
 }  // namespace

@@ -153,6 +153,26 @@ export function settle(page) {
   });
 }
 
+// Whether the user sees the element: it lies wholly inside the 540 × 640 window, is opaque and
+// visible, and is what a pointer at its centre meets (an element that lets the pointer through,
+// like the toast, is made to catch it for this look only).
+export async function onScreen(page, selector) {
+  await settle(page);
+  return page.evaluate((selector) => {
+    const el = document.querySelector(selector);
+    const r = el.getBoundingClientRect();
+    if (r.width === 0 || r.height === 0 || r.left < 0 || r.top < 0 || r.right > 540 || r.bottom > 640) return false;
+    let opacity = 1;
+    for (let e = el; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+    if (opacity < 0.99 || getComputedStyle(el).visibility !== 'visible') return false;
+    const pointer = el.style.pointerEvents;
+    el.style.pointerEvents = 'auto';
+    const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    el.style.pointerEvents = pointer;
+    return hit !== null && el.contains(hit);
+  }, selector);
+}
+
 export const STEP_IDS = ['prep', 'verify', 'install', 'service', 'server', 'password', 'final'];
 
 export const ASK = {

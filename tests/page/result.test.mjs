@@ -2,7 +2,7 @@
 // the guard against closing before the password was copied.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { host, hostCalls, openPage, runToDone, shownScreen } from './harness.mjs';
+import { host, hostCalls, onScreen, openPage, runToDone, shownScreen } from './harness.mjs';
 
 const ID_GROUPS = [
   ['123456', '123 456'],
@@ -59,10 +59,7 @@ async function copyButtons(page) {
 }
 
 async function toastState(page) {
-  return page.evaluate(() => {
-    const el = document.getElementById('toast');
-    return { on: el.classList.contains('on'), text: el.textContent };
-  });
+  return { on: await onScreen(page, '#toast'), text: await page.textContent('#toast') };
 }
 
 test('each copy button copies its part, marks itself and shows its notice', async (t) => {
@@ -100,7 +97,7 @@ test('a refused copy tells the user to copy by hand and changes nothing else', a
   assert.deepEqual(await copyButtons(page), ['id:ghost ok:Copiato', 'password:ghost:Copia', 'all:btn:Copia ID e password']);
   // The password was not copied, so closing still asks first.
   await page.click('#s-done .link');
-  assert.equal(await page.evaluate(() => document.getElementById('veil').classList.contains('on')), true);
+  assert.equal(await onScreen(page, '.dialog'), true);
 });
 
 test('every notice shows for 2.6 s, and a second one within that time for a full 2.6 s more', async (t) => {
@@ -144,13 +141,14 @@ test('the clearing notice after copying both still shows, with nothing to reset'
 });
 
 async function dialogState(page) {
-  return page.evaluate(() => ({
-    on: document.getElementById('veil').classList.contains('on'),
+  const on = await onScreen(page, '.dialog');
+  return page.evaluate((on) => ({
+    on,
     title: document.getElementById('d-title').textContent,
     text: document.getElementById('d-text').textContent,
     buttons: [...document.querySelectorAll('#d-row > button')].map((b) => `${b.className}:${b.textContent}`),
     focus: document.activeElement.textContent,
-  }));
+  }), on);
 }
 
 const CLOSE_CASES = [

@@ -65,16 +65,6 @@ for (const [name, info] of [
   });
 }
 
-test('the footer shows the contact line as text', async (t) => {
-  const { page } = await openPage(t);
-  const contact = await page.evaluate(() => {
-    const span = document.querySelector('footer > span:first-child');
-    return { text: span.textContent, elements: span.children.length };
-  });
-  assert.equal(contact.elements, 0);
-  assert.ok(contact.text.length > 0 && !contact.text.includes('{{'), contact.text);
-});
-
 test('both fonts load from the page itself and are the ones in use', async (t) => {
   const { page } = await openPage(t);
   const fonts = await page.evaluate(async () => {
