@@ -5,8 +5,8 @@
 
 #include "acquire/download_files.h"
 #include "acquire/http_client.h"
-#include "app/log.h"
 #include "core/error.h"
+#include "core/log.h"
 #include "core/random.h"
 #include "core/system.h"
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/log.h"
 #include "core/error.h"
+#include "core/log.h"
 
 namespace darvia {
 

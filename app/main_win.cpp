@@ -3,18 +3,18 @@
 #include <windows.h>
 
 #include "app/fit_window_win.h"
-#include "app/log.h"
 #include "app/startup.h"
 #include "app/startup_win.h"
-#include "bridge/app_state.h"
 #include "bridge/program_win.h"
 #include "clipboard/clipboard_win.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "core/sysdll_win.h"
 #include "core/system.h"
 #include "core/wide_win.h"
 #include "page/assemble_page.h"
 #include "page/page_assets.h"
+#include "pipeline/app_state.h"
 #include "platform/webview_host_win.h"
 
 namespace darvia {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "core/system.h"
 #include "platform/window.h"
 

@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "app/log.h"
-#include "bridge/app_state.h"
 #include "bridge/launcher.h"
 #include "clipboard/clipboard.h"
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/log.h"
 #include "core/system.h"
+#include "pipeline/app_state.h"
 #include "platform/window.h"
 
 namespace darvia {

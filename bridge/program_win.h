@@ -1,8 +1,8 @@
 #pragma once
 // The program's real wiring of the bridge, for start-up (app/main_win.cpp).
-#include "app/log.h"
-#include "bridge/app_state.h"
 #include "clipboard/clipboard.h"
+#include "core/log.h"
+#include "pipeline/app_state.h"
 #include "platform/window.h"
 
 namespace darvia {

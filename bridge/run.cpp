@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "bridge/js.h"
 #include "core/format.h"
+#include "pipeline/js.h"
 
 namespace darvia {
 

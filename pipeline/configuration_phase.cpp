@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "bridge/js.h"
 #include "core/format.h"
+#include "pipeline/js.h"
 #include "pipeline/page_reports.h"
 
 namespace darvia {

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "app/log.h"
-#include "bridge/app_state.h"
 #include "core/clock.h"
+#include "core/log.h"
+#include "pipeline/app_state.h"
 #include "pipeline/install_ops.h"
 #include "platform/window.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bridge/js.h"
+#include "pipeline/js.h"
 
 namespace darvia {
 

@@ -5,7 +5,7 @@
 
 #include "acquire/http_client.h"
 #include "acquire/signature.h"
-#include "app/log.h"
+#include "core/log.h"
 #include "core/random.h"
 #include "pipeline/install_ops.h"
 #include "rustdesk/command_driver.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/log.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "rustdesk/process_runner.h"
 
 namespace darvia {

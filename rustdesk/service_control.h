@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/log.h"
 #include "core/clock.h"
+#include "core/log.h"
 #include "rustdesk/service_manager.h"
 
 namespace darvia {

@@ -44,6 +44,11 @@ echo "=== needed commands"
 python3 scripts/check-needed-commands.py --junit "$summary_dir/needed_commands.xml" ||
   echo "!!! needed_commands: a command in use comes from a package the bootstrap does not install" >&2
 
+# Every include in the product's folders points down the layers.
+echo "=== include layers"
+python3 scripts/check-layers.py --junit "$summary_dir/include_layers.xml" ||
+  echo "!!! include_layers: an include points up or across a layer" >&2
+
 run_ctest_suite native
 run_ctest_suite asan
 run_ctest_suite tsan

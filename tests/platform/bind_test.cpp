@@ -9,11 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/platform/fake_window.h"
+#include "tests/support/recording_window.h"
 
 namespace darvia {
 namespace {
 
+using darvia::testing::RecordingWindow;
 using nlohmann::json;
 
 // What the binding may and may not take, decided at compile time.
@@ -40,7 +41,7 @@ static_assert(!BindableFunction<int>);
 
 class BindTyped : public ::testing::Test {
  protected:
-  FakeWindow window;
+  RecordingWindow window;
   int runs = 0;
 };
 

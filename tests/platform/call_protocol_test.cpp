@@ -11,11 +11,12 @@
 
 #include "platform/bind.h"
 #include "platform/bound_functions.h"
-#include "tests/platform/fake_window.h"
+#include "tests/support/recording_window.h"
 
 namespace darvia {
 namespace {
 
+using darvia::testing::RecordingWindow;
 using nlohmann::json;
 
 TEST(HostFunctionName, IdentifiersOnly) {
@@ -75,7 +76,7 @@ TEST(ScriptJson, AsciiOnlyWithLineSeparatorsEscaped) {
 class BoundFunctionsTest : public ::testing::Test {
  protected:
   BoundFunctions functions;
-  FakeWindow window;
+  RecordingWindow window;
   std::vector<json> received;
 
   void SetUp() override {
@@ -98,7 +99,7 @@ TEST_F(BoundFunctionsTest, IgnoresMalformedMessagesWithoutRunningAnything) {
   EXPECT_EQ(functions.answer("garbage"), std::nullopt);
   functions.receive(R"({"id":"1","name":"echo","args":[]})", window);
   EXPECT_TRUE(received.empty());
-  EXPECT_TRUE(window.tasks.empty());
+  EXPECT_EQ(window.queued(), 0u);
 }
 
 TEST_F(BoundFunctionsTest, AnswersCallsAndRejectsUnknownNames) {
@@ -120,10 +121,10 @@ TEST_F(BoundFunctionsTest, AnswerIsQueuedBehindEarlierTasks) {
   }));
   window.dispatch([this] { window.eval("D.step(0)"); });
   functions.receive(R"({"id":1,"name":"start","args":[]})", window);
-  EXPECT_TRUE(window.scripts.empty());
-  ASSERT_EQ(window.tasks.size(), 3u);
-  for (auto& task : window.tasks) task();
-  EXPECT_EQ(window.scripts,
+  EXPECT_TRUE(window.evals.empty());
+  ASSERT_EQ(window.queued(), 3u);
+  EXPECT_EQ(window.runQueued(), 3);
+  EXPECT_EQ(window.evals,
             (std::vector<std::string>{"D.step(0)", "D.step(1)",
                                       "window.__darviaHost&&window.__darviaHost.settle(1,true,true);"}));
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "core/virtual_clock.h"
 #include "tests/support/fake_system.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "core/system.h"
 #include "core/wide_win.h"
 #include "rustdesk/process_runner.h"

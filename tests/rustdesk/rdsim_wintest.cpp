@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "rustdesk/command_driver.h"
 #include "rustdesk/service_control.h"
 #include "tests/rustdesk/rdsim_win.h"

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "bridge/app_state.h"
 #include "bridge/bridge_env.h"
 #include "bridge/host_functions.h"
+#include "core/log.h"
 #include "core/virtual_clock.h"
+#include "pipeline/app_state.h"
 #include "pipeline/install.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_install_ops.h"

@@ -35,9 +35,20 @@ void RecordingWindow::run() {
   if (onRun) onRun();
 }
 
-Error RecordingWindow::bind(const std::string& name, Handler) {
+Error RecordingWindow::bind(const std::string& name, Handler handler) {
   calls.push_back("bind " + name);
+  if (handlers.count(name) != 0) return Error::msg("già registrata: " + name);
+  handlers[name] = std::move(handler);
   return {};
+}
+
+Result<nlohmann::json> RecordingWindow::call(const std::string& name, const nlohmann::json& args) {
+  return handlers.at(name)(args);
+}
+
+std::size_t RecordingWindow::queued() {
+  std::lock_guard lock(mu_);
+  return queue_.size();
 }
 
 int RecordingWindow::runQueued() {

@@ -1,9 +1,12 @@
 #pragma once
-// A Window for portable tests: records what is asked of it, and queues dispatched tasks until
-// the test runs them on its own thread (the test plays the UI thread). With a clock, dispatch
-// notifies it, so a test waiting on the clock for a queued task wakes up.
+// A Window for portable tests: records what is asked of it, keeps the bound host functions so that
+// a test can call them as the page would, and queues dispatched tasks until the test runs them on
+// its own thread (the test plays the UI thread). With a clock, dispatch notifies it, so a test
+// waiting on the clock for a queued task wakes up.
+#include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +25,8 @@ class RecordingWindow : public Window {
   std::vector<std::string> calls;
   std::vector<std::string> evals;
   std::string html;
+  // The bound host functions by name; binding a name twice is an error, as in the window host.
+  std::map<std::string, Handler> handlers;
   // Called from run() and destroy(), after they are recorded.
   std::function<void()> onRun;
   std::function<void()> onDestroy;
@@ -36,6 +41,11 @@ class RecordingWindow : public Window {
   void* nativeHandle() override { return this; }
   Error bind(const std::string& name, Handler handler) override;
 
+  // Calls a bound function as the page would, on the calling thread; the name must be bound.
+  Result<nlohmann::json> call(const std::string& name, const nlohmann::json& args);
+
+  // How many dispatched tasks wait to be run.
+  std::size_t queued();
   // Runs the tasks queued so far, in order, on the calling thread; returns how many ran.
   int runQueued();
   // Waits on the clock until a task is queued or `limit` has passed, then runs what is queued.

@@ -4,11 +4,11 @@
 // functions bound to a FakeWindow in place of the WebView. Its log goes to a folder of its own.
 #include <string>
 
-#include "app/log.h"
-#include "bridge/app_state.h"
 #include "bridge/bridge_env.h"
 #include "bridge/host_functions.h"
+#include "core/log.h"
 #include "core/rd_exe.h"
+#include "pipeline/app_state.h"
 #include "pipeline/install.h"
 #include "pipeline/real_install_ops.h"
 #include "tests/support/fake_clipboard.h"

@@ -1,4 +1,4 @@
-#include "bridge/js.h"
+#include "pipeline/js.h"
 
 #include <nlohmann/json.hpp>
 

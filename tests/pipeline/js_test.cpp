@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "bridge/js.h"
+#include "pipeline/js.h"
 #include "tests/support/fake_window.h"
 
 namespace darvia {
