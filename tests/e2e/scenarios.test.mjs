@@ -1,0 +1,166 @@
+// The shipped program, whole: DarviaAssistenza.exe under Wine, its page in Chromium through the
+// stand-in engine, driven by clicks as a person would, and the machine checked afterwards by
+// other programs (window, clipboard, processes) and by its files. run.sh sets the rig up.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { Bridge } from './bridge.mjs';
+import * as rig from './rig.mjs';
+
+const STEPS = ['prep', 'verify', 'install', 'service', 'server', 'password', 'final'];
+const ID = '123456789'; // the simulator's default
+const MARKERS = ['ExcludeClipboardContentFromMonitorProcessing', 'CanIncludeInClipboardHistory', 'CanUploadToCloudClipboard'];
+const NO_WEBVIEW_TEXT =
+  'Su questo computer manca il componente Microsoft Edge WebView2, necessario per la finestra di installazione.\n\n' +
+  'Installalo da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\npoi riavvia questo programma.';
+
+let bridge;
+before(async () => {
+  bridge = await new Bridge({ chromiumPath: process.env.DARVIA_CHROMIUM }).start();
+  await rig.installRuntime();
+});
+after(async () => {
+  await rig.resetMachine().catch(() => {});
+  await bridge?.stop();
+});
+
+// Starts the program and waits for its page to show the start-up information.
+async function launch(scenario) {
+  const connected = bridge.nextSession();
+  const program = rig.startProgram(bridge);
+  const session = await Promise.race([
+    connected,
+    program.exited.then((code) => {
+      throw new Error(`the program ended (${code}) before its engine connected: ${program.output()}`);
+    }),
+  ]);
+  await session.ready;
+  const { page } = session;
+  await page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 60000 });
+  return { session, page, program, shot: rig.shooter(page, scenario) };
+}
+
+async function exitStatus(program, timeout = 60000) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the program did not end within ${timeout} ms`)), timeout);
+  });
+  try {
+    return await Promise.race([program.exited, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function pageIsClean(session) {
+  assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
+  assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
+}
+
+// The final state of every step row as the page shows it.
+const rowStates = (page) =>
+  page.evaluate((ids) => Object.fromEntries(ids.map((id) => [id, document.getElementById('st-' + id)?.dataset.state])), STEPS);
+
+// Clicks, then reads the clipboard from another process until its text is `expected` (a text or
+// a pattern); fails with the last text read.
+async function clipboardAfter(click, expected) {
+  await click();
+  const fits = (t) => (expected instanceof RegExp ? t !== null && expected.test(t) : t === expected);
+  let formats = [];
+  for (let i = 0; i < 40; i++) {
+    formats = await rig.readClipboard();
+    if (fits(rig.clipboardText(formats))) return formats;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  if (expected instanceof RegExp) assert.match(String(rig.clipboardText(formats)), expected, 'text on the clipboard');
+  else assert.equal(rig.clipboardText(formats), expected, 'text on the clipboard');
+  return formats;
+}
+
+const literal = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+function assertMarkers(formats) {
+  for (const name of MARKERS) {
+    const f = formats.find((x) => x.format === name);
+    assert.ok(f, `clipboard format ${name} missing; found ${formats.map((x) => x.format).join(', ')}`);
+    assert.deepEqual([...f.bytes], [0, 0, 0, 0], `${name} holds a 32-bit zero`);
+  }
+}
+
+const startButton = (page) => page.locator('#b-start');
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+test('the window as another program sees it', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  const { session, program, shot } = await launch('window');
+  await shot('welcome');
+  const w = await rig.probeWindow();
+  assert.equal(w.title, rig.TITLE);
+  assert.equal(w.dpi, 96);
+  assert.deepEqual(w.client, [540, 640], 'client area');
+  assert.deepEqual(session.viewport, { width: 540, height: 640 }, 'the page fills the client area');
+  assert.equal(w.sizingFrame, false, 'no sizing frame');
+  assert.equal(w.maximizeBox, false, 'no maximize box');
+  assert.equal(w.caption, true);
+  assert.equal(w.visible, true);
+  assert.ok(w.iconBig && w.iconSmall, 'large and small icon');
+  const [l, t, r, b] = w.outer;
+  const [wl, wt, wr, wb] = w.work;
+  assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
+    `centred on the work area: window ${w.outer}, work area ${w.work}`);
+  assert.deepEqual(session.settings, { devtools: false, contextmenus: false });
+  // The close button (here: another program's close request) ends it in order.
+  await rig.closeWindow();
+  assert.equal(await exitStatus(program), 0);
+  assert.match(rig.readLog(), /chiusura/);
+  assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
+  pageIsClean(session);
+});
+
+test('RustDesk absent, unsigned installer beside the program: install, copy, close', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const since = Date.now() - 2000;
+  const { session, page, program, shot } = await launch('install');
+  await shot('welcome');
+  await startButton(page).click();
+  const ask = await session.waitForPageCall('ask');
+  await page.getByText(ask.arg.title).waitFor();
+  await shot('signature-question');
+  await button(page, 'Continua comunque').click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+
+  const { id, password } = done.arg;
+  assert.equal(id, ID);
+  assert.match(password, /^.{20}$/);
+  assert.equal((await page.locator('#r-id').textContent()).replace(/\s/g, ''), id);
+  assert.equal(await page.locator('#r-pw').textContent(), password);
+  const states = await rowStates(page);
+  for (const step of STEPS) assert.ok(['done', 'warn'].includes(states[step]), `step ${step}: ${states[step]}`);
+  assert.equal(states.verify, 'warn', 'the unsigned installer is accepted with a reservation');
+
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="id"]').click(), id));
+  const allText = new RegExp(
+    `^PC: ${literal(done.arg.pc)}\\r\\nID RustDesk: ${id}\\r\\nPassword: ${literal(password)}\\r\\n` +
+      'Installato il: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$');
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="all"]').click(), allText));
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="password"]').click(), password));
+  await shot('copied');
+
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0, 'exit status');
+  pageIsClean(session);
+
+  const log = rig.readLog();
+  assert.match(log, /======== Darvia Assistenza 1\.4 - avvio su /);
+  assert.match(log, new RegExp(`completato: ID ${id}`));
+  assert.match(log, /copiato negli appunti: password \(ok=true\)/);
+  assert.match(log, /chiusura\r\n$/);
+  assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
+  assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
+});
