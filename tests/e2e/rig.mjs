@@ -2,7 +2,7 @@
 // installed in it as a per-machine WebView2 runtime, the shipped program started from a folder of
 // its own (as from a USB stick), the RustDesk simulator, and the helper programs that look at the
 // machine as another program would (window_probe, clipboard_peer).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -68,6 +68,12 @@ async function probe(...args) {
   return JSON.parse(r.stdout);
 }
 export const probeWindow = (seconds = 30) => probe('window', String(seconds));
+// The sizes of the icons that the X window showing `xid` carries ("32x32", ...), as a window
+// manager reads them from _NET_WM_ICON.
+export function windowIconSizes(xid) {
+  const out = execFileSync('xprop', ['-id', String(xid), '_NET_WM_ICON'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  return [...out.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
+}
 export const closeWindow = (seconds = 30) => probe('close', String(seconds));
 export const readMessageBox = (seconds = 30) => probe('msgbox', TITLE, String(seconds));
 export const processes = async (exe) => (await probe('procs', exe)).processes;

@@ -5,7 +5,7 @@
 # One Wine prefix (<output folder>/wineprefix, made once) served under one Xvfb display, so that
 # message boxes block and windows have a screen, and one Chromium for all scenarios. Screenshots
 # land in <output folder>/screens/<scenario>/. Exits non-zero when a scenario fails or the rig
-# cannot be set up.
+# cannot be set up. DARVIA_E2E_PATTERN runs only the scenarios whose names match it.
 set -euo pipefail
 
 if [ $# -ne 4 ]; then
@@ -52,7 +52,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   cd "$1"
-  node --test --test-concurrency=1 \
+  node --test --test-concurrency=1 ${DARVIA_E2E_PATTERN:+--test-name-pattern="$DARVIA_E2E_PATTERN"} \
     --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=junit --test-reporter-destination="$2" \
     ./scenarios.test.mjs

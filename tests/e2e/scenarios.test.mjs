@@ -90,7 +90,8 @@ function assertMarkers(formats) {
 }
 
 const startButton = (page) => page.locator('#b-start');
-const button = (page, name) => page.getByRole('button', { name, exact: true });
+// A button of the progress screen's panel (question or failure).
+const button = (page, name) => page.locator('#p-prow').getByRole('button', { name, exact: true });
 
 test('the window as another program sees it', async () => {
   await rig.resetMachine();
@@ -106,7 +107,9 @@ test('the window as another program sees it', async () => {
   assert.equal(w.maximizeBox, false, 'no maximize box');
   assert.equal(w.caption, true);
   assert.equal(w.visible, true);
-  assert.ok(w.iconBig && w.iconSmall, 'large and small icon');
+  assert.ok(w.xid > 0, 'shown in an X window');
+  const icons = rig.windowIconSizes(w.xid);
+  assert.ok(icons.includes('32x32') && icons.includes('16x16'), `large and small icon: ${icons}`);
   const [l, t, r, b] = w.outer;
   const [wl, wt, wr, wb] = w.work;
   assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
@@ -163,4 +166,140 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   assert.match(log, /chiusura\r\n$/);
   assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
   assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
+});
+
+test('answering stop: the failure screen, and "Riprova" starts again', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const { session, page, program, shot } = await launch('stop');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await shot('signature-question');
+  await button(page, 'Interrompi').click();
+  const fail = await session.waitForPageCall('fail');
+  assert.equal(fail.arg.step, 'verify');
+  assert.equal(fail.arg.log, rig.LOG_FILE_WIN);
+  await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+  assert.equal((await rowStates(page)).verify, 'error');
+  await shot('failure');
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+
+  const from = session.pageCalls.length;
+  await button(page, 'Riprova').click();
+  await session.waitForPageCall('ask', { from });
+  await page.locator('#p-eyebrow').filter({ hasText: 'Installazione in corso' }).waitFor();
+  await shot('asked-again');
+  assert.equal((await rowStates(page)).prep, 'done', 'the second run went through its first step again');
+  await button(page, 'Interrompi').click();
+  await session.waitForPageCall('fail', { from });
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+  const log = rig.readLog();
+  assert.equal(log.match(/ERRORE \[verify\]/g)?.length, 2, 'two runs stopped at the signature');
+  assert.match(log, /chiusura\r\n$/);
+});
+
+test('RustDesk already installed: no installer, configuration only', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const callsLog = path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log');
+  const before = fs.readFileSync(callsLog, 'utf8');
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('configure');
+  assert.equal((await startButton(page).textContent()).trim(), 'Configura →');
+  await shot('welcome');
+  await startButton(page).click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+  assert.equal(done.arg.id, ID);
+  const states = await rowStates(page);
+  assert.deepEqual([states.verify, states.install], ['skip', 'skip']);
+  for (const step of ['service', 'server', 'password', 'final']) assert.equal(states[step], 'done', step);
+  assert.equal(session.pageCalls.some((c) => c.fn === 'ask'), false, 'nothing asked');
+  const calls = fs.readFileSync(callsLog, 'utf8').slice(before.length);
+  assert.doesNotMatch(calls, /installer/, 'no installer ran');
+  assert.match(calls, /--config/);
+  await page.locator('[data-copy="password"]').click();
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
+test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });
+  const { session, page, program, shot } = await launch('config-failure');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  const fail = await session.waitForPageCall('fail', { timeout: 120000 });
+  assert.equal(fail.arg.step, 'server');
+  assert.match(fail.arg.message, /^Non riesco a impostare il server: /);
+  await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+  const states = await rowStates(page);
+  assert.equal(states.server, 'error');
+  assert.equal(states.service, 'done');
+  await shot('failure');
+  assert.match(rig.readLog(), /ERRORE \[server\]: Non riesco a impostare il server: /);
+
+  await button(page, 'Apri il registro').click();
+  let notepads = [];
+  for (let i = 0; i < 60 && notepads.length === 0; i++) {
+    notepads = await rig.processes('notepad.exe');
+    if (notepads.length === 0) await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.equal(notepads.length, 1, 'one Notepad started');
+  assert.match(notepads[0].path, /^C:\\windows\\system32\\notepad\.exe$/i);
+  assert.ok(notepads[0].commandLine.includes(rig.LOG_FILE_WIN), `Notepad's command line: ${notepads[0].commandLine}`);
+  await rig.endProcesses('notepad.exe');
+
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
+test('the window closed while a run is in progress: orderly exit', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'installer_delay_ms = 60000\n' });
+  const { session, page, program, shot } = await launch('closed-while-running');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
+  await shot('installing');
+  const data = await rig.dataFolder();
+  assert.equal(fs.existsSync(data), true, 'the engine keeps its data folder while it runs');
+  await rig.closeWindow();
+  assert.equal(await exitStatus(program, 30000), 0);
+  assert.equal(fs.existsSync(data), false, 'data folder removed');
+  const log = rig.readLog();
+  assert.match(log, /chiusura\r\n$/);
+  assert.doesNotMatch(log, /ERRORE/, 'the cut-off run reports nothing');
+  pageIsClean(session);
+});
+
+test('start-up without the WebView2 runtime: the message box, exit 0', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  await rig.removeRuntime();
+  try {
+    let connected = false;
+    const onSession = () => (connected = true);
+    bridge.on('session', onSession);
+    const program = rig.startProgram(bridge);
+    const box = await rig.readMessageBox();
+    assert.equal(box.caption, rig.TITLE);
+    assert.ok(box.texts.includes(NO_WEBVIEW_TEXT), `message box texts: ${JSON.stringify(box.texts)}`);
+    assert.equal(await exitStatus(program), 0);
+    bridge.off('session', onSession);
+    assert.equal(connected, false, 'no engine started');
+    const log = rig.readLog();
+    assert.match(log, /======== Darvia Assistenza 1\.4 - avvio su /);
+    assert.match(log, /WebView2 non disponibile\r\n$/);
+    assert.doesNotMatch(log, /chiusura/);
+  } finally {
+    await rig.installRuntime();
+  }
 });
