@@ -227,6 +227,10 @@ export function shooter(page, scenario) {
   fs.mkdirSync(dir, { recursive: true });
   return async (name) => {
     n += 1;
+    // Screens change by transitions: shoot once they have settled.
+    await page
+      .waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'), null, { timeout: 5000 })
+      .catch(() => {});
     const file = path.join(dir, `${String(n).padStart(2, '0')}-${name}.png`);
     await page.screenshot({ path: file });
     return file;

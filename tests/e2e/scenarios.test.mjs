@@ -131,7 +131,7 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   await shot('welcome');
   await startButton(page).click();
   const ask = await session.waitForPageCall('ask');
-  await page.getByText(ask.arg.title).waitFor();
+  await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
   await shot('signature-question');
   await button(page, 'Continua comunque').click();
   const done = await session.waitForPageCall('done', { timeout: 120000 });
