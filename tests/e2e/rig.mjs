@@ -236,3 +236,50 @@ export function shooter(page, scenario) {
     return file;
   };
 }
+
+// The deployment settings the program was built with (settings/deployment.conf).
+export function deployment() {
+  const text = fs.readFileSync(path.join(ROOT, 'settings', 'deployment.conf'), 'utf8');
+  return Object.fromEntries(
+    text
+      .split(/\r?\n/)
+      .filter((l) => /^\s*\w+\s*=/.test(l))
+      .map((l) => {
+        const at = l.indexOf('=');
+        return [l.slice(0, at).trim(), l.slice(at + 1).trim()];
+      }));
+}
+
+// What the simulated RustDesk holds on disk: its server, its options and its password.
+export function rustDeskState() {
+  const pairs = (file) => {
+    const out = { '': {} };
+    let section = '';
+    const p = path.join(SIM_STATE, 'config', file);
+    if (!fs.existsSync(p)) return out;
+    for (const line of fs.readFileSync(p, 'utf8').split(/\r?\n/)) {
+      const header = /^\[(.+)\]$/.exec(line.trim());
+      if (header) {
+        section = header[1];
+        out[section] = {};
+        continue;
+      }
+      const m = /^([\w-]+)\s*=\s*(".*")\s*$/.exec(line.trim());
+      if (m) out[section][m[1]] = JSON.parse(m[2]);
+    }
+    return out;
+  };
+  const main = pairs('RustDesk2.toml');
+  return {
+    rendezvous: main['']['rendezvous_server'],
+    options: main.options ?? {},
+    password: pairs('RustDesk.toml')['']['password'],
+  };
+}
+
+// The start type of a Windows service as the registry records it (2: automatic), or null.
+export async function serviceStartType(name) {
+  const r = await wine(['reg', 'query', `HKLM\\System\\CurrentControlSet\\Services\\${name}`, '/v', 'Start']);
+  const m = /REG_DWORD\s+0x([0-9a-f]+)/i.exec(r.stdout);
+  return m ? parseInt(m[1], 16) : null;
+}

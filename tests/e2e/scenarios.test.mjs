@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, afterEach, before, test } from 'node:test';
 
 import { Bridge } from './bridge.mjs';
 import * as rig from './rig.mjs';
@@ -26,8 +26,20 @@ after(async () => {
   await bridge?.stop();
 });
 
+// What each scenario leaves behind for a reader: the program's log and the simulator's calls.
+let scenarioDir = null;
+afterEach(() => {
+  if (!scenarioDir) return;
+  fs.mkdirSync(scenarioDir, { recursive: true });
+  for (const file of [rig.LOG_FILE, path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log')]) {
+    if (fs.existsSync(file)) fs.copyFileSync(file, path.join(scenarioDir, path.basename(file)));
+  }
+  scenarioDir = null;
+});
+
 // Starts the program and waits for its page to show the start-up information.
 async function launch(scenario) {
+  scenarioDir = path.join(rig.OUT, scenario);
   const connected = bridge.nextSession();
   const program = rig.startProgram(bridge);
   const session = await Promise.race([
@@ -166,7 +178,22 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   assert.match(log, /chiusura\r\n$/);
   assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
   assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
+  await assertConfigured(password);
 });
+
+// RustDesk as the run leaves it: bound to the server, the shown password permanent, one-time
+// codes off, the service starting with Windows.
+async function assertConfigured(password) {
+  const settings = rig.deployment();
+  const state = rig.rustDeskState();
+  assert.equal(state.options['custom-rendezvous-server'], settings.serverHost, `RustDesk's server: ${JSON.stringify(state)}`);
+  assert.equal(state.options['relay-server'], settings.serverHost, 'the relay server');
+  assert.equal(state.options.key, settings.serverKey, 'the server key');
+  assert.equal(state.options['api-server'], settings.apiServer, 'the API server');
+  assert.equal(state.options['verification-method'], 'use-permanent-password');
+  assert.equal(state.password, password, 'RustDesk holds the password shown');
+  assert.equal(await rig.serviceStartType('RustDesk'), 2, 'the service starts with Windows');
+}
 
 test('answering stop: the failure screen, and "Riprova" starts again', async () => {
   await rig.resetMachine();
@@ -225,6 +252,7 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
   assert.equal(await exitStatus(program), 0);
   pageIsClean(session);
+  await assertConfigured(done.arg.password);
 });
 
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
