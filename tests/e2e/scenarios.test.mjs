@@ -165,6 +165,7 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
       'Installato il: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$');
   assertMarkers(await clipboardAfter(() => page.locator('[data-copy="all"]').click(), allText));
   assertMarkers(await clipboardAfter(() => page.locator('[data-copy="password"]').click(), password));
+  await page.locator('[data-copy="password"].ok').waitFor(); // the page has its answer
   await shot('copied');
 
   await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
@@ -249,6 +250,7 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   assert.doesNotMatch(calls, /installer/, 'no installer ran');
   assert.match(calls, /--config/);
   await page.locator('[data-copy="password"]').click();
+  await page.locator('[data-copy="password"].ok').waitFor();
   await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
   assert.equal(await exitStatus(program), 0);
   pageIsClean(session);
