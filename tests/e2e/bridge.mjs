@@ -68,6 +68,8 @@ export class Session extends EventEmitter {
     this.hostCalls = []; // page → host: the web messages' JSON
     this.scriptErrors = [];
     this.pageErrors = [];
+    this.faults = []; // requests the driver could not carry out
+    this.on('fault', (err) => this.faults.push(String(err)));
     this.closed = false; // the host closed the control
     this.ended = false; // the engine's process went away
     this.chain = Promise.resolve();

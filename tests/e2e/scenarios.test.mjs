@@ -69,6 +69,7 @@ async function exitStatus(program, timeout = 60000) {
 function pageIsClean(session) {
   assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
   assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
+  assert.deepEqual(session.faults, [], 'engine requests the driver could not carry out');
 }
 
 // The final state of every step row as the page shows it.
