@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every test suite (native with the page in Chromium, sanitizers, the threaded parts under
-# ThreadSanitizer, Windows under Wine) and ends with one line "N passed, N failed" over all of
-# them. A suite that fails to build counts as one failed test. Exit status 0 only when nothing failed.
+# ThreadSanitizer, Windows under Wine, the shipped program end to end) and ends with one line
+# "N passed, N failed" over all of them. A suite that fails to build counts as one failed test.
+# Exit status 0 only when nothing failed.
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -61,6 +62,25 @@ if scripts/wine-session.sh start "$prefix"; then
   scripts/wine-session.sh stop "$prefix"
 else
   note_failure win-test-prefix "Wine prefix could not be created"
+fi
+
+# The shipped program end to end (tests/e2e): the win-release build under Wine in a prefix of its
+# own, its page in Chromium, the rig's helpers from the win-test build.
+echo "=== e2e: the shipped program under Wine with its page in Chromium"
+e2e_junit="$root/build/e2e/junit.xml"
+rm -f "$e2e_junit"
+if cmake --preset win-release >"$summary_dir/win-release-configure.log" 2>&1 &&
+  cmake --build --preset win-release >"$summary_dir/win-release-build.log" 2>&1; then
+  tests/e2e/run.sh "$root/dist/DarviaAssistenza.exe" "$root/build/win-test/bin" "$root/build/e2e" "$e2e_junit" 2>&1 |
+    tail -n 40
+  if [ -f "$e2e_junit" ]; then
+    args="$args $e2e_junit"
+  else
+    note_failure e2e "the end-to-end rig could not be set up"
+  fi
+else
+  grep -E "error|FAILED" "$summary_dir/win-release-build.log" | head -40 >&2
+  note_failure win-release-build "the program did not build"
 fi
 
 echo

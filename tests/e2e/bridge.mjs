@@ -1,0 +1,259 @@
+// The driver side of the stand-in WebView2 engine (tests/fixtures/webview_bridge): a loopback TCP
+// server that the engine inside Wine connects to, and one Chromium that renders what the engine is
+// asked to show. Each engine connection is a Session with a page of its own (a fresh browser
+// context): document-created scripts become init scripts, NavigateToString loads the text as the
+// document, ExecuteScript runs in the page and its JSON result goes back, controller bounds set the
+// viewport, and window.chrome.webview.postMessage from the page reaches the engine as a web message.
+// Requests are handled one at a time, in the order the host made them.
+import { EventEmitter } from 'node:events';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// playwright-core as pinned by the page tests' lock file (tests/page).
+const here = path.dirname(fileURLToPath(import.meta.url));
+const { chromium } = createRequire(path.join(here, '..', 'page', 'package.json'))('playwright-core');
+
+export const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+// Runs in every document before the host's scripts: the engine's window.chrome.webview.
+const WEBVIEW_SHIM = `(() => {
+  if (window.top !== window) return;
+  const webview = {
+    postMessage(message) {
+      if (message === undefined) throw new TypeError('postMessage needs a message');
+      window.__darviaWebViewPost(JSON.stringify(message));
+    },
+    addEventListener() {},
+    removeEventListener() {},
+  };
+  if (!window.chrome) window.chrome = {};
+  window.chrome.webview = webview;
+})();`;
+
+// A script the host ran that calls a page function: "D.<name>(<json>)".
+function pageCall(script) {
+  const m = /^D\.(\w+)\(([\s\S]*)\)$/.exec(script);
+  if (!m) return null;
+  let arg = null;
+  try {
+    arg = m[2] === '' ? null : JSON.parse(m[2]);
+  } catch {
+    arg = m[2];
+  }
+  return { fn: m[1], arg };
+}
+
+export class Session extends EventEmitter {
+  constructor(bridge, socket) {
+    super();
+    this.bridge = bridge;
+    this.socket = socket;
+    this.page = null;
+    this.context = null;
+    this.folder = null;
+    this.settings = {};
+    this.viewport = null;
+    this.scripts = [];
+    this.pageCalls = []; // host → page: {fn, arg}
+    this.hostCalls = []; // page → host: the web messages' JSON
+    this.scriptErrors = [];
+    this.pageErrors = [];
+    this.faults = []; // requests the driver could not carry out
+    this.on('fault', (err) => this.faults.push(String(err)));
+    this.closed = false; // the host closed the control
+    this.ended = false; // the engine's process went away
+    this.chain = Promise.resolve();
+    this.ready = new Promise((resolve, reject) => {
+      this.once('ready', resolve);
+      this.once('end', () => reject(new Error('the engine disconnected before its control was ready')));
+    });
+    this.gone = new Promise((resolve) => this.once('end', resolve));
+    let buffer = '';
+    socket.setEncoding('utf8');
+    socket.on('data', (chunk) => {
+      buffer += chunk;
+      for (let end; (end = buffer.indexOf('\n')) >= 0; ) {
+        const line = buffer.slice(0, end);
+        buffer = buffer.slice(end + 1);
+        let message;
+        try {
+          message = JSON.parse(line);
+        } catch {
+          continue;
+        }
+        this.chain = this.chain.then(() => this.#handle(message)).catch((err) => this.emit('fault', err));
+      }
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      this.ended = true;
+      this.chain.finally(async () => {
+        await this.context?.close().catch(() => {});
+        this.emit('end');
+      });
+    });
+  }
+
+  #send(message) {
+    if (!this.socket.destroyed) this.socket.write(JSON.stringify(message) + '\n');
+  }
+
+  #reply(id, ok, result) {
+    this.#send({ op: 'reply', id, ok, result });
+  }
+
+  async #handle(m) {
+    switch (m.op) {
+      case 'environment':
+        this.folder = m.folder;
+        return;
+      case 'controller':
+        try {
+          await this.#open();
+          this.#reply(m.id, true, '');
+          this.emit('ready', this);
+        } catch (err) {
+          this.#reply(m.id, false, String(err));
+        }
+        return;
+      case 'setting':
+        this.settings[m.name] = m.value;
+        return;
+      case 'visible':
+      case 'focus':
+        return;
+      case 'bounds':
+        this.viewport = { width: m.width, height: m.height };
+        if (m.width > 0 && m.height > 0) await this.page.setViewportSize(this.viewport);
+        return;
+      case 'addScript':
+        this.scripts.push(m.script);
+        await this.page.addInitScript(m.script);
+        this.#reply(m.id, true, `script-${this.scripts.length}`);
+        return;
+      case 'navigate': {
+        const url = 'data:text/html;charset=utf-8;base64,' + Buffer.from(m.html, 'utf8').toString('base64');
+        await this.page.goto(url, { waitUntil: 'domcontentloaded' });
+        this.emit('navigated');
+        return;
+      }
+      case 'execute':
+        this.#reply(m.id, true, await this.#execute(m.script));
+        return;
+      case 'close':
+        this.closed = true;
+        this.emit('closed');
+        return;
+    }
+  }
+
+  async #open() {
+    this.context = await this.bridge.browser.newContext({
+      viewport: { width: 540, height: 640 },
+      deviceScaleFactor: 1,
+      serviceWorkers: 'block',
+    });
+    // The page is text from the host: nothing may reach a network.
+    await this.context.route('**/*', (route) => route.abort());
+    this.page = await this.context.newPage();
+    this.page.on('pageerror', (err) => this.pageErrors.push(String(err)));
+    await this.page.exposeBinding('__darviaWebViewPost', (_source, text) => {
+      this.hostCalls.push(text);
+      this.emit('hostCall', text);
+      this.#send({ op: 'message', json: text, source: 'about:blank' });
+    });
+    await this.page.addInitScript(WEBVIEW_SHIM);
+    this.cdp = await this.context.newCDPSession(this.page);
+  }
+
+  // The script's completion value as JSON text, as ExecuteScript reports it; "null" when the
+  // script threw (the error is noted).
+  async #execute(script) {
+    const call = pageCall(script);
+    if (call) {
+      this.pageCalls.push(call);
+      this.emit('pageCall', call);
+    }
+    if (this.closed) return 'null';
+    const r = await this.cdp.send('Runtime.evaluate', { expression: script, returnByValue: true });
+    if (r.exceptionDetails) {
+      this.scriptErrors.push({ script: script.slice(0, 200), error: r.exceptionDetails.exception?.description });
+      return 'null';
+    }
+    const value = r.result.value;
+    return value === undefined ? 'null' : JSON.stringify(value);
+  }
+
+  // Resolves with the first page call `fn` (from `from` on) for which `match` holds.
+  waitForPageCall(fn, { match = () => true, from = 0, timeout = 60000 } = {}) {
+    return new Promise((resolve, reject) => {
+      const check = (call) => call.fn === fn && match(call.arg);
+      const seen = this.pageCalls.slice(from).find(check);
+      if (seen) return resolve(seen);
+      const timer = setTimeout(() => {
+        this.off('pageCall', on);
+        reject(new Error(`no D.${fn} within ${timeout} ms; page calls: ${JSON.stringify(this.pageCalls)}`));
+      }, timeout);
+      const on = (call) => {
+        if (!check(call)) return;
+        clearTimeout(timer);
+        this.off('pageCall', on);
+        resolve(call);
+      };
+      this.on('pageCall', on);
+    });
+  }
+}
+
+export class Bridge extends EventEmitter {
+  constructor({ chromiumPath = '/usr/bin/chromium', headless = true } = {}) {
+    super();
+    this.chromiumPath = chromiumPath;
+    this.headless = headless;
+    this.sessions = [];
+  }
+
+  async start() {
+    const args = this.headless ? CHROMIUM_ARGS : CHROMIUM_ARGS.filter((a) => a !== '--headless');
+    // Playwright gives the launch a new temporary profile (--user-data-dir).
+    this.browser = await chromium.launch({ executablePath: this.chromiumPath, headless: this.headless, args });
+    this.server = net.createServer((socket) => {
+      const session = new Session(this, socket);
+      this.sessions.push(session);
+      this.emit('session', session);
+    });
+    await new Promise((resolve, reject) => {
+      this.server.once('error', reject);
+      this.server.listen(0, '127.0.0.1', resolve);
+    });
+    this.address = `127.0.0.1:${this.server.address().port}`;
+    return this;
+  }
+
+  // The next engine connection from now on.
+  nextSession(timeout = 60000) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no engine connected within ${timeout} ms`)), timeout);
+      this.once('session', (s) => {
+        clearTimeout(timer);
+        resolve(s);
+      });
+    });
+  }
+
+  async stop() {
+    for (const s of this.sessions) s.socket.destroy();
+    await new Promise((resolve) => this.server?.close(resolve));
+    await this.browser?.close();
+  }
+}

@@ -1,0 +1,285 @@
+// The Wine side of the end-to-end rig: one prefix (made and served by run.sh), the stand-in engine
+// installed in it as a per-machine WebView2 runtime, the shipped program started from a folder of
+// its own (as from a USB stick), the RustDesk simulator, and the helper programs that look at the
+// machine as another program would (window_probe, clipboard_peer).
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const ROOT = path.resolve(here, '..', '..');
+
+function need(name) {
+  const v = process.env[name];
+  if (!v) throw new Error(`${name} is not set (tests/e2e/run.sh sets it)`);
+  return v;
+}
+
+export const PREFIX = need('DARVIA_E2E_PREFIX');
+export const EXE = need('DARVIA_E2E_EXE'); // dist/DarviaAssistenza.exe
+export const FIXTURES = need('DARVIA_E2E_FIXTURES'); // <win-test build>/bin
+export const OUT = need('DARVIA_E2E_OUT'); // screenshots and records
+
+const WINE = '/usr/lib/wine/wine64';
+export const RUNTIME_VERSION = '120.0.2210.91';
+const CLIENT_KEY = 'HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
+export const TITLE = 'Darvia · Assistenza remota';
+export const INSTALLER = 'rustdesk-1.3.9-x86_64.exe';
+
+export const driveC = (...parts) => path.join(PREFIX, 'drive_c', ...parts);
+export const STICK = driveC('Chiavetta'); // the program's own folder
+export const STICK_WIN = 'C:\\Chiavetta';
+export const RUSTDESK_DIR = driveC('Program Files', 'RustDesk');
+export const LOG_FILE = driveC('ProgramData', 'Darvia', 'installazione-assistenza.log');
+export const LOG_FILE_WIN = 'C:\\ProgramData\\Darvia\\installazione-assistenza.log';
+export const SIM_STATE = driveC('windows', 'ServiceProfiles', 'LocalService', 'AppData', 'Roaming', 'RustDesk');
+const RUNTIME_DLL = driveC(
+  'Program Files (x86)', 'Microsoft', 'EdgeWebView', 'Application', RUNTIME_VERSION, 'EBWebView', 'x64',
+  'EmbeddedBrowserWebView.dll');
+
+export function wineEnv(extra = {}) {
+  return { ...process.env, WINEPREFIX: PREFIX, WINEDEBUG: '-all', ...extra };
+}
+
+// Runs a Windows program to its end: {code, stdout, stderr}. Killed (and failed) after `timeout`.
+export function wine(args, { env = {}, timeout = 60000 } = {}) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(WINE, args, { env: wineEnv(env), stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (d) => (stdout += d));
+    child.stderr.on('data', (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`${args.join(' ')}: still running after ${timeout} ms`));
+    }, timeout);
+    child.on('error', reject);
+    child.on('close', (code) => {
+      clearTimeout(timer);
+      resolve({ code, stdout, stderr });
+    });
+  });
+}
+
+async function probe(...args) {
+  const r = await wine([path.join(FIXTURES, 'webview_bridge', 'window_probe.exe'), ...args], { timeout: 90000 });
+  if (r.code !== 0) throw new Error(`window_probe ${args.join(' ')}: exit ${r.code} ${r.stderr}`);
+  return JSON.parse(r.stdout);
+}
+export const probeWindow = (seconds = 30) => probe('window', String(seconds));
+// The sizes of the icons that the X window showing `xid` carries ("32x32", ...), as a window
+// manager reads them from _NET_WM_ICON.
+export function windowIconSizes(xid) {
+  const out = execFileSync('xprop', ['-id', String(xid), '_NET_WM_ICON'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  return [...out.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
+}
+export const closeWindow = (seconds = 30) => probe('close', String(seconds));
+export const readMessageBox = (seconds = 30) => probe('msgbox', TITLE, String(seconds));
+export const processes = async (exe) => (await probe('procs', exe)).processes;
+export const endProcesses = (exe) => probe('kill', exe);
+
+// What another program finds on the clipboard: [{format, bytes}].
+export async function readClipboard() {
+  const r = await wine([path.join(FIXTURES, 'clipboard_peer.exe'), 'read'], { timeout: 30000 });
+  if (r.code !== 0) throw new Error(`clipboard_peer read: exit ${r.code}`);
+  if (r.stdout.trim() === 'empty') return [];
+  return r.stdout
+    .trim()
+    .split(/\r?\n/)
+    .map((line) => {
+      const [format, , hex = ''] = line.split(' ');
+      return { format, bytes: Buffer.from(hex, 'hex') };
+    });
+}
+
+export function clipboardText(formats) {
+  const text = formats.find((f) => f.format === '13'); // CF_UNICODETEXT
+  return text ? text.bytes.toString('utf16le').replace(/\0+$/, '') : null;
+}
+
+// The stand-in engine as the per-machine runtime: the DLL in its versioned folder and the
+// version where EdgeUpdate records it.
+export async function installRuntime() {
+  fs.mkdirSync(path.dirname(RUNTIME_DLL), { recursive: true });
+  fs.copyFileSync(path.join(FIXTURES, 'webview_bridge', 'EmbeddedBrowserWebView.dll'), RUNTIME_DLL);
+  const r = await wine(['reg', 'add', CLIENT_KEY, '/v', 'pv', '/t', 'REG_SZ', '/d', RUNTIME_VERSION, '/f']);
+  if (r.code !== 0) throw new Error(`reg add: exit ${r.code} ${r.stderr}`);
+}
+
+export async function removeRuntime() {
+  await wine(['reg', 'delete', CLIENT_KEY, '/f']);
+  fs.rmSync(path.dirname(path.dirname(path.dirname(RUNTIME_DLL))), { recursive: true, force: true });
+}
+
+// The user's temporary folder as Windows reports it, and the engine's data folder in it.
+let tempDir;
+export async function dataFolder() {
+  if (!tempDir) {
+    const r = await wine(['cmd', '/c', 'echo %TEMP%']);
+    const win = r.stdout.trim();
+    const u = await wine(['winepath', '-u', win]);
+    tempDir = u.stdout.trim();
+    if (!tempDir) throw new Error(`cannot resolve the temporary folder (${win})`);
+  }
+  return path.join(tempDir, 'DarviaAssistenza-WebView');
+}
+
+// The program's folder: the shipped exe and, when asked, the simulator's installer beside it
+// (with the simulator's behaviour file next to the installer).
+export function prepareStick({ installer = false, behaviour = '' } = {}) {
+  fs.rmSync(STICK, { recursive: true, force: true });
+  fs.mkdirSync(STICK, { recursive: true });
+  fs.copyFileSync(EXE, path.join(STICK, 'DarviaAssistenza.exe'));
+  if (installer) {
+    fs.copyFileSync(path.join(FIXTURES, 'rdsim', INSTALLER), path.join(STICK, INSTALLER));
+    if (behaviour) fs.writeFileSync(path.join(STICK, 'rdsim-behaviour.txt'), behaviour);
+  }
+}
+
+// RustDesk installed before the program runs, by the simulator's own installer.
+export async function preinstallRustDesk() {
+  const r = await wine([path.join(FIXTURES, 'rdsim', INSTALLER), '--silent-install'], { timeout: 60000 });
+  if (r.code !== 0) throw new Error(`simulator installer: exit ${r.code}`);
+  if (!fs.existsSync(path.join(RUSTDESK_DIR, 'rustdesk.exe'))) throw new Error('simulator not installed');
+}
+
+// Back to a machine without RustDesk, without the program's files, and without processes left
+// by an earlier scenario (the program, Notepad, installers, RustDesk's tray or service).
+export async function resetMachine() {
+  for (const exe of ['DarviaAssistenza.exe', 'notepad.exe', INSTALLER]) await endProcesses(exe);
+  await wine([path.join(FIXTURES, 'rdsim', 'rustdesk.exe'), '--rdsim-uninstall'], { timeout: 60000 });
+  await endProcesses('rustdesk.exe');
+  fs.rmSync(RUSTDESK_DIR, { recursive: true, force: true });
+  fs.rmSync(SIM_STATE, { recursive: true, force: true });
+  fs.rmSync(driveC('ProgramData', 'Darvia'), { recursive: true, force: true });
+  fs.rmSync(await dataFolder(), { recursive: true, force: true });
+  fs.rmSync(STICK, { recursive: true, force: true });
+}
+
+// Starts the program from its folder, engine bridged to `bridge`. Resolves `exited` with its
+// exit status.
+export function startProgram(bridge, { timeout = 240000 } = {}) {
+  const child = spawn(WINE, [`${STICK_WIN}\\DarviaAssistenza.exe`], {
+    env: wineEnv({ DARVIA_WEBVIEW_BRIDGE: bridge.address }),
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  const exited = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`the program still ran after ${timeout} ms`));
+    }, timeout);
+    child.on('error', reject);
+    child.on('close', (code) => {
+      clearTimeout(timer);
+      resolve(code);
+    });
+  });
+  exited.catch(() => {});
+  return { child, exited, output: () => output };
+}
+
+export function readLog() {
+  return fs.existsSync(LOG_FILE) ? fs.readFileSync(LOG_FILE, 'utf8') : null;
+}
+
+// Every file in the prefix changed since `since` (ms) that holds `secret` (as UTF-8 or UTF-16),
+// outside the folders listed in `except`.
+export function filesHolding(secret, since, except = []) {
+  const needles = [Buffer.from(secret, 'utf8'), Buffer.from(secret, 'utf16le')];
+  const found = [];
+  const walk = (dir) => {
+    let entries;
+    try {
+      entries = fs.readdirSync(dir, { withFileTypes: true });
+    } catch {
+      return;
+    }
+    for (const e of entries) {
+      const p = path.join(dir, e.name);
+      if (except.some((x) => p === x || p.startsWith(x + path.sep))) continue;
+      if (e.isDirectory()) walk(p);
+      else if (e.isFile()) {
+        let st;
+        try {
+          st = fs.statSync(p);
+        } catch {
+          continue;
+        }
+        if (st.mtimeMs < since) continue;
+        const data = fs.readFileSync(p);
+        if (needles.some((n) => data.includes(n))) found.push(p);
+      }
+    }
+  };
+  walk(PREFIX);
+  return found;
+}
+
+// Screenshots of one scenario, numbered in order, under OUT/<scenario>/.
+export function shooter(page, scenario) {
+  let n = 0;
+  const dir = path.join(OUT, scenario);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  return async (name) => {
+    n += 1;
+    // Screens change by transitions: shoot once they have settled.
+    await page
+      .waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'), null, { timeout: 5000 })
+      .catch(() => {});
+    const file = path.join(dir, `${String(n).padStart(2, '0')}-${name}.png`);
+    await page.screenshot({ path: file });
+    return file;
+  };
+}
+
+// The deployment settings the program was built with (settings/deployment.conf).
+export function deployment() {
+  const text = fs.readFileSync(path.join(ROOT, 'settings', 'deployment.conf'), 'utf8');
+  return Object.fromEntries(
+    text
+      .split(/\r?\n/)
+      .filter((l) => /^\s*\w+\s*=/.test(l))
+      .map((l) => {
+        const at = l.indexOf('=');
+        return [l.slice(0, at).trim(), l.slice(at + 1).trim()];
+      }));
+}
+
+// What the simulated RustDesk holds on disk: its server, its options and its password.
+export function rustDeskState() {
+  const pairs = (file) => {
+    const out = { '': {} };
+    let section = '';
+    const p = path.join(SIM_STATE, 'config', file);
+    if (!fs.existsSync(p)) return out;
+    for (const line of fs.readFileSync(p, 'utf8').split(/\r?\n/)) {
+      const header = /^\[(.+)\]$/.exec(line.trim());
+      if (header) {
+        section = header[1];
+        out[section] = {};
+        continue;
+      }
+      const m = /^([\w-]+)\s*=\s*(".*")\s*$/.exec(line.trim());
+      if (m) out[section][m[1]] = JSON.parse(m[2]);
+    }
+    return out;
+  };
+  const main = pairs('RustDesk2.toml');
+  return {
+    rendezvous: main['']['rendezvous_server'],
+    options: main.options ?? {},
+    password: pairs('RustDesk.toml')['']['password'],
+  };
+}
+
+// The start type of a Windows service as the registry records it (2: automatic), or null.
+export async function serviceStartType(name) {
+  const r = await wine(['reg', 'query', `HKLM\\System\\CurrentControlSet\\Services\\${name}`, '/v', 'Start']);
+  const m = /REG_DWORD\s+0x([0-9a-f]+)/i.exec(r.stdout);
+  return m ? parseInt(m[1], 16) : null;
+}

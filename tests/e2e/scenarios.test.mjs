@@ -1,0 +1,336 @@
+// The shipped program, whole: DarviaAssistenza.exe under Wine, its page in Chromium through the
+// stand-in engine, driven by clicks as a person would, and the machine checked afterwards by
+// other programs (window, clipboard, processes) and by its files. run.sh sets the rig up.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { Bridge } from './bridge.mjs';
+import * as rig from './rig.mjs';
+
+const STEPS = ['prep', 'verify', 'install', 'service', 'server', 'password', 'final'];
+const ID = '123456789'; // the simulator's default
+const MARKERS = ['ExcludeClipboardContentFromMonitorProcessing', 'CanIncludeInClipboardHistory', 'CanUploadToCloudClipboard'];
+const NO_WEBVIEW_TEXT =
+  'Su questo computer manca il componente Microsoft Edge WebView2, necessario per la finestra di installazione.\n\n' +
+  'Installalo da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\npoi riavvia questo programma.';
+
+let bridge;
+before(async () => {
+  bridge = await new Bridge({ chromiumPath: process.env.DARVIA_CHROMIUM }).start();
+  await rig.installRuntime();
+});
+after(async () => {
+  await rig.resetMachine().catch(() => {});
+  await bridge?.stop();
+});
+
+// What each scenario leaves behind for a reader: the program's log and the simulator's calls.
+let scenarioDir = null;
+afterEach(() => {
+  if (!scenarioDir) return;
+  fs.mkdirSync(scenarioDir, { recursive: true });
+  for (const file of [rig.LOG_FILE, path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log')]) {
+    if (fs.existsSync(file)) fs.copyFileSync(file, path.join(scenarioDir, path.basename(file)));
+  }
+  scenarioDir = null;
+});
+
+// Starts the program and waits for its page to show the start-up information.
+async function launch(scenario) {
+  scenarioDir = path.join(rig.OUT, scenario);
+  const connected = bridge.nextSession();
+  const program = rig.startProgram(bridge);
+  const session = await Promise.race([
+    connected,
+    program.exited.then((code) => {
+      throw new Error(`the program ended (${code}) before its engine connected: ${program.output()}`);
+    }),
+  ]);
+  await session.ready;
+  const { page } = session;
+  await page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 60000 });
+  return { session, page, program, shot: rig.shooter(page, scenario) };
+}
+
+async function exitStatus(program, timeout = 60000) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the program did not end within ${timeout} ms`)), timeout);
+  });
+  try {
+    return await Promise.race([program.exited, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+function pageIsClean(session) {
+  assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
+  assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
+  assert.deepEqual(session.faults, [], 'engine requests the driver could not carry out');
+}
+
+// The final state of every step row as the page shows it.
+const rowStates = (page) =>
+  page.evaluate((ids) => Object.fromEntries(ids.map((id) => [id, document.getElementById('st-' + id)?.dataset.state])), STEPS);
+
+// Clicks, then reads the clipboard from another process until its text is `expected` (a text or
+// a pattern); fails with the last text read.
+async function clipboardAfter(click, expected) {
+  await click();
+  const fits = (t) => (expected instanceof RegExp ? t !== null && expected.test(t) : t === expected);
+  let formats = [];
+  for (let i = 0; i < 40; i++) {
+    formats = await rig.readClipboard();
+    if (fits(rig.clipboardText(formats))) return formats;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  if (expected instanceof RegExp) assert.match(String(rig.clipboardText(formats)), expected, 'text on the clipboard');
+  else assert.equal(rig.clipboardText(formats), expected, 'text on the clipboard');
+  return formats;
+}
+
+const literal = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+function assertMarkers(formats) {
+  for (const name of MARKERS) {
+    const f = formats.find((x) => x.format === name);
+    assert.ok(f, `clipboard format ${name} missing; found ${formats.map((x) => x.format).join(', ')}`);
+    assert.deepEqual([...f.bytes], [0, 0, 0, 0], `${name} holds a 32-bit zero`);
+  }
+}
+
+const startButton = (page) => page.locator('#b-start');
+// A button of the progress screen's panel (question or failure).
+const button = (page, name) => page.locator('#p-prow').getByRole('button', { name, exact: true });
+
+test('the window as another program sees it', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  const { session, program, shot } = await launch('window');
+  await shot('welcome');
+  const w = await rig.probeWindow();
+  assert.equal(w.title, rig.TITLE);
+  assert.equal(w.dpi, 96);
+  assert.deepEqual(w.client, [540, 640], 'client area');
+  assert.deepEqual(session.viewport, { width: 540, height: 640 }, 'the page fills the client area');
+  assert.equal(w.sizingFrame, false, 'no sizing frame');
+  assert.equal(w.maximizeBox, false, 'no maximize box');
+  assert.equal(w.caption, true);
+  assert.equal(w.visible, true);
+  assert.ok(w.xid > 0, 'shown in an X window');
+  const icons = rig.windowIconSizes(w.xid);
+  assert.ok(icons.includes('32x32') && icons.includes('16x16'), `large and small icon: ${icons}`);
+  const [l, t, r, b] = w.outer;
+  const [wl, wt, wr, wb] = w.work;
+  assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
+    `centred on the work area: window ${w.outer}, work area ${w.work}`);
+  assert.deepEqual(session.settings, { devtools: false, contextmenus: false });
+  // The close button (here: another program's close request) ends it in order.
+  await rig.closeWindow();
+  assert.equal(await exitStatus(program), 0);
+  assert.match(rig.readLog(), /chiusura/);
+  assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
+  pageIsClean(session);
+});
+
+test('RustDesk absent, unsigned installer beside the program: install, copy, close', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const since = Date.now() - 2000;
+  const { session, page, program, shot } = await launch('install');
+  await shot('welcome');
+  await startButton(page).click();
+  const ask = await session.waitForPageCall('ask');
+  await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+  await shot('signature-question');
+  await button(page, 'Continua comunque').click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+
+  const { id, password } = done.arg;
+  assert.equal(id, ID);
+  assert.match(password, /^.{20}$/);
+  assert.equal((await page.locator('#r-id').textContent()).replace(/\s/g, ''), id);
+  assert.equal(await page.locator('#r-pw').textContent(), password);
+  const states = await rowStates(page);
+  for (const step of STEPS) assert.ok(['done', 'warn'].includes(states[step]), `step ${step}: ${states[step]}`);
+  assert.equal(states.verify, 'warn', 'the unsigned installer is accepted with a reservation');
+
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="id"]').click(), id));
+  const allText = new RegExp(
+    `^PC: ${literal(done.arg.pc)}\\r\\nID RustDesk: ${id}\\r\\nPassword: ${literal(password)}\\r\\n` +
+      'Installato il: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$');
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="all"]').click(), allText));
+  assertMarkers(await clipboardAfter(() => page.locator('[data-copy="password"]').click(), password));
+  await page.locator('[data-copy="password"].ok').waitFor(); // the page has its answer
+  await shot('copied');
+
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0, 'exit status');
+  pageIsClean(session);
+
+  const log = rig.readLog();
+  assert.match(log, /======== Darvia Assistenza 1\.4 - avvio su /);
+  assert.match(log, new RegExp(`completato: ID ${id}`));
+  assert.match(log, /copiato negli appunti: password \(ok=true\)/);
+  assert.match(log, /chiusura\r\n$/);
+  assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
+  assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
+  await assertConfigured(password);
+});
+
+// RustDesk as the run leaves it: bound to the server, the shown password permanent, one-time
+// codes off, the service starting with Windows.
+async function assertConfigured(password) {
+  const settings = rig.deployment();
+  const state = rig.rustDeskState();
+  assert.equal(state.options['custom-rendezvous-server'], settings.serverHost, `RustDesk's server: ${JSON.stringify(state)}`);
+  assert.equal(state.options['relay-server'], settings.serverHost, 'the relay server');
+  assert.equal(state.options.key, settings.serverKey, 'the server key');
+  assert.equal(state.options['api-server'], settings.apiServer, 'the API server');
+  assert.equal(state.options['verification-method'], 'use-permanent-password');
+  assert.equal(state.password, password, 'RustDesk holds the password shown');
+  assert.equal(await rig.serviceStartType('RustDesk'), 2, 'the service starts with Windows');
+}
+
+test('answering stop: the failure screen, and "Riprova" starts again', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const { session, page, program, shot } = await launch('stop');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await shot('signature-question');
+  await button(page, 'Interrompi').click();
+  const fail = await session.waitForPageCall('fail');
+  assert.equal(fail.arg.step, 'verify');
+  assert.equal(fail.arg.log, rig.LOG_FILE_WIN);
+  await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+  assert.equal((await rowStates(page)).verify, 'error');
+  await shot('failure');
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+
+  const from = session.pageCalls.length;
+  await button(page, 'Riprova').click();
+  await session.waitForPageCall('ask', { from });
+  await page.locator('#p-eyebrow').filter({ hasText: 'Installazione in corso' }).waitFor();
+  await shot('asked-again');
+  assert.equal((await rowStates(page)).prep, 'done', 'the second run went through its first step again');
+  await button(page, 'Interrompi').click();
+  await session.waitForPageCall('fail', { from });
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+  const log = rig.readLog();
+  assert.equal(log.match(/ERRORE \[verify\]/g)?.length, 2, 'two runs stopped at the signature');
+  assert.match(log, /chiusura\r\n$/);
+});
+
+test('RustDesk already installed: no installer, configuration only', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const callsLog = path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log');
+  const before = fs.readFileSync(callsLog, 'utf8');
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('configure');
+  assert.equal((await startButton(page).textContent()).trim(), 'Configura →');
+  await shot('welcome');
+  await startButton(page).click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+  assert.equal(done.arg.id, ID);
+  const states = await rowStates(page);
+  assert.deepEqual([states.verify, states.install], ['skip', 'skip']);
+  for (const step of ['service', 'server', 'password', 'final']) assert.equal(states[step], 'done', step);
+  assert.equal(session.pageCalls.some((c) => c.fn === 'ask'), false, 'nothing asked');
+  const calls = fs.readFileSync(callsLog, 'utf8').slice(before.length);
+  assert.doesNotMatch(calls, /installer/, 'no installer ran');
+  assert.match(calls, /--config/);
+  await page.locator('[data-copy="password"]').click();
+  await page.locator('[data-copy="password"].ok').waitFor();
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+  await assertConfigured(done.arg.password);
+});
+
+test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });
+  const { session, page, program, shot } = await launch('config-failure');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  const fail = await session.waitForPageCall('fail', { timeout: 120000 });
+  assert.equal(fail.arg.step, 'server');
+  assert.match(fail.arg.message, /^Non riesco a impostare il server: /);
+  await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+  const states = await rowStates(page);
+  assert.equal(states.server, 'error');
+  assert.equal(states.service, 'done');
+  await shot('failure');
+  assert.match(rig.readLog(), /ERRORE \[server\]: Non riesco a impostare il server: /);
+
+  await button(page, 'Apri il registro').click();
+  let notepads = [];
+  for (let i = 0; i < 60 && notepads.length === 0; i++) {
+    notepads = await rig.processes('notepad.exe');
+    if (notepads.length === 0) await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.equal(notepads.length, 1, 'one Notepad started');
+  assert.match(notepads[0].path, /^C:\\windows\\system32\\notepad\.exe$/i);
+  assert.ok(notepads[0].commandLine.includes(rig.LOG_FILE_WIN), `Notepad's command line: ${notepads[0].commandLine}`);
+  await rig.endProcesses('notepad.exe');
+
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
+test('the window closed while a run is in progress: orderly exit', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'installer_delay_ms = 60000\n' });
+  const { session, page, program, shot } = await launch('closed-while-running');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
+  await shot('installing');
+  const data = await rig.dataFolder();
+  assert.equal(fs.existsSync(data), true, 'the engine keeps its data folder while it runs');
+  await rig.closeWindow();
+  assert.equal(await exitStatus(program, 30000), 0);
+  assert.equal(fs.existsSync(data), false, 'data folder removed');
+  const log = rig.readLog();
+  assert.match(log, /chiusura\r\n$/);
+  assert.doesNotMatch(log, /ERRORE/, 'the cut-off run reports nothing');
+  pageIsClean(session);
+});
+
+test('start-up without the WebView2 runtime: the message box, exit 0', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  await rig.removeRuntime();
+  try {
+    let connected = false;
+    const onSession = () => (connected = true);
+    bridge.on('session', onSession);
+    const program = rig.startProgram(bridge);
+    const box = await rig.readMessageBox();
+    assert.equal(box.caption, rig.TITLE);
+    assert.ok(box.texts.includes(NO_WEBVIEW_TEXT), `message box texts: ${JSON.stringify(box.texts)}`);
+    assert.equal(await exitStatus(program), 0);
+    bridge.off('session', onSession);
+    assert.equal(connected, false, 'no engine started');
+    const log = rig.readLog();
+    assert.match(log, /======== Darvia Assistenza 1\.4 - avvio su /);
+    assert.match(log, /WebView2 non disponibile\r\n$/);
+    assert.doesNotMatch(log, /chiusura/);
+  } finally {
+    await rig.installRuntime();
+  }
+});
