@@ -52,9 +52,9 @@ struct Rig {
     http.answers[kAssetUrl] = asset;
   }
 
+  // The held installer's path; the hold stays in `held`.
   Result<std::string> run() {
     const DownloadEnv env{.http = http,
-                          .sys = sys,
                           .random = random,
                           .log = log,
                           .reportPrep = [this](const std::string& d) { reports.push_back(d); },
@@ -62,10 +62,15 @@ struct Rig {
     auto result = downloadInstaller(env);
     EXPECT_EQ(http.openBodies, 0) << "a response body was left open";
     for (const std::string& path : files.touched) {
-      EXPECT_EQ(path.rfind("C:\\Temp\\darvia-rustdesk-", 0), 0u)
-          << "written outside the download folder: " << path;
+      EXPECT_EQ(path.rfind("C:\\ProgramData\\Darvia\\darvia-rustdesk-", 0), 0u)
+          << "written outside the installer folder: " << path;
     }
-    return result;
+    if (!result.ok()) {
+      EXPECT_EQ(files.holds, 0) << "a failed download left its file held";
+      return result.err;
+    }
+    held = std::move(result.value);
+    return held->path();
   }
 
   std::string logText() { return sys.content("C:\\ProgramData\\Darvia\\installazione-assistenza.log"); }
@@ -76,6 +81,7 @@ struct Rig {
   CountingRandom random;
   FakeDownloadFiles files;
   std::vector<std::string> reports;
+  std::unique_ptr<InstallerFile> held;
 };
 
 class Download : public ::testing::Test, protected Rig {};
@@ -83,9 +89,11 @@ class Download : public ::testing::Test, protected Rig {};
 TEST_F(Download, StreamsTheInstallerIntoANewFolder) {
   auto r = run();
   ASSERT_TRUE(r.ok()) << r.err.message();
-  EXPECT_EQ(r.value, "C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
-  EXPECT_EQ(files.folders, std::set<std::string>{"C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
+  EXPECT_EQ(r.value, "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(files.folders,
+            std::set<std::string>{"C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
   EXPECT_EQ(files.files[r.value], kInstaller);
+  EXPECT_EQ(files.holds, 1) << "the installer is handed over held";
 
   ASSERT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(http.requests[0].url, kApi);
@@ -136,6 +144,7 @@ TEST_F(Download, FailureTable) {
          t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.exe"));
        },
        "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", false},
+      {"no protected parent", [&](Rig& t) { t.files.parentError = cause; }, "connessione rifiutata", false},
       {"folder refused", [&](Rig& t) { t.files.folderError = cause; }, "connessione rifiutata", false},
       {"random source broken", [&](Rig& t) { t.random.failure = cause; }, "connessione rifiutata", false},
       {"download unreachable", [&](Rig& t) { t.http.answers[kAssetUrl].requestError = cause; },
@@ -160,6 +169,7 @@ TEST_F(Download, FailureTable) {
        "file scaricato incompleto (1000 di 1500 byte)", false},
       {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
        "file scaricato incompleto (1000 di 400 byte)", false},
+      {"file can't be held", [&](Rig& t) { t.files.holdError = cause; }, "connessione rifiutata", false},
   };
   for (const auto& c : cases) {
     Rig t;
@@ -262,6 +272,16 @@ TEST_F(Download, PublishedDigestMustMatch) {
       EXPECT_EQ(r.value, "");
     }
   }
+}
+
+// The digest is taken from the held file, not from the bytes as they streamed past: a file that
+// changed between its writing and its hold fails the check.
+TEST_F(Download, TheDigestIsThatOfTheHeldFile) {
+  http.answers[kApi] = ok(releaseJson(1000, "\"sha256:" + sha256Hex(kInstaller) + "\""));
+  files.swapped["C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe"] =
+      std::string(1000, 'X');
+  auto r = run();
+  EXPECT_EQ(r.err.message(), "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
 }
 
 TEST_F(Download, SizeIsCheckedBeforeTheDigest) {
