@@ -12,8 +12,11 @@ namespace darvia {
 
 namespace {
 
-// The release document is small (tens of kilobytes); an answer beyond this is not GitHub's.
-constexpr std::size_t kMaxDocument = 16u << 20;
+// GitHub's latest-release document is tens of kilobytes. Decoded, a document costs up to about 90
+// times its size in memory (measured with empty assets, the cheapest text per element:
+// scripts/bench-release-memory.sh): 16 MiB took 1.3 GiB, 1 MiB 92 MiB. At 512 KiB the peak stays
+// under 64 MiB; an answer beyond that is not GitHub's.
+constexpr std::size_t kMaxDocument = 512u << 10;
 constexpr std::size_t kCopyBuffer = 64u << 10;
 
 Result<std::string> readDocument(HttpBody& body) {
@@ -24,7 +27,7 @@ Result<std::string> readDocument(HttpBody& body) {
     text.append(buf.data(), got.value);
     if (!got.ok()) return got.err;
     if (got.value == 0) return text;
-    if (text.size() > kMaxDocument) return Error::msg("la risposta supera 16 MiB");
+    if (text.size() > kMaxDocument) return Error::msg("la risposta supera 512 KiB");
   }
 }
 

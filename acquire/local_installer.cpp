@@ -57,6 +57,14 @@ bool lessVersion(std::string_view a, std::string_view b) {
   return ka.size() < kb.size();
 }
 
+bool installerName(const std::string& name, std::string* version) {
+  if (name.size() > kMaxInstallerName) return false;
+  std::smatch m;
+  if (!std::regex_match(name, m, installerPattern)) return false;
+  if (version != nullptr) *version = m[1].str();
+  return true;
+}
+
 std::string localInstaller(System& sys) {
   auto exe = sys.exePath();
   if (!exe.ok()) return {};
@@ -70,9 +78,9 @@ std::string localInstaller(System& sys) {
 
   std::vector<Candidate> candidates;
   for (const DirEntry& entry : entries) {
-    std::smatch m;
-    if (entry.isDir || !std::regex_match(entry.name, m, installerPattern)) continue;
-    candidates.push_back({entry.name, m[1].str()});
+    std::string version;
+    if (entry.isDir || !installerName(entry.name, &version)) continue;
+    candidates.push_back({entry.name, version});
   }
   if (candidates.empty()) return {};
   std::stable_sort(candidates.begin(), candidates.end(),

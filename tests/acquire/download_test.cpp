@@ -210,8 +210,27 @@ TEST_F(Download, AnOversizedDocumentIsRefusedWithoutHoldingItAll) {
   huge.chunks.push_back(releaseJson(1000));
   http.answers[kApi] = huge;
   auto r = run();
-  EXPECT_EQ(r.err.message(), "risposta di GitHub non leggibile: la risposta supera 16 MiB");
+  EXPECT_EQ(r.err.message(), "risposta di GitHub non leggibile: la risposta supera 512 KiB");
   EXPECT_TRUE(files.touched.empty());
+}
+
+// Decoding costs many times the document's size in memory: a document of empty assets only just
+// over the cap is refused, one just under it is read.
+TEST_F(Download, TheCapOnTheDocumentIsHalfAMebibyte) {
+  const auto document = [](std::size_t size) {
+    std::string doc = "{\"assets\": [";
+    while (doc.size() + 7 < size) doc += "{},";
+    doc += "{}]}";
+    return doc + std::string(size - doc.size(), ' ');  // exactly `size` bytes
+  };
+  for (const auto& [size, refused] :
+       {std::pair{std::size_t{512} << 10, false}, {(std::size_t{512} << 10) + 1, true}}) {
+    Rig t;
+    t.http.answers[kApi] = ok(document(size));
+    const std::string message = t.run().err.message();
+    EXPECT_EQ(message == "risposta di GitHub non leggibile: la risposta supera 512 KiB", refused)
+        << size << ": " << message;
+  }
 }
 
 TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
