@@ -42,8 +42,9 @@ TEST(Log, TwoStartsAppendToTheSameFile) {
     log.close();
     log.logf("dopo la chiusura");  // dropped
   }
-  const std::string line = "2024-03-07 09:05:41  ======== Darvia Assistenza 1.4 - avvio su  ========\r\n"
-                           "2024-03-07 09:05:41  chiusura\r\n";
+  const std::string line =
+      "2024-03-07 09:05:41  ======== Darvia Assistenza 1.4 - avvio su  ========\r\n"
+      "2024-03-07 09:05:41  chiusura\r\n";
   EXPECT_EQ(sys.content(kPath), line + line);
 }
 
