@@ -208,9 +208,9 @@ Error removeTreeNoFollow(const std::wstring& path) {
       if (e && !first) first = e;
     }
   }
+  if (first) return first;  // something inside stays, and so does the folder
   clearReadOnly(h.get(), info.dwFileAttributes);
-  if (Error e = markDeleted(h.get())) return first ? first : e;
-  return first;
+  return markDeleted(h.get());
 }
 
 Result<std::wstring> finalPathOf(HANDLE file) {

@@ -232,6 +232,8 @@ void WebViewWindow::run() {
     DispatchMessageW(&msg);
     dispatcher_.runQueued();  // also tasks whose wake-up message could not be posted
   }
+  // The page is done with: the browser closes now, so that its data folder is free to go.
+  teardown();
 }
 
 void WebViewWindow::fitController() {
