@@ -1,11 +1,10 @@
 #include "acquire/download.h"
 
-#include <array>
 #include <vector>
 
+#include "acquire/installer_folder.h"
 #include "acquire/progress_reader.h"
 #include "acquire/release.h"
-#include "acquire/sha256.h"
 #include "core/format.h"
 #include "core/text.h"
 
@@ -13,8 +12,11 @@ namespace darvia {
 
 namespace {
 
-// The release document is small (tens of kilobytes); an answer beyond this is not GitHub's.
-constexpr std::size_t kMaxDocument = 16u << 20;
+// GitHub's latest-release document is tens of kilobytes. Decoded, a document costs up to about 90
+// times its size in memory (measured with empty assets, the cheapest text per element:
+// scripts/bench-release-memory.sh): 16 MiB took 1.3 GiB, 1 MiB 92 MiB. At 512 KiB the peak stays
+// under 64 MiB; an answer beyond that is not GitHub's.
+constexpr std::size_t kMaxDocument = 512u << 10;
 constexpr std::size_t kCopyBuffer = 64u << 10;
 
 Result<std::string> readDocument(HttpBody& body) {
@@ -25,7 +27,7 @@ Result<std::string> readDocument(HttpBody& body) {
     text.append(buf.data(), got.value);
     if (!got.ok()) return got.err;
     if (got.value == 0) return text;
-    if (text.size() > kMaxDocument) return Error::msg("la risposta supera 16 MiB");
+    if (text.size() > kMaxDocument) return Error::msg("la risposta supera 512 KiB");
   }
 }
 
@@ -45,58 +47,33 @@ Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
   return *asset;
 }
 
-// A new folder "darvia-rustdesk-<16 random hex digits>" in the temporary folder.
-Result<std::string> newDownloadFolder(const DownloadEnv& env) {
-  auto temp = env.sys.tempDir();
-  if (!temp.ok()) return temp.err;
-  std::array<unsigned char, 8> random{};
-  if (Error e = env.random.fill(random)) return e;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = "darvia-rustdesk-";
-  for (unsigned char b : random) {
-    name += kHex[b >> 4];
-    name += kHex[b & 15];
-  }
-  std::string folder = joinPath({temp.value, name});
-  if (Error e = env.files.createNewFolder(folder)) return e;
-  return folder;
-}
-
-struct Copied {
-  std::int64_t written = 0;
-  std::string sha256;  // of the bytes written
-};
-
 // Streams the body into the file through the progress reporter.
-Result<Copied> copyBody(const DownloadEnv& env, HttpBody& body, std::int64_t size, TargetFile& file) {
+Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64_t size, TargetFile& file) {
   progressReader reader{body, size, 0, 0, env.reportPrep};
-  Sha256 hash;
-  Copied copied;
+  std::int64_t written = 0;
   std::vector<char> buf(kCopyBuffer);
   for (;;) {
     auto got = reader.Read(buf);
     if (got.value > 0) {
       const std::span<const char> bytes(buf.data(), got.value);
       if (Error e = file.write(bytes)) return e;
-      hash.update(std::string_view(bytes.data(), bytes.size()));
-      copied.written += static_cast<std::int64_t>(got.value);
+      written += static_cast<std::int64_t>(got.value);
     }
     if (!got.ok()) return got.err;
     if (got.value == 0) break;
   }
-  copied.sha256 = hash.finishHex();
-  return copied;
+  return written;
 }
 
 }  // namespace
 
-Result<std::string> downloadInstaller(const DownloadEnv& env) {
+Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env) {
   auto chosen = latestInstallerAsset(env);
   if (!chosen.ok()) return chosen.err;
   const ghAsset& asset = chosen.value;
   env.log.logf("download %s (%d byte) da %s", asset.Name, asset.Size, asset.URL);
 
-  auto folder = newDownloadFolder(env);
+  auto folder = newInstallerFolder(env.files, env.random);
   if (!folder.ok()) return folder.err;
   // The name matched installerPattern, so it holds no folder separator.
   const std::string target = joinPath({folder.value, asset.Name});
@@ -105,7 +82,7 @@ Result<std::string> downloadInstaller(const DownloadEnv& env) {
   if (!resp.ok()) return errorf("download non riuscito: %w", resp.err);
   if (resp.value.status != 200) return errorf("download non riuscito: %s", resp.value.statusText());
 
-  Result<Copied> copied;
+  Result<std::int64_t> copied;
   {
     auto file = env.files.createFile(target);
     if (!file.ok()) return file.err;
@@ -113,14 +90,21 @@ Result<std::string> downloadInstaller(const DownloadEnv& env) {
   }  // the file is closed here, whatever the copy gave
   if (!copied.ok()) return errorf("download interrotto: %w", copied.err);
 
-  if (asset.Size > 0 && copied.value.written != asset.Size) {
-    return errorf("file scaricato incompleto (%d di %d byte)", copied.value.written, asset.Size);
+  if (asset.Size > 0 && copied.value != asset.Size) {
+    return errorf("file scaricato incompleto (%d di %d byte)", copied.value, asset.Size);
   }
+  // From here on the file is held, and the digest is taken from the held handle: what is checked
+  // is what runs.
+  auto held = env.files.holdInstaller(target);
+  if (!held.ok()) return held.err;
   const std::string published = sha256OfDigest(asset.Digest);
-  if (!published.empty() && published != copied.value.sha256) {
-    return Error::msg("il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
+  if (!published.empty()) {
+    auto digest = held.value->sha256Hex();
+    if (!digest.ok()) return digest.err;
+    if (digest.value != published)
+      return Error::msg("il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
   }
-  return target;
+  return held;
 }
 
 }  // namespace darvia

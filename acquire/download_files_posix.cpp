@@ -8,8 +8,11 @@ namespace {
 // with Windows paths would never be wanted.
 class NoDownloadFiles final : public DownloadFiles {
  public:
+  Result<std::string> installerParent() override { return unavailable(); }
   Error createNewFolder(std::string_view) override { return unavailable(); }
   Result<std::unique_ptr<TargetFile>> createFile(std::string_view) override { return unavailable(); }
+  Error copyFile(std::string_view, std::string_view) override { return unavailable(); }
+  Result<std::unique_ptr<InstallerFile>> holdInstaller(std::string_view) override { return unavailable(); }
 
  private:
   static Error unavailable() { return Error::msg("file system non disponibile in questa build"); }

@@ -1,6 +1,13 @@
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <vector>
+
 #include "acquire/download_files.h"
+#include "acquire/sha256.h"
+#include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "core/win_handle.h"
@@ -34,13 +41,56 @@ class WinTargetFile final : public TargetFile {
   win::FileHandle h_;
 };
 
+class WinInstallerFile final : public InstallerFile {
+ public:
+  WinInstallerFile(win::FileHandle h, std::string path, std::string finalPath)
+      : h_(std::move(h)), path_(std::move(path)), final_(std::move(finalPath)) {}
+
+  const std::string& path() const override { return path_; }
+  const std::string& finalPath() const override { return final_; }
+  void* nativeHandle() const override { return h_.get(); }
+
+  Result<std::string> sha256Hex() override {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h_.get(), start, nullptr, FILE_BEGIN)) return lastWindowsError();
+    Sha256 hash;
+    std::vector<char> buf(64u << 10);
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr))
+        return lastWindowsError();
+      if (n == 0) break;
+      hash.update(std::string_view(buf.data(), n));
+    }
+    return hash.finishHex();
+  }
+
+ private:
+  win::FileHandle h_;
+  std::string path_;
+  std::string final_;
+};
+
 class WinDownloadFiles final : public DownloadFiles {
  public:
+  // "<ProgramData>\Darvia", the folder the log lives in, found through the known folder (the
+  // system's setting) rather than an environment variable, which the user can set. It holds the
+  // log and the installers' folders, and only administrators can write it.
+  Result<std::string> installerParent() override {
+    PWSTR known = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(FOLDERID_ProgramData, KF_FLAG_DONT_VERIFY, nullptr, &known);
+    std::wstring programData = SUCCEEDED(hr) && known != nullptr ? known : L"";
+    CoTaskMemFree(known);
+    if (FAILED(hr) || programData.empty()) return windowsError(static_cast<std::uint32_t>(hr));
+    const std::wstring parent = programData + L"\\Darvia";
+    if (Error e = win::ensureAdminFolder(parent, {.usersRead = true, .modifiers = {}})) return e;
+    return win::narrow(parent);
+  }
+
   Error createNewFolder(std::string_view path) override {
     auto w = widePath(path);
     if (!w.ok()) return w.err;
-    if (!CreateDirectoryW(w.value.c_str(), nullptr)) return lastWindowsError();
-    return {};
+    return win::createProtectedFolder(w.value, {});
   }
 
   Result<std::unique_ptr<TargetFile>> createFile(std::string_view path) override {
@@ -48,9 +98,30 @@ class WinDownloadFiles final : public DownloadFiles {
     if (!w.ok()) return w.err;
     // Nobody else may open the file while it is being written.
     win::FileHandle h(CreateFileW(w.value.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h) return lastWindowsError();
     return std::unique_ptr<TargetFile>(std::make_unique<WinTargetFile>(std::move(h)));
+  }
+
+  Error copyFile(std::string_view from, std::string_view to) override {
+    auto source = widePath(from);
+    if (!source.ok()) return source.err;
+    auto target = widePath(to);
+    if (!target.ok()) return target.err;
+    if (!CopyFileW(source.value.c_str(), target.value.c_str(), TRUE)) return lastWindowsError();
+    return {};
+  }
+
+  Result<std::unique_ptr<InstallerFile>> holdInstaller(std::string_view path) override {
+    auto w = widePath(path);
+    if (!w.ok()) return w.err;
+    // Shared for reading only: writers, deleters and renames are refused while it is held.
+    auto h = win::openFileNoLink(w.value, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!h.ok()) return h.err;
+    auto final = win::finalPathOf(h.value.get());
+    if (!final.ok()) return final.err;
+    return std::unique_ptr<InstallerFile>(
+        std::make_unique<WinInstallerFile>(std::move(h.value), std::string(path), win::narrow(final.value)));
   }
 };
 

@@ -291,6 +291,12 @@ class WinHttpClient final : public HttpClient {
     if (!request) return winHttpError(GetLastError());
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     api().setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    // A proxy's (or a server's) login challenge is never answered with the user's Windows logon:
+    // the request goes without rather than with credentials.
+    DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
+    if (!api().setOption(request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon)) {
+      return winHttpError(GetLastError());
+    }
 
     auto exchange = std::make_unique<Exchange>(std::move(connection), std::move(request), deadline, limit_);
     HINTERNET h = exchange->request();

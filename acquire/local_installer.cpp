@@ -56,6 +56,14 @@ bool lessVersion(std::string_view a, std::string_view b) {
   return ka.size() < kb.size();
 }
 
+bool installerName(const std::string& name, std::string* version) {
+  if (name.size() > kMaxInstallerName) return false;
+  const auto found = installerPattern.match(name);
+  if (!found) return false;
+  if (version != nullptr) *version = std::string(*found);
+  return true;
+}
+
 std::string localInstaller(System& sys) {
   auto exe = sys.exePath();
   if (!exe.ok()) return {};
@@ -69,10 +77,9 @@ std::string localInstaller(System& sys) {
 
   std::vector<Candidate> candidates;
   for (const DirEntry& entry : entries) {
-    if (entry.isDir) continue;
-    const auto version = installerPattern.match(entry.name);
-    if (!version) continue;
-    candidates.push_back({entry.name, std::string(*version)});
+    std::string version;
+    if (entry.isDir || !installerName(entry.name, &version)) continue;
+    candidates.push_back({entry.name, version});
   }
   if (candidates.empty()) return {};
   std::stable_sort(candidates.begin(), candidates.end(),

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "acquire/local_installer.h"
 #include "core/format.h"
-#include "core/patterns.h"
 
 namespace darvia {
 
@@ -94,14 +94,26 @@ Result<ghRelease> decodeRelease(std::string_view body) {
   return release;
 }
 
+bool plainDownloadPath(std::string_view rest) {
+  if (rest.find_first_of("\\?#") != std::string_view::npos) return false;
+  for (std::size_t i = 0; i + 2 < rest.size(); ++i) {
+    if (rest[i] == '%' && rest[i + 1] == '2' && (rest[i + 2] == 'e' || rest[i + 2] == 'E')) return false;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = rest.find('/', start);
+    const std::string_view segment =
+        rest.substr(start, end == std::string_view::npos ? rest.npos : end - start);
+    if (segment == "." || segment == "..") return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
 const ghAsset* chooseAsset(const ghRelease& release, std::string_view downloadPrefix) {
-  // An installer name is ASCII and a file name has at most 255 characters: a longer name is never
-  // an installer's, and the pattern is not tried on it.
-  constexpr std::size_t kMaxName = 255;
   for (const ghAsset& asset : release.Assets) {
-    if (asset.Name.size() <= kMaxName && installerPattern.match(asset.Name) &&
-        asset.URL.starts_with(downloadPrefix))
-      return &asset;
+    if (!installerName(asset.Name) || !asset.URL.starts_with(downloadPrefix)) continue;
+    if (plainDownloadPath(std::string_view(asset.URL).substr(downloadPrefix.size()))) return &asset;
   }
   return nullptr;
 }

@@ -28,9 +28,15 @@ struct ghRelease {
 // is not one JSON value, is an error (an Italian cause, wrapped by the caller).
 Result<ghRelease> decodeRelease(std::string_view body);
 
-// The first asset, in document order, whose name is an official 64-bit Windows installer name and
-// whose download address begins with downloadPrefix; null when none qualifies.
+// The first asset, in document order, whose name is an official 64-bit Windows installer name
+// (installerName: at most 255 bytes) and whose download address begins with downloadPrefix and
+// continues with a plain path (plainDownloadPath); null when none qualifies.
 const ghAsset* chooseAsset(const ghRelease& release, std::string_view downloadPrefix);
+
+// True for the part of a download address after the expected prefix when it is a plain path: no
+// "." or ".." segment, no backslash, no "%2e" (an encoded dot, either case), no query
+// and no fragment, so that it cannot lead anywhere but below the prefix.
+bool plainDownloadPath(std::string_view rest);
 
 // The 64 lowercase hex digits of a well-formed "sha256:<hex>" digest; empty for anything else.
 std::string sha256OfDigest(std::string_view digest);

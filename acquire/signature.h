@@ -3,25 +3,25 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "acquire/installer_file.h"
 #include "core/error.h"
 #include "core/log.h"
 
 namespace darvia {
 
-// The seam to Windows' trust verification (acquire/trust_win.cpp). Paths are UTF-16 without NUL.
+// The seam to Windows' trust verification (acquire/trust_win.cpp).
 class Trust {
  public:
   virtual ~Trust() = default;
-  // One WinVerifyTrustEx pass (generic verify, no UI), with revocation checking of the whole chain
-  // or without any; its state is closed before returning. No error when the file is trusted,
-  // otherwise the returned status as a Windows error.
-  virtual Error verifyPass(const std::u16string& path, bool revocation) = 0;
-  // The signer read from the certificates embedded in the file (chooseSigner over their subject
-  // and issuer names); empty on any failure.
-  virtual std::string signerName(const std::u16string& path) = 0;
+  struct Pass {
+    Error err;           // none when the file is trusted, otherwise the returned status
+    std::string signer;  // the signer of the signature this pass checked; empty when there is none
+  };
+  // One WinVerifyTrustEx pass (generic verify, no UI) over the held file's handle, with revocation
+  // checking of the whole chain or without any. The signer is read from the verified signature's
+  // signer chain, never from certificates merely embedded in the file, which anyone can add to.
+  virtual Pass verifyPass(const InstallerFile& file, bool revocation) = 0;
 };
 
 // Windows' own trust verification (Windows builds only).
@@ -33,21 +33,17 @@ struct SignatureEnv {
 };
 
 struct SignatureCheck {
-  std::string signer;    // shown whatever the verification gives; may be empty
+  std::string signer;    // of the checked signature, whatever the verification gives; may be empty
   bool offline = false;  // only the check without revocation passed
   Error err;             // none when the signature is accepted; else the check with revocation's failure
 };
 
-// Reads the signer, then verifies with revocation checking and, when that fails (logged), once more
-// without; see SignatureCheck.
-SignatureCheck verifySignature(const SignatureEnv& env, std::string_view path);
+// Verifies with revocation checking and, when that fails (logged), once more without; see
+// SignatureCheck.
+SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& file);
 
 // WINTRUST_DATA's fdwRevocationChecks for one verification pass: WTD_REVOKE_WHOLECHAIN (1) for the
 // pass with revocation checking, WTD_REVOKE_NONE (0) for the pass without.
 std::uint32_t revocationChecks(bool revocation);
-
-// The first non-empty subject, in list order, that is not the issuer of any certificate of the set
-// (exact comparison); empty when there is none. Pairs are (subject, issuer) in the store's order.
-std::string chooseSigner(const std::vector<std::pair<std::string, std::string>>& subjectIssuer);
 
 }  // namespace darvia

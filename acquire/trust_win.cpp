@@ -1,8 +1,9 @@
-// Windows' trust verification (wintrust.dll) and the certificate functions (crypt32.dll), both
-// bound at run time from the system folder.
+// Windows' trust verification (wintrust.dll) and the certificate name function (crypt32.dll),
+// both bound at run time from the system folder.
 #include <windows.h>
 
 #include <wincrypt.h>
+#include <wintrust.h>
 
 #include <cstddef>
 
@@ -53,29 +54,45 @@ constexpr DWORD kStateActionVerify = 1;  // WTD_STATEACTION_VERIFY
 constexpr DWORD kStateActionClose = 2;   // WTD_STATEACTION_CLOSE
 
 using WinVerifyTrustExFn = LONG(WINAPI*)(HWND, GUID*, TrustData*);
-using CryptQueryObjectFn = decltype(&CryptQueryObject);
-using CertEnumCertificatesInStoreFn = decltype(&CertEnumCertificatesInStore);
+using ProvDataFromStateDataFn = decltype(&WTHelperProvDataFromStateData);
+using ProvSignerFromChainFn = decltype(&WTHelperGetProvSignerFromChain);
 using CertGetNameStringWFn = decltype(&CertGetNameStringW);
-using CertCloseStoreFn = decltype(&CertCloseStore);
 
-// CertGetNameStringW into 256 characters: the count includes the closing NUL, so 0 or 1 is empty
-// and a longer name arrives cut to 255 characters.
-std::string certName(CertGetNameStringWFn getName, PCCERT_CONTEXT cert, DWORD flags) {
+// The subject's simple display name of the certificate that made the signature a verification
+// left in its state data: the first certificate of the first signer's chain, as the trust
+// provider built it from the signature it checked. Empty when there is none.
+std::string verifiedSigner(HANDLE state) {
+  static const auto provData =
+      win::systemProc<ProvDataFromStateDataFn>(L"wintrust.dll", "WTHelperProvDataFromStateData");
+  static const auto signerFromChain =
+      win::systemProc<ProvSignerFromChainFn>(L"wintrust.dll", "WTHelperGetProvSignerFromChain");
+  static const auto getName = win::systemProc<CertGetNameStringWFn>(L"crypt32.dll", "CertGetNameStringW");
+  if (!provData || !signerFromChain || !getName || state == nullptr) return {};
+  CRYPT_PROVIDER_DATA* data = provData(state);
+  if (data == nullptr) return {};
+  CRYPT_PROVIDER_SGNR* signer = signerFromChain(data, 0, FALSE, 0);
+  if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return {};
+  PCCERT_CONTEXT cert = signer->pasCertChain[0].pCert;
+  if (cert == nullptr) return {};
+  // 256 characters: the count includes the closing NUL, so 0 or 1 is empty and a longer name
+  // arrives cut to 255 characters.
   wchar_t buf[256];
-  const DWORD n = getName(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, buf, 256);
+  const DWORD n = getName(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buf, 256);
   if (n <= 1) return {};
   return win::narrow(std::wstring_view(buf, n - 1));
 }
 
 class WinTrust final : public Trust {
  public:
-  Error verifyPass(const std::u16string& path, bool revocation) override {
+  Pass verifyPass(const InstallerFile& held, bool revocation) override {
     static const auto verify = win::systemProc<WinVerifyTrustExFn>(L"wintrust.dll", "WinVerifyTrustEx");
-    if (verify == nullptr) return windowsError(ERROR_PROC_NOT_FOUND);
-    const std::wstring wpath(path.begin(), path.end());
+    if (verify == nullptr) return {windowsError(ERROR_PROC_NOT_FOUND), {}};
+    // The handle is what is read; the path only tells the provider the file's kind.
+    const std::wstring wpath = win::wide(held.finalPath());
     FileInfo file{};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = wpath.c_str();
+    file.hFile = static_cast<HANDLE>(held.nativeHandle());
     TrustData data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = kUiNone;
@@ -87,34 +104,12 @@ class WinTrust final : public Trust {
     // No interactive user: INVALID_HANDLE_VALUE means no window is ever shown.
     const HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);
     const LONG status = verify(noWindow, &action, &data);
+    Pass pass;
+    pass.signer = verifiedSigner(data.hWVTStateData);
     data.dwStateAction = kStateActionClose;
     (void)verify(noWindow, &action, &data);
-    if (status == 0) return {};
-    return windowsError(static_cast<std::uint32_t>(status));
-  }
-
-  std::string signerName(const std::u16string& path) override {
-    constexpr const wchar_t* dll = L"crypt32.dll";
-    static const auto query = win::systemProc<CryptQueryObjectFn>(dll, "CryptQueryObject");
-    static const auto enumCerts =
-        win::systemProc<CertEnumCertificatesInStoreFn>(dll, "CertEnumCertificatesInStore");
-    static const auto getName = win::systemProc<CertGetNameStringWFn>(dll, "CertGetNameStringW");
-    static const auto closeStore = win::systemProc<CertCloseStoreFn>(dll, "CertCloseStore");
-    if (!query || !enumCerts || !getName || !closeStore) return {};
-
-    const std::wstring wpath(path.begin(), path.end());
-    HCERTSTORE store = nullptr;
-    if (!query(CERT_QUERY_OBJECT_FILE, wpath.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
-               CERT_QUERY_FORMAT_FLAG_BINARY, 0, nullptr, nullptr, nullptr, &store, nullptr, nullptr) ||
-        store == nullptr) {
-      return {};
-    }
-    win::ScopeExit closing([&] { closeStore(store, 0); });
-    std::vector<std::pair<std::string, std::string>> names;
-    for (PCCERT_CONTEXT cert = enumCerts(store, nullptr); cert != nullptr; cert = enumCerts(store, cert)) {
-      names.emplace_back(certName(getName, cert, 0), certName(getName, cert, CERT_NAME_ISSUER_FLAG));
-    }
-    return chooseSigner(names);
+    if (status != 0) pass.err = windowsError(static_cast<std::uint32_t>(status));
+    return pass;
   }
 };
 

@@ -15,6 +15,7 @@
 #include "page/assemble_page.h"
 #include "page/page_assets.h"
 #include "pipeline/app_state.h"
+#include "platform/single_instance_win.h"
 #include "platform/webview_host_win.h"
 
 namespace darvia {
@@ -32,6 +33,7 @@ int runMain() {
       .sys = sys,
       .log = log,
       .elevated = processIsElevated,
+      .firstInstance = claimSingleInstance,
       .messageBox = messageBox,
       .createWindow = [](const std::string& dataFolder) -> Window* {
         WindowOptions options;

@@ -23,6 +23,8 @@ int runProgram(const StartupEnv& env) {
     env.messageBox(notElevatedText(), kBoxWarning);
     return 0;
   }
+  // A second copy leaves everything to the first: no log line, no window, no folder.
+  if (env.firstInstance && !env.firstInstance()) return 0;
   env.log.open();
 
   // The browser engine creates the folder itself. Without a temporary folder the engine picks

@@ -34,6 +34,9 @@ struct StartupEnv {
   Log& log;
   // True when the process's token is elevated.
   std::function<bool()> elevated;
+  // Claims the one copy of the session; false when another copy runs (and has been brought to the
+  // front).
+  std::function<bool()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
   // The window, with the browser's data folder; null when no usable WebView2 runtime is there.

@@ -6,8 +6,7 @@ namespace darvia {
 
 void Log::open() {
   const std::string folder = joinPath({sys_.env("ProgramData").value_or(""), "Darvia"});
-  (void)sys_.createDirectories(folder);
-  auto file = sys_.openAppend(joinPath({folder, "installazione-assistenza.log"}));
+  auto file = place_.open(sys_, folder, joinPath({folder, "installazione-assistenza.log"}));
   {
     std::lock_guard lock(mu_);
     path_ = joinPath({folder, "installazione-assistenza.log"});

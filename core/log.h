@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/log_place.h"
 #include "core/format.h"
 #include "core/system.h"
 
@@ -15,10 +16,11 @@ inline constexpr const char* kAppVersion = "1.4";
 
 class Log {
  public:
-  explicit Log(System& sys) : sys_(sys) {}
+  explicit Log(System& sys, LogPlace& place = systemLogPlace()) : sys_(sys), place_(place) {}
 
-  // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log" and writes the start
-  // header. Failures leave the log closed; every later line is then dropped silently.
+  // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log" (through the LogPlace,
+  // which refuses a place a standard user could have prepared) and writes the start header.
+  // Failures leave the log closed; every later line is then dropped silently.
   void open();
   // Closes the file; nothing is written afterwards.
   void close();
@@ -36,6 +38,7 @@ class Log {
   void writeLocked(const std::string& message);
 
   System& sys_;
+  LogPlace& place_;
   mutable std::mutex mu_;
   std::string path_;
   std::unique_ptr<AppendFile> file_;

@@ -51,7 +51,8 @@ class System {
   virtual Result<std::string> tempDir() = 0;
   // Creates the folder and any missing parents; an existing folder is fine.
   virtual Error createDirectories(std::string_view path) = 0;
-  // Removes a folder with everything in it.
+  // Removes a folder with everything in it, following no link: a link at the top or below is
+  // removed as a link, and what it points to is left alone.
   virtual Error removeTree(std::string_view path) = 0;
   // Opens (creating when missing) a file for appending, shared for reading and writing.
   virtual Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) = 0;

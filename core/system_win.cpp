@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/secure_folder_win.h"
 #include "core/system.h"
 #include "core/text.h"
 #include "core/wide_win.h"
@@ -27,30 +28,6 @@ class WinAppendFile final : public AppendFile {
  private:
   win::FileHandle h_;
 };
-
-Error removeTreeW(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  win::FindHandle find(FindFirstFileW((dir + L"\\*").c_str(), &fd));
-  if (find) {
-    do {
-      const std::wstring name = fd.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = dir + L"\\" + name;
-      const bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      const bool isLink = (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-      if (isDir && !isLink) {
-        (void)removeTreeW(path);
-      } else if (isDir) {
-        RemoveDirectoryW(path.c_str());  // a junction: remove the link, never follow it
-      } else {
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find.get(), &fd));
-  }
-  if (!RemoveDirectoryW(dir.c_str())) return lastWindowsError();
-  return {};
-}
 
 class WinHeldFile final : public HeldFile {
  public:
@@ -123,8 +100,9 @@ class WinSystem final : public System {
   Result<std::string> readFile(std::string_view path) override {
     auto w = toWide(path);
     if (!w.ok()) return w.err;
-    win::FileHandle f(CreateFileW(w.value.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::FileHandle f(CreateFileW(w.value.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) return lastWindowsError();
     std::string out;
     char buf[65536];
@@ -161,21 +139,22 @@ class WinSystem final : public System {
       }
     }
     const DWORD attrs = GetFileAttributesW(p.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0) return windowsError(ERROR_PATH_NOT_FOUND);
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return windowsError(ERROR_PATH_NOT_FOUND);
     return {};
   }
 
   Error removeTree(std::string_view path) override {
     auto w = toWide(path);
     if (!w.ok()) return w.err;
-    return removeTreeW(w.value);
+    return win::removeTreeNoFollow(w.value);
   }
 
   Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) override {
     auto w = toWide(path);
     if (!w.ok()) return w.err;
-    win::FileHandle h(CreateFileW(w.value.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::FileHandle h(CreateFileW(w.value.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return lastWindowsError();
     return std::unique_ptr<AppendFile>(std::make_unique<WinAppendFile>(std::move(h)));
   }

@@ -1,11 +1,25 @@
 #include "pipeline/real_install_ops.h"
 
 #include "acquire/download.h"
+#include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
 #include "rustdesk/config_check.h"
 #include "rustdesk/password.h"
 
 namespace darvia {
+
+namespace {
+
+// The run's hold on the installer: the file stays held until the run lets go of this.
+class InstallerHold final : public HeldFile {
+ public:
+  explicit InstallerHold(std::shared_ptr<InstallerFile> file) : file_(std::move(file)) {}
+
+ private:
+  std::shared_ptr<InstallerFile> file_;
+};
+
+}  // namespace
 
 RealInstallOps::RealInstallOps(const InstallDeps& deps)
     : deps_(deps),
@@ -15,25 +29,58 @@ RealInstallOps::RealInstallOps(const InstallDeps& deps)
 
 bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.fileExists(path); }
 
-std::string RealInstallOps::localInstaller() { return darvia::localInstaller(deps_.sys); }
+// The copy in a new protected folder, never the file where it lies; empty (and the run goes on to
+// the download) when the copy fails.
+std::string RealInstallOps::localInstaller() {
+  pending_.reset();
+  const std::string found = darvia::localInstaller(deps_.sys);
+  if (found.empty()) return found;
+  auto copy = copyLocalInstaller(deps_.files, deps_.random, deps_.log, found);
+  if (!copy.ok()) {
+    deps_.log.logf("copia dell'installer locale %s non riuscita: %v", found, copy.err);
+    return {};
+  }
+  pending_ = std::move(copy.value);
+  return pending_->path();
+}
 
 Result<std::string> RealInstallOps::downloadInstaller(
     const std::function<void(const std::string&)>& reportPrep) {
-  const DownloadEnv env{deps_.http, deps_.sys, deps_.random, deps_.log, reportPrep};
-  return darvia::downloadInstaller(env);
+  pending_.reset();
+  const DownloadEnv env{deps_.http, deps_.random, deps_.log, reportPrep, deps_.files};
+  auto downloaded = darvia::downloadInstaller(env);
+  if (!downloaded.ok()) return downloaded.err;
+  pending_ = std::move(downloaded.value);
+  return pending_->path();
 }
 
 Result<std::unique_ptr<HeldFile>> RealInstallOps::holdFile(const std::string& path) {
-  return deps_.sys.holdFile(path);
+  std::shared_ptr<InstallerFile> file;
+  if (pending_ && pending_->path() == path) {
+    file = std::move(pending_);
+  } else {
+    auto held = deps_.files.holdInstaller(path);
+    if (!held.ok()) return held.err;
+    file = std::move(held.value);
+  }
+  pending_.reset();
+  held_ = file;
+  return std::unique_ptr<HeldFile>(std::make_unique<InstallerHold>(std::move(file)));
 }
 
 SignatureCheck RealInstallOps::verifySignature(const std::string& path) {
-  return darvia::verifySignature(signature_, path);
+  if (auto held = held_.lock(); held && held->path() == path)
+    return darvia::verifySignature(signature_, *held);
+  auto file = deps_.files.holdInstaller(path);
+  if (!file.ok()) return SignatureCheck{{}, false, file.err};
+  return darvia::verifySignature(signature_, *file.value);
 }
 
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {
+  if (auto held = held_.lock(); held && held->path() == exe)
+    return deps_.runner.start(held->finalPath(), args, limit);
   return deps_.runner.start(exe, args, limit);
 }
 

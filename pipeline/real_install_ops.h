@@ -1,8 +1,14 @@
 #pragma once
 // The installation run's seam over the real subsystems: acquire/ for the installer, rustdesk/ for
 // RustDesk, the System seam for files and the computer name.
+//
+// The installer the run gets (a local one is first copied into a new protected folder) is held
+// open from then on: holdFile hands that hold to the run, and while it lasts the signature check
+// reads the held handle and the installer is started by the handle's final path.
+#include <memory>
 #include <string>
 
+#include "acquire/download_files.h"
 #include "acquire/http_client.h"
 #include "acquire/signature.h"
 #include "core/log.h"
@@ -23,6 +29,8 @@ struct InstallDeps {
   Clock& clock;
   Log& log;
   std::string rdExe;
+  // Where installers are copied, downloaded, held and run from.
+  DownloadFiles& files = realDownloadFiles();
 };
 
 class RealInstallOps final : public InstallOps {
@@ -54,6 +62,8 @@ class RealInstallOps final : public InstallOps {
   RdEnv rd_;
   ServiceEnv service_;
   SignatureEnv signature_;
+  std::shared_ptr<InstallerFile> pending_;  // acquired, not yet handed to the run by holdFile
+  std::weak_ptr<InstallerFile> held_;       // the run's hold, while it lasts
 };
 
 }  // namespace darvia

@@ -15,7 +15,6 @@ namespace {
 
 using namespace webview2;
 
-constexpr wchar_t kClassName[] = L"DarviaWebViewHost";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;  // caption, system menu, sizing frame, min/max boxes
 
 Error engineError(const char* what, HRESULT hr) {
@@ -44,7 +43,7 @@ bool registerWindowClass(WNDPROC proc) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = kClassName;
+  wc.lpszClassName = kWindowClass;
   return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -70,7 +69,7 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
     y = (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2;
   }
   // WM_NCCREATE sets hwnd_ and routes the window's messages here.
-  CreateWindowExW(0, kClassName, options.title.c_str(), kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
+  CreateWindowExW(0, kWindowClass, options.title.c_str(), kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
                   GetModuleHandleW(nullptr), this);
   if (hwnd_ == nullptr) return;
   dispatcher_.setTarget(hwnd_);
@@ -233,6 +232,8 @@ void WebViewWindow::run() {
     DispatchMessageW(&msg);
     dispatcher_.runQueued();  // also tasks whose wake-up message could not be posted
   }
+  // The page is done with: the browser closes now, so that its data folder is free to go.
+  teardown();
 }
 
 void WebViewWindow::fitController() {

@@ -20,6 +20,9 @@ namespace darvia::win {
 
 using Microsoft::WRL::ComPtr;
 
+// The window class of the program's window, by which a second copy finds the first.
+inline constexpr wchar_t kWindowClass[] = L"DarviaWebViewHost";
+
 // This thread's membership of a single-threaded COM apartment, for as long as it lives.
 class ComApartment {
  public:

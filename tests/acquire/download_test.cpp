@@ -52,9 +52,9 @@ struct Rig {
     http.answers[kAssetUrl] = asset;
   }
 
+  // The held installer's path; the hold stays in `held`.
   Result<std::string> run() {
     const DownloadEnv env{.http = http,
-                          .sys = sys,
                           .random = random,
                           .log = log,
                           .reportPrep = [this](const std::string& d) { reports.push_back(d); },
@@ -62,10 +62,15 @@ struct Rig {
     auto result = downloadInstaller(env);
     EXPECT_EQ(http.openBodies, 0) << "a response body was left open";
     for (const std::string& path : files.touched) {
-      EXPECT_EQ(path.rfind("C:\\Temp\\darvia-rustdesk-", 0), 0u)
-          << "written outside the download folder: " << path;
+      EXPECT_EQ(path.rfind("C:\\ProgramData\\Darvia\\darvia-rustdesk-", 0), 0u)
+          << "written outside the installer folder: " << path;
     }
-    return result;
+    if (!result.ok()) {
+      EXPECT_EQ(files.holds, 0) << "a failed download left its file held";
+      return result.err;
+    }
+    held = std::move(result.value);
+    return held->path();
   }
 
   std::string logText() { return sys.content("C:\\ProgramData\\Darvia\\installazione-assistenza.log"); }
@@ -76,6 +81,7 @@ struct Rig {
   CountingRandom random;
   FakeDownloadFiles files;
   std::vector<std::string> reports;
+  std::unique_ptr<InstallerFile> held;
 };
 
 class Download : public ::testing::Test, protected Rig {};
@@ -83,9 +89,11 @@ class Download : public ::testing::Test, protected Rig {};
 TEST_F(Download, StreamsTheInstallerIntoANewFolder) {
   auto r = run();
   ASSERT_TRUE(r.ok()) << r.err.message();
-  EXPECT_EQ(r.value, "C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
-  EXPECT_EQ(files.folders, std::set<std::string>{"C:\\Temp\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
+  EXPECT_EQ(r.value, "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(files.folders,
+            std::set<std::string>{"C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
   EXPECT_EQ(files.files[r.value], kInstaller);
+  EXPECT_EQ(files.holds, 1) << "the installer is handed over held";
 
   ASSERT_EQ(http.requests.size(), 2u);
   EXPECT_EQ(http.requests[0].url, kApi);
@@ -136,6 +144,7 @@ TEST_F(Download, FailureTable) {
          t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.exe"));
        },
        "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", ""},
+      {"no protected parent", [&](Rig& t) { t.files.parentError = cause; }, "connessione rifiutata", ""},
       {"folder refused", [&](Rig& t) { t.files.folderError = cause; }, "connessione rifiutata", ""},
       {"random source broken", [&](Rig& t) { t.random.failure = cause; }, "connessione rifiutata", ""},
       {"download unreachable", [&](Rig& t) { t.http.answers[kAssetUrl].requestError = cause; },
@@ -161,6 +170,7 @@ TEST_F(Download, FailureTable) {
        "file scaricato incompleto (1000 di 1500 byte)", ""},
       {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
        "file scaricato incompleto (1000 di 400 byte)", ""},
+      {"file can't be held", [&](Rig& t) { t.files.holdError = cause; }, "connessione rifiutata", ""},
   };
   for (const auto& c : cases) {
     Rig t;
@@ -199,8 +209,27 @@ TEST_F(Download, AnOversizedDocumentIsRefusedWithoutHoldingItAll) {
   huge.chunks.push_back(releaseJson(1000));
   http.answers[kApi] = huge;
   auto r = run();
-  EXPECT_EQ(r.err.message(), "risposta di GitHub non leggibile: la risposta supera 16 MiB");
+  EXPECT_EQ(r.err.message(), "risposta di GitHub non leggibile: la risposta supera 512 KiB");
   EXPECT_TRUE(files.touched.empty());
+}
+
+// Decoding costs many times the document's size in memory: a document of empty assets only just
+// over the cap is refused, one just under it is read.
+TEST_F(Download, TheCapOnTheDocumentIsHalfAMebibyte) {
+  const auto document = [](std::size_t size) {
+    std::string doc = "{\"assets\": [";
+    while (doc.size() + 7 < size) doc += "{},";
+    doc += "{}]}";
+    return doc + std::string(size - doc.size(), ' ');  // exactly `size` bytes
+  };
+  for (const auto& [size, refused] :
+       {std::pair{std::size_t{512} << 10, false}, {(std::size_t{512} << 10) + 1, true}}) {
+    Rig t;
+    t.http.answers[kApi] = ok(document(size));
+    const std::string message = t.run().err.message();
+    EXPECT_EQ(message == "risposta di GitHub non leggibile: la risposta supera 512 KiB", refused)
+        << size << ": " << message;
+  }
 }
 
 TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
@@ -261,6 +290,16 @@ TEST_F(Download, PublishedDigestMustMatch) {
       EXPECT_EQ(r.value, "");
     }
   }
+}
+
+// The digest is taken from the held file, not from the bytes as they streamed past: a file that
+// changed between its writing and its hold fails the check.
+TEST_F(Download, TheDigestIsThatOfTheHeldFile) {
+  http.answers[kApi] = ok(releaseJson(1000, "\"sha256:" + sha256Hex(kInstaller) + "\""));
+  files.swapped["C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe"] =
+      std::string(1000, 'X');
+  auto r = run();
+  EXPECT_EQ(r.err.message(), "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
 }
 
 TEST_F(Download, SizeIsCheckedBeforeTheDigest) {

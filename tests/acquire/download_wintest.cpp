@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "acquire/download.h"
 #include "acquire/sha256.h"
+#include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
 
@@ -23,19 +26,26 @@ std::string sha256Hex(std::string_view bytes) {
 // document travels in the API address, the assets live below the download prefix.
 class DownloadOverHttps : public ::testing::Test {
  protected:
-  // Downloads land in a temporary folder of this suite's own, so that other suites running at the
-  // same time never see them and everything goes at the end, failed downloads' folders included.
+  // Downloads land in new folders inside the protected "<ProgramData>\Darvia"; the ones this test
+  // made go at the end, failed downloads' folders included.
   void SetUp() override {
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
-    (void)realSystem().removeTree(temp);
-    ASSERT_FALSE(realSystem().createDirectories(temp));
-    SetEnvironmentVariableW(L"TMP", win::wide(temp).c_str());
-    SetEnvironmentVariableW(L"TEMP", win::wide(temp).c_str());
+    before = installerFolders();
   }
   void TearDown() override {
-    SetEnvironmentVariableW(L"TMP", win::wide(realTemp).c_str());
-    SetEnvironmentVariableW(L"TEMP", win::wide(realTemp).c_str());
-    (void)realSystem().removeTree(temp);
+    for (const std::string& name : installerFolders()) {
+      if (!before.count(name)) (void)win::removeTreeNoFollow(win::wide(joinPath({parent, name})));
+    }
+  }
+
+  std::set<std::string> installerFolders() {
+    std::set<std::string> names;
+    auto entries = realSystem().listDir(parent);
+    if (!entries.ok()) return names;
+    for (const DirEntry& e : entries.value) {
+      if (e.name.rfind("darvia-rustdesk-", 0) == 0) names.insert(e.name);
+    }
+    return names;
   }
 
   std::string prefix() const { return base + "/rustdesk/rustdesk/releases/download/"; }
@@ -47,21 +57,25 @@ class DownloadOverHttps : public ::testing::Test {
     return R"({"tag_name": "1.4.2", "assets": [{"name": "rustdesk-1.4.2-x86_64.msi"}, )" + asset + "}]}";
   }
 
+  // The held installer's path; the hold stays in `held`.
   Result<std::string> download(const std::string& apiRoute,
                                std::chrono::nanoseconds limit = kHttpRequestLimit) {
     auto client = newWinHttpClient(limit);
     Log log(realSystem());  // left closed: these runs write no log
-    DownloadEnv env{*client, realSystem(), realRandom(), log,
-                    [this](const std::string& d) { reports.push_back(d); }};
+    DownloadEnv env{*client, realRandom(), log, [this](const std::string& d) { reports.push_back(d); }};
     env.apiUrl = base + apiRoute;
     env.downloadPrefix = prefix();
-    return downloadInstaller(env);
+    auto r = downloadInstaller(env);
+    if (!r.ok()) return r.err;
+    held = std::move(r.value);
+    return held->path();
   }
 
   std::string base = serverUrl();
-  std::string realTemp = realSystem().tempDir().value;
-  std::string temp = joinPath({realTemp, "darvia-acquire-downloads"});
+  std::string parent = realDownloadFiles().installerParent().value;
+  std::set<std::string> before;
   std::vector<std::string> reports;
+  std::unique_ptr<InstallerFile> held;
 };
 
 TEST_F(DownloadOverHttps, RedirectedAssetWithItsDigestLandsInANewTemporaryFolder) {
@@ -70,8 +84,11 @@ TEST_F(DownloadOverHttps, RedirectedAssetWithItsDigestLandsInANewTemporaryFolder
   ASSERT_TRUE(r.ok()) << r.err.message();
   const std::string folder(dirName(r.value));
   EXPECT_EQ(std::string(baseName(r.value)), "rustdesk-1.4.2-x86_64.exe");
-  EXPECT_EQ(std::string(dirName(folder)), temp);
+  EXPECT_EQ(std::string(dirName(folder)), parent);
+  EXPECT_EQ(held->finalPath(), r.value);
   EXPECT_EQ(std::string(baseName(folder)).rfind("darvia-rustdesk-", 0), 0u);
+  EXPECT_EQ(held->sha256Hex().value, sha256Hex(bytes));
+  held.reset();
   auto content = realSystem().readFile(r.value);
   ASSERT_TRUE(content.ok());
   EXPECT_TRUE(content.value == bytes);
@@ -115,7 +132,7 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
 TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
   Log log(realSystem());
   auto client = newWinHttpClient(kHttpRequestLimit);
-  DownloadEnv env{*client, realSystem(), realRandom(), log, nullptr};
+  DownloadEnv env{*client, realRandom(), log, nullptr};
   env.apiUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/latest";
   auto r = downloadInstaller(env);
   EXPECT_EQ(r.err.message().rfind("non riesco a contattare GitHub: ", 0), 0u) << r.err.message();

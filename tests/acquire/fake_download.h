@@ -1,6 +1,6 @@
 #pragma once
 // Fakes for the download's seams: an HTTP client answering from a table of URLs, and an in-memory
-// file system for the download folder and the target file.
+// file system for the installer folders, the target file and the held installer.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -10,6 +10,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/http_client.h"
+#include "acquire/sha256.h"
 #include "core/random.h"
 
 namespace darvia::testing {
@@ -73,13 +74,46 @@ class FakeHttpClient final : public HttpClient {
   };
 };
 
+// A held installer: its content as the fake file system had it when it was held.
+class FakeInstallerFile final : public InstallerFile {
+ public:
+  FakeInstallerFile(std::string path, std::string finalPath, std::string content, int* holds = nullptr)
+      : path_(std::move(path)), final_(std::move(finalPath)), content_(std::move(content)), holds_(holds) {
+    if (holds_) ++*holds_;
+  }
+  ~FakeInstallerFile() override {
+    if (holds_) --*holds_;
+  }
+  const std::string& path() const override { return path_; }
+  const std::string& finalPath() const override { return final_; }
+  Result<std::string> sha256Hex() override {
+    Sha256 h;
+    h.update(content_);
+    return h.finishHex();
+  }
+  void* nativeHandle() const override { return nullptr; }
+
+ private:
+  std::string path_, final_, content_;
+  int* holds_;
+};
+
 class FakeDownloadFiles final : public DownloadFiles {
  public:
+  std::string parent = "C:\\ProgramData\\Darvia";
   std::set<std::string> folders;
   std::map<std::string, std::string> files;  // path → content
   std::vector<std::string> touched;          // every path created or written, in order
-  Error folderError, createError;
+  Error parentError, folderError, createError, copyError, holdError;
   std::size_t failWriteAfter = SIZE_MAX;  // bytes accepted before writes fail
+  // Content that a held file has instead of what was written (another file took its place).
+  std::map<std::string, std::string> swapped;
+  int holds = 0;  // held files not yet released
+
+  Result<std::string> installerParent() override {
+    if (parentError) return parentError;
+    return parent;
+  }
 
   Error createNewFolder(std::string_view path) override {
     touched.emplace_back(path);
@@ -93,6 +127,25 @@ class FakeDownloadFiles final : public DownloadFiles {
     if (createError) return createError;
     files[std::string(path)].clear();
     return std::unique_ptr<TargetFile>(std::make_unique<File>(*this, std::string(path)));
+  }
+
+  Error copyFile(std::string_view from, std::string_view to) override {
+    touched.emplace_back(to);
+    if (copyError) return copyError;
+    auto it = files.find(std::string(from));
+    if (it == files.end()) return Error::msg("file non trovato");
+    if (files.count(std::string(to))) return Error::msg("esiste già");
+    files[std::string(to)] = it->second;
+    return {};
+  }
+
+  Result<std::unique_ptr<InstallerFile>> holdInstaller(std::string_view path) override {
+    if (holdError) return holdError;
+    const std::string p(path);
+    auto it = files.find(p);
+    if (it == files.end()) return Error::msg("file non trovato");
+    const std::string content = swapped.count(p) ? swapped[p] : it->second;
+    return std::unique_ptr<InstallerFile>(std::make_unique<FakeInstallerFile>(p, p, content, &holds));
   }
 
  private:

@@ -153,6 +153,48 @@ TEST(ChooseAsset, FirstInstallerNameWithTheDownloadPrefix) {
   EXPECT_EQ(kPrefix.size(), 55u);
 }
 
+// What follows the prefix must stay below it, however a server or a proxy would read it.
+TEST(PlainDownloadPath, DotSegmentsBackslashesEncodedDotsQueriesAndFragmentsAreRefused) {
+  const struct {
+    const char* rest;
+    bool plain;
+  } cases[] = {
+      {"1.4.2/rustdesk-1.4.2-x86_64.exe", true},
+      {"", true},
+      {"v1.4.2/rustdesk-1.4.2-x86_64.exe", true},
+      {"1.4.2/rustdesk-1.4.2..x86_64.exe", true},  // dots inside a name are no segment
+      {"../../evil/releases/download/x/rustdesk-1.4.2-x86_64.exe", false},
+      {"1.4.2/../../../../evil/rustdesk-1.4.2-x86_64.exe", false},
+      {"./rustdesk-1.4.2-x86_64.exe", false},
+      {"1.4.2/.", false},
+      {"1.4.2/..", false},
+      {"1.4.2\\..\\..\\evil\\rustdesk-1.4.2-x86_64.exe", false},
+      {"%2e%2e/%2e%2e/evil/rustdesk-1.4.2-x86_64.exe", false},
+      {"%2E%2E/evil/rustdesk-1.4.2-x86_64.exe", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.exe?x=1", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.exe#frag", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.exe?", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plainDownloadPath(c.rest), c.plain) << c.rest;
+  const ghRelease r =
+      withAssets({{"rustdesk-1.4.2-x86_64.exe", kPrefix + "../../evil/x.exe", 1, ""},
+                  {"rustdesk-1.4.2-x86_64.exe", kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe", 1, ""}});
+  EXPECT_EQ(chooseAsset(r, kPrefix), &r.Assets[1]);
+}
+
+// libstdc++'s regular expressions recurse once per character: a name of megabytes would exhaust
+// the stack before the pattern could refuse it. Names longer than 255 bytes never reach it.
+TEST(ChooseAsset, OverlongNamesAreRefusedBeforeThePattern) {
+  const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe";
+  const auto named = [](std::size_t digits) {
+    return "rustdesk-" + std::string(digits, '1') + "-x86_64.exe";
+  };
+  EXPECT_EQ(named(235).size(), 255u);
+  const ghRelease r =
+      withAssets({{named(4u << 20), good, 1, ""}, {named(236), good, 1, ""}, {named(235), good, 1, ""}});
+  EXPECT_EQ(chooseAsset(r, kPrefix), &r.Assets[2]);
+}
+
 TEST(Sha256OfDigest, OnlyTheWellFormedSha256Form) {
   const std::string hex(64, 'a');
   EXPECT_EQ(sha256OfDigest("sha256:" + hex), hex);

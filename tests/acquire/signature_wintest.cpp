@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "acquire/download_files.h"
 #include "acquire/signature.h"
 #include "tests/acquire/fixture_win.h"
 
@@ -16,7 +17,12 @@ class SignatureOnDisk : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(fixtureDir().empty()) << "the signed test files are missing (ctest makes them)";
   }
-  SignatureCheck check(const std::string& path) { return verifySignature({realTrust(), log}, path); }
+  // Holds the file as the run does and checks it through the held handle.
+  SignatureCheck check(const std::string& path) {
+    auto held = realDownloadFiles().holdInstaller(path);
+    if (!held.ok()) return SignatureCheck{{}, false, held.err};
+    return verifySignature({realTrust(), log}, *held.value);
+  }
 
   Log log{realSystem()};  // left closed
 };
@@ -35,23 +41,20 @@ TEST_F(SignatureOnDisk, UnsignedFileFailsWithoutSigner) {
   EXPECT_EQ(r.signer, "");
 }
 
-TEST_F(SignatureOnDisk, ChangedByteFailsButTheSignerIsStillRead) {
+// The signer comes from the signature that was verified: one whose digest no longer matches
+// names nobody.
+TEST_F(SignatureOnDisk, ChangedByteFailsAndNamesNoSigner) {
   const auto r = check(fixtureFile("tampered.exe"));
   EXPECT_TRUE(r.err);
   EXPECT_EQ(windowsCodeOf(r.err), 0x80096010u);  // TRUST_E_BAD_DIGEST
   EXPECT_FALSE(r.offline);
-  EXPECT_EQ(r.signer, "Darvia Test Signer");
+  EXPECT_EQ(r.signer, "");
 }
 
 TEST_F(SignatureOnDisk, MissingFileFails) {
   const auto r = check(fixtureFile("missing.exe"));
   EXPECT_TRUE(r.err);
   EXPECT_EQ(r.signer, "");
-}
-
-TEST(SignerName, NothingFromFilesWithoutEmbeddedSignature) {
-  EXPECT_EQ(realTrust().signerName(u"C:\\windows\\win.ini"), "");
-  EXPECT_EQ(realTrust().signerName(u"C:\\nowhere\\missing.exe"), "");
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class StartupTest : public ::testing::Test {
         .sys = sys,
         .log = log,
         .elevated = [this] { return elevated; },
+        .firstInstance = [this] { return first; },
         .messageBox =
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
@@ -80,6 +81,7 @@ class StartupTest : public ::testing::Test {
   Log log{sys};
   RecordingWindow window;
   bool elevated = true;
+  bool first = true;
   bool engine = true;
   std::vector<std::string> boxes;
 };
@@ -93,6 +95,17 @@ TEST_F(StartupTest, NotElevatedShowsTheWarningAndNothingElse) {
                                             "Tasto destro sul file → Esegui come amministratore."});
   EXPECT_TRUE(window.calls.empty());
   EXPECT_TRUE(sys.dirs.empty());  // no log folder
+  EXPECT_TRUE(sys.files.empty());
+}
+
+// Two copies would run two installations and remove each other's data folder: the second leaves
+// everything to the first, which it has brought to the front.
+TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
+  first = false;
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(sys.dirs.empty());
   EXPECT_TRUE(sys.files.empty());
 }
 

@@ -46,7 +46,8 @@ inline fs::path installEngine(const fs::path& root, const wchar_t* version) {
   const fs::path dll = engineIn(root, version);
   std::error_code ec;
   fs::create_directories(dll.parent_path(), ec);
-  if (!fs::exists(dll)) fs::copy_file(builtEngine(), dll, ec);
+  // A rebuilt engine replaces an older copy left in the prefix by an earlier run.
+  fs::copy_file(builtEngine(), dll, fs::copy_options::update_existing, ec);
   return dll;
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
+#include "core/text.h"
 #include "core/wide_win.h"
 #include "platform/bind.h"
 #include "tests/platform/runtime_install_win.h"
@@ -235,7 +237,11 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
   ASSERT_GE(first, 0);
   EXPECT_GT(answer, first);
   EXPECT_GT(rejected, answer);
-  EXPECT_EQ(log().size(), static_cast<size_t>(rejected + 1)) << "an answer to the message that is not a call";
+  const auto lines = log();
+  EXPECT_EQ(std::count_if(lines.begin() + rejected + 1, lines.end(),
+                          [](const std::string& line) { return line.rfind("execute", 0) == 0; }),
+            0)
+      << "an answer to the message that is not a call";
 }
 
 TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
@@ -276,6 +282,26 @@ TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
   EXPECT_EQ(pageMessage(LR"({"id":1,"name":"x","args":[]})"), E_FAIL);
   window->eval("D.late()");  // after the close: nothing happens
   EXPECT_EQ(find("execute"), -1);
+  window.reset();
+}
+
+// When the loop ends (the page's dClose, the window closed) the browser is closed at once: it holds
+// files in its data folder until then, and shutdown removes the folder right after the loop.
+TEST_F(FakeEngine, TheLoopEndingClosesTheBrowserSoItsDataFolderCanGo) {
+  RUN_WITH_WINDOWS();
+  const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
+  (void)realSystem().removeTree(win::narrow(folder));
+  options.dataFolder = folder;
+  auto window = createWebViewWindow(options);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
+  EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the engine holds no file in its folder";
+  window->terminate();
+  window->run();
+  EXPECT_GE(find("close"), 0);
+  const Error removed = realSystem().removeTree(win::narrow(folder));
+  EXPECT_FALSE(removed) << removed.message();
+  EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
   window.reset();
 }
 

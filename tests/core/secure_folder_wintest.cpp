@@ -1,0 +1,142 @@
+#include "core/secure_folder_win.h"
+
+#include <gtest/gtest.h>
+
+#include "core/system.h"
+#include "core/text.h"
+#include "core/wide_win.h"
+#include "tests/support/unix_link_win.h"
+
+namespace darvia {
+namespace {
+
+using testing::makeUnixLink;
+using testing::removeUnixTree;
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool writeFile(const std::wstring& path, const char* text) {
+  win::FileHandle h(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return h && WriteFile(h.get(), text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+}
+
+// A place of the test's own with a "victim" folder holding a file that must survive, and links
+// to it made as Unix symbolic links, which Wine shows as reparse points. Wine cannot remove a
+// link (RemoveDirectoryW and DeleteFileW fail on one), so removals that meet a link end with an
+// error there, links left in place; what counts is that the target stays whole.
+class SecureFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(removeUnixTree(base));
+    ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(victim.c_str(), nullptr));
+    ASSERT_TRUE(writeFile(keep, "keep"));
+  }
+  void TearDown() override { EXPECT_TRUE(removeUnixTree(base)); }
+
+  std::wstring link(const std::wstring& name, const std::wstring& target) {
+    const std::wstring path = base + L"\\" + name;
+    EXPECT_TRUE(makeUnixLink(target, path)) << "no symbolic link at " << win::narrow(path);
+    return path;
+  }
+
+  std::wstring base = win::wide(joinPath({realSystem().tempDir().value, "darvia-secure-folder"}));
+  std::wstring victim = base + L"\\victim";
+  std::wstring keep = victim + L"\\keep.txt";
+};
+
+TEST_F(SecureFolder, RemovingALinkAtTheTopLeavesItsTargetAlone) {
+  const std::wstring top = link(L"DarviaAssistenza-WebView", victim);
+  (void)realSystem().removeTree(win::narrow(top));
+  EXPECT_TRUE(exists(keep)) << "the link's target was emptied";
+}
+
+TEST_F(SecureFolder, RemovingATreeRemovesLinksInsideItAsLinks) {
+  const std::wstring tree = base + L"\\tree";
+  ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((tree + L"\\sub").c_str(), nullptr));
+  ASSERT_TRUE(writeFile(tree + L"\\sub\\data.bin", "x"));
+  ASSERT_TRUE(writeFile(tree + L"\\readonly.txt", "r"));
+  ASSERT_TRUE(SetFileAttributesW((tree + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(makeUnixLink(victim, tree + L"\\sub\\junction"));
+
+  (void)realSystem().removeTree(win::narrow(tree));
+  EXPECT_TRUE(exists(keep)) << "a link inside the tree was followed";
+  EXPECT_FALSE(exists(tree + L"\\sub\\data.bin"));
+  EXPECT_FALSE(exists(tree + L"\\readonly.txt"));
+}
+
+TEST_F(SecureFolder, RemovingAnOrdinaryTreeRemovesAll) {
+  const std::wstring tree = base + L"\\tree";
+  ASSERT_TRUE(CreateDirectoryW(tree.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((tree + L"\\sub").c_str(), nullptr));
+  ASSERT_TRUE(writeFile(tree + L"\\sub\\data.bin", "x"));
+  ASSERT_TRUE(writeFile(tree + L"\\readonly.txt", "r"));
+  ASSERT_TRUE(SetFileAttributesW((tree + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(realSystem().removeTree(win::narrow(tree)));
+  EXPECT_FALSE(exists(tree));
+}
+
+TEST_F(SecureFolder, ProtectedFolderIsNewAndNeverMadeThroughALink) {
+  const std::wstring fresh = base + L"\\fresh";
+  EXPECT_FALSE(win::createProtectedFolder(fresh, {}));
+  EXPECT_EQ(windowsCodeOf(win::createProtectedFolder(fresh, {})),
+            static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+
+  const std::wstring through = link(L"through", victim);
+  const Error refused = win::createProtectedFolder(through + L"\\darvia-rustdesk-0011", {});
+  EXPECT_TRUE(refused);
+  EXPECT_NE(refused.message().find("reparse point"), std::string::npos) << refused.message();
+  EXPECT_FALSE(exists(victim + L"\\darvia-rustdesk-0011"));
+  EXPECT_TRUE(win::createProtectedFolder(through, {}));  // the link itself is there: not new
+}
+
+TEST_F(SecureFolder, AdminFolderIsRefusedWhenItIsALink) {
+  const std::wstring darvia = link(L"Darvia", victim);
+  EXPECT_TRUE(win::ensureAdminFolder(darvia, {.usersRead = true, .modifiers = {}}));
+  EXPECT_TRUE(win::ensureAdminFolder(darvia + L"\\inner", {}));
+  EXPECT_FALSE(exists(victim + L"\\inner"));
+
+  const std::wstring real = base + L"\\Real";
+  EXPECT_FALSE(win::ensureAdminFolder(real, {.usersRead = true, .modifiers = {}}));  // made
+  EXPECT_FALSE(win::ensureAdminFolder(real, {.usersRead = true, .modifiers = {}}));  // taken again
+}
+
+// Wine shows only links to folders as reparse points, so a file's link is tested through a file
+// name inside a linked folder and through a second hard link.
+TEST_F(SecureFolder, FilesAreOpenedOnlyWhenTheyAreNoLink) {
+  const std::wstring folderLink = link(L"Darvia", victim);
+  EXPECT_FALSE(win::openFileNoLink(folderLink, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS).ok());
+
+  const std::wstring second = base + L"\\second-name.txt";
+  ASSERT_TRUE(CreateHardLinkW(second.c_str(), keep.c_str(), nullptr));
+  EXPECT_FALSE(win::openFileNoLink(second, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS).ok());
+
+  auto fresh = win::openFileNoLink(base + L"\\new.log", FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS);
+  EXPECT_TRUE(fresh.ok()) << fresh.err.message();
+}
+
+TEST(FinalPath, IsTheDrivePathWithoutPrefix) {
+  const std::wstring path = win::wide(joinPath({realSystem().tempDir().value, "darvia-final-path.txt"}));
+  ASSERT_TRUE(writeFile(path, "x"));
+  {
+    win::FileHandle h(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h);
+    auto final = win::finalPathOf(h.get());
+    ASSERT_TRUE(final.ok()) << final.err.message();
+    EXPECT_EQ(CompareStringOrdinal(final.value.c_str(), -1, path.c_str(), -1, TRUE), CSTR_EQUAL)
+        << win::narrow(final.value);
+  }
+  DeleteFileW(path.c_str());
+}
+
+TEST(Owners, WellKnownAdministratorsAccountsAndTheProcessUser) {
+  EXPECT_EQ(win::processUserSid().rfind("S-1-5-", 0), 0u);
+  EXPECT_FALSE(win::ownersKept()) << "these tests run under Wine";
+}
+
+}  // namespace
+}  // namespace darvia
