@@ -588,6 +588,8 @@ def table(results):
         row(rows, "4 page", "  wave / empty frame loop", page["wave_ratio"], "", None, "%.2f")
         row(rows, "4 page", "  wave: path function alone (ms per call)", page["wave_call_ms"], "", None, "%.4f")
     start = results.get("startup")
+    if start is None and "startup_error" in results:
+        start = {"reason": "could not measure (see above)"}
     if start is not None:
         if start.get("measured"):
             row(rows, "5 start", "start to first paint / engine alone", start["ratio"], "", None, "%.2f")
