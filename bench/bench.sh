@@ -5,7 +5,8 @@
 #     fixtures switched on, so that the executable, the harness darvia_bench.exe, the RustDesk
 #     simulator and trust_root.exe are all optimised as the product is (a Debug harness would
 #     measure unoptimised code); the executable is relinked once with a link map, and the harness
-#     writes the assembled page for the browser measurements;
+#     writes the assembled page for the browser measurements; the stand-in WebView2 engine and the
+#     window probe of the end-to-end rig come from the same tree, for the start-up measurement;
 #   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
 #     never shares the simulator's service with the benchmarks.
 # Extra arguments go to bench/run.py (--runs N, --only size,install,download,page,startup).
@@ -21,7 +22,8 @@ started=$(date +%s)
 echo "=== building the executable, the harness and the simulator (release settings, build/win-bench)"
 cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
-cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root >>"$log" 2>&1 ||
+cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root \
+  webview_bridge window_probe >>"$log" 2>&1 ||
   { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 
 page_tests=$root/tests/page

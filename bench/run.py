@@ -5,7 +5,8 @@
 
 Expects the builds that bench/bench.sh makes: build/win-bench, the release preset's settings
 (MinSizeRel, static, stripped) with the test fixtures, holding DarviaAssistenza.exe, the harness
-darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is. The
+darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is, and
+the end-to-end rig's stand-in WebView2 engine and window probe (for the start-up). The
 harness also writes the page as the program hands it to the window (fonts inlined). The machine is shared and noisy,
 so every timed figure is a ratio against a reference measured in the same run, and each is given
 as min / median / max over several runs. Nothing here asserts: the goals are shown beside the
@@ -482,16 +483,40 @@ def measure_page(runs):
 # ---- 5. Start of the real program to first paint ---------------------------------------------------
 
 def measure_startup(runs):
-    """HOOK for the end-to-end rig (the real program under Wine with a stand-in WebView2 engine that
-    forwards to headless Chromium). When the rig is in the tree, measure here, `runs` times:
-      start: the moment DarviaAssistenza.exe is started under Wine;
-      paint: the page's first contentful paint, read from the rig's Chromium (Performance API);
-      reference: the stand-in engine started alone, to its own first paint of an empty page;
-    and return {"program_ms": [...], "engine_ms": [...]} (the ratio program/engine is what the
-    host adds). Until then this reports that the figure is not measured."""
-    say("== 5. start of the real program to first paint")
-    say("   not measured: needs the end-to-end rig")
-    return {"measured": False, "reason": "not measured: needs the end-to-end rig"}
+    """The real program in the end-to-end rig (bench/startup.sh, bench/startup_bench.mjs): under
+    Wine on an Xvfb display, its page in headless Chromium through the stand-in WebView2 engine.
+      program: from starting DarviaAssistenza.exe to its page's first contentful paint;
+      reference: the stand-in engine's driver alone, fed the same requests the program's engine
+        sent (connection to first contentful paint of the same page), alternating with the program;
+    program / reference is what the host adds. Runs in this run's prefix, after the measurements
+    that use it without a display."""
+    say("== 5. start of the real program to its page's first paint, in the end-to-end rig (%d runs)" % runs)
+    proc = subprocess.Popen([os.path.join(ROOT, "bench", "startup.sh"), PREFIX, EXE, os.path.join(BENCH_BUILD, "bin"),
+                             os.path.join(OUT, "startup"), str(runs)],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    answer = None
+    try:
+        for raw in proc.stdout:
+            line = raw.decode("utf-8", "replace").rstrip()
+            if line.startswith("{"):
+                answer = json.loads(line)
+            elif line.strip():
+                say(line if line.startswith("   ") else "   " + line)
+        proc.wait(timeout=600)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if answer is None:
+        raise RuntimeError("no answer from bench/startup.sh (status %s)" % proc.returncode)
+    samples = answer["runs"]
+    if answer.get("error") or not samples:
+        raise RuntimeError(answer.get("error", "no runs"))
+    pick = lambda key: [s[key] for s in samples]  # noqa: E731
+    return {"measured": True, "ratio": pick("ratio"), "program_ms": pick("program_ms"), "engine_ms": pick("engine_ms"),
+            "to_engine_ms": pick("to_engine_ms"), "engine_in_program_ms": pick("engine_in_program_ms"),
+            "filled_ms": pick("filled_ms"), "clocks_agree": all(s["clocks_agree"] for s in samples),
+            "warmup": answer["warmup"], "samples": samples}
 
 
 # ---- The table -------------------------------------------------------------------------------------
@@ -563,9 +588,18 @@ def table(results):
         row(rows, "4 page", "  wave / empty frame loop", page["wave_ratio"], "", None, "%.2f")
         row(rows, "4 page", "  wave: path function alone (ms per call)", page["wave_call_ms"], "", None, "%.4f")
     start = results.get("startup")
+    if start is None and "startup_error" in results:
+        start = {"reason": "could not measure (see above)"}
     if start is not None:
         if start.get("measured"):
-            row(rows, "5 start", "start to first paint / engine alone", start["ratio"], "", None)
+            row(rows, "5 start", "start to first paint / engine alone", start["ratio"], "", None, "%.2f")
+            row(rows, "5 start", "  start to first paint (ms)", start["program_ms"], "", None, "%.0f")
+            row(rows, "5 start", "  engine alone: connection to first paint (ms)", start["engine_ms"], "", None, "%.0f")
+            row(rows, "5 start", "  start to the engine's connection (ms)", start["to_engine_ms"], "", None, "%.0f")
+            row(rows, "5 start", "  engine's connection to first paint, in the program (ms)",
+                start["engine_in_program_ms"], "", None, "%.0f")
+            row(rows, "5 start", "  start to the page filled in by the program (ms)", start["filled_ms"], "", None,
+                "%.0f")
         else:
             rows.append(("5 start", "start to first paint / engine alone", "-", "-", "-", "", start["reason"]))
     head = ("item", "measure", "min", "median", "max", "goal", "met")
@@ -588,7 +622,7 @@ def main():
                "machine": {"cores": os.cpu_count(), "load": os.getloadavg(), "host": platform.platform()}}
     steps = [("size", lambda: measure_size()), ("install", lambda: measure_install(args.runs)),
              ("download", lambda: measure_download(args.runs)), ("page", lambda: measure_page(max(3 * args.runs, 5))),
-             ("startup", lambda: measure_startup(args.runs))]
+             ("startup", lambda: measure_startup(max(args.runs, 5)))]
     for name, step in steps:
         if name not in wanted:
             continue
