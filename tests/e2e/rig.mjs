@@ -42,6 +42,20 @@ export function wineEnv(extra = {}) {
   return { ...process.env, WINEPREFIX: PREFIX, WINEDEBUG: '-all', ...extra };
 }
 
+// Calls done(code) once the process has ended and its output has been read: when its output
+// closes, or shortly after it exits. Programs it leaves running (RustDesk's tray, started by the
+// installer) inherit its output and may hold it open for good.
+function onEnd(child, done) {
+  let ended = false;
+  const finish = (code) => {
+    if (ended) return;
+    ended = true;
+    done(code);
+  };
+  child.on('close', (code) => finish(code));
+  child.on('exit', (code) => setTimeout(() => finish(code), 500));
+}
+
 // Runs a Windows program to its end: {code, stdout, stderr}. Killed (and failed) after `timeout`.
 export function wine(args, { env = {}, timeout = 60000 } = {}) {
   return new Promise((resolve, reject) => {
@@ -55,7 +69,7 @@ export function wine(args, { env = {}, timeout = 60000 } = {}) {
       reject(new Error(`${args.join(' ')}: still running after ${timeout} ms`));
     }, timeout);
     child.on('error', reject);
-    child.on('close', (code) => {
+    onEnd(child, (code) => {
       clearTimeout(timer);
       resolve({ code, stdout, stderr });
     });
@@ -125,15 +139,24 @@ export async function dataFolder() {
   return path.join(tempDir, 'DarviaAssistenza-WebView');
 }
 
+// The simulator's behaviour file for the installer, as the program's children see it: the program
+// runs a copy of the installer from a protected folder of its own, so the copy finds the file
+// through RDSIM_BEHAVIOUR (inherited from the program) rather than beside itself.
+let stickBehaviour = '';
+
 // The program's folder: the shipped exe and, when asked, the simulator's installer beside it
 // (with the simulator's behaviour file next to the installer).
 export function prepareStick({ installer = false, behaviour = '' } = {}) {
   fs.rmSync(STICK, { recursive: true, force: true });
   fs.mkdirSync(STICK, { recursive: true });
   fs.copyFileSync(EXE, path.join(STICK, 'DarviaAssistenza.exe'));
+  stickBehaviour = '';
   if (installer) {
     fs.copyFileSync(path.join(FIXTURES, 'rdsim', INSTALLER), path.join(STICK, INSTALLER));
-    if (behaviour) fs.writeFileSync(path.join(STICK, 'rdsim-behaviour.txt'), behaviour);
+    if (behaviour) {
+      fs.writeFileSync(path.join(STICK, 'rdsim-behaviour.txt'), behaviour);
+      stickBehaviour = `${STICK_WIN}\\rdsim-behaviour.txt`;
+    }
   }
 }
 
@@ -161,7 +184,10 @@ export async function resetMachine() {
 // exit status.
 export function startProgram(bridge, { timeout = 240000 } = {}) {
   const child = spawn(WINE, [`${STICK_WIN}\\DarviaAssistenza.exe`], {
-    env: wineEnv({ DARVIA_WEBVIEW_BRIDGE: bridge.address }),
+    env: wineEnv({
+      DARVIA_WEBVIEW_BRIDGE: bridge.address,
+      ...(stickBehaviour ? { RDSIM_BEHAVIOUR: stickBehaviour } : {}),
+    }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -173,7 +199,7 @@ export function startProgram(bridge, { timeout = 240000 } = {}) {
       reject(new Error(`the program still ran after ${timeout} ms`));
     }, timeout);
     child.on('error', reject);
-    child.on('close', (code) => {
+    onEnd(child, (code) => {
       clearTimeout(timer);
       resolve(code);
     });

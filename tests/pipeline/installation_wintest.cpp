@@ -40,7 +40,11 @@ ServerSettings serverSettings() { return ServerSettings{kHost, kApi, kKey, expor
 std::string stickWith(const std::string& installer, const std::string& behaviour = "") {
   const std::string stick = freshFolder("stick");
   if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
-  if (!behaviour.empty()) writeText(stick + "\\rdsim-behaviour.txt", behaviour);
+  // The program runs a copy of the installer from a folder of its own: the simulator finds its
+  // behaviour file there through RDSIM_BEHAVIOUR, which the installer inherits.
+  const std::string file = stick + "\\rdsim-behaviour.txt";
+  if (!behaviour.empty()) writeText(file, behaviour);
+  SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", behaviour.empty() ? nullptr : win::wide(file).c_str());
   return stick;
 }
 
@@ -53,10 +57,14 @@ struct Outcome {
 class InstallationOnWine : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", nullptr);
     uninstallSim();
     forgetSimState();
   }
-  void TearDown() override { uninstallSim(); }
+  void TearDown() override {
+    uninstallSim();
+    SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", nullptr);
+  }
 
   // One run through the host functions, with the program started from `stick`; each question gets
   // the next answer.

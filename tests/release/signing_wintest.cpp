@@ -173,10 +173,14 @@ TEST_F(SigningTest, SignedFileDiffersFromTheBuildOnlyByItsSignature) {
     EXPECT_EQ(signedFile[i], 0) << "padding byte at " << i;
   }
 
-  // osslsigncode's own removal gives the build back, up to the header checksum.
+  // osslsigncode's own removal gives the build back, up to the header checksum and the zero padding
+  // to the 8-byte boundary that signing added (it stays when the build's size was not a multiple).
   const std::vector<unsigned char> removed = readAll(fixtureFile("removed.exe"));
-  EXPECT_EQ(removed.size(), unsignedFile.size());
+  EXPECT_EQ(removed.size(), (unsignedFile.size() + 7) / 8 * 8);
   EXPECT_EQ(differencesOutsideSignature(unsignedFile, removed), std::vector<std::size_t>{});
+  for (std::size_t i = unsignedFile.size(); i < removed.size(); ++i) {
+    EXPECT_EQ(removed[i], 0) << "padding byte at " << i;
+  }
 }
 
 }  // namespace
