@@ -138,8 +138,8 @@ class FakeEngine : public RuntimeInstall {
     }
     return -1;
   }
-  HRESULT pageMessage(const wchar_t* json) {
-    return hook<HRESULT (*)(const wchar_t*)>("fakePageMessage")(json);
+  HRESULT pageMessage(const wchar_t* json, const wchar_t* source = L"about:blank") {
+    return hook<HRESULT (*)(const wchar_t*, const wchar_t*)>("fakePageMessage")(json, source);
   }
 
   static inline std::string* childReport = nullptr;
@@ -160,6 +160,7 @@ TEST_F(FakeEngine, StartsWithTheOptionsAndListensBeforeAnyPage) {
   EXPECT_EQ(find("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView options=(default)"), 0);
   EXPECT_GE(find("devtools 0"), 0);
   EXPECT_GE(find("contextmenus 0"), 0);
+  EXPECT_GE(find("acceleratorkeys 0"), 0);
   EXPECT_GE(find("listen"), 0);
   EXPECT_GE(find("visible 1"), 0);
   EXPECT_GE(find("bounds 0 0 540 640"), 0);
@@ -190,6 +191,7 @@ TEST_F(FakeEngine, DeveloperModeKeepsTheEnginesDefaultsAndNoAutoFocus) {
   SendMessageW(static_cast<HWND>(window->nativeHandle()), WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(find("devtools"), -1);
   EXPECT_EQ(find("contextmenus"), -1);
+  EXPECT_EQ(find("acceleratorkeys"), -1);
   EXPECT_EQ(find("focus"), -1);
 }
 
@@ -242,6 +244,29 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
                           [](const std::string& line) { return line.rfind("execute", 0) == 0; }),
             0)
       << "an answer to the message that is not a call";
+}
+
+// Only our own document (loaded from a string: about:blank) may call the host; a page that got
+// into the window some other way (a dropped file, a link) is not answered.
+TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  std::vector<int> calls;
+  ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
+    calls.push_back(a + b);
+    return a + b;
+  }));
+  for (const wchar_t* source : {L"file:///C:/Users/utente/Downloads/pagina.html", L"https://example.com/",
+                                L"about:blank#x", L"", L"data:text/html,x"}) {
+    EXPECT_EQ(pageMessage(LR"({"id":1,"name":"add","args":[1,1]})", source), S_OK);
+  }
+  EXPECT_EQ(pageMessage(LR"({"id":2,"name":"add","args":[2,3]})"), S_OK);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+  EXPECT_EQ(calls, std::vector<int>{5});
+  EXPECT_EQ(find("execute window.__darviaHost&&window.__darviaHost.settle(1,"), -1);
+  EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(2,true,5);"), 0);
 }
 
 TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
