@@ -35,7 +35,7 @@ int runMain() {
       .elevated = processIsElevated,
       .firstInstance = claimSingleInstance,
       .messageBox = messageBox,
-      .createWindow = [](const std::string& dataFolder) -> Window* {
+      .createWindow = [](const std::string& dataFolder) -> Result<Window*> {
         WindowOptions options;
         options.dataFolder = win::wide(dataFolder);
         options.debug = false;
@@ -45,7 +45,9 @@ int runMain() {
         options.height = kContentHeight;
         options.iconResource = kIconResource;
         options.centered = true;
-        return createWebViewWindow(options).release();  // the process-wide view, never destroyed
+        auto window = createWebViewWindow(options);
+        if (window.err) return window.err;
+        return window.value.release();  // the process-wide view, never destroyed
       },
       .fitWindow = fitWindow,
       .bindHostFunctions =

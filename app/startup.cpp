@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include <cstdio>
+
 #include "core/text.h"
 
 namespace darvia {
@@ -18,6 +20,35 @@ std::string noWebViewText() {
          "poi riavvia questo programma.";
 }
 
+namespace {
+
+// The Windows failure at the end of the chain of wraps, or the failure itself.
+Error windowsCause(const Error& failure) {
+  for (Error at = failure; at; at = at.cause()) {
+    if (at.ownWindowsCode()) return at;
+  }
+  return failure;
+}
+
+std::string codeText(const Error& failure) {
+  const auto code = windowsCodeOf(failure);
+  if (!code) return "sconosciuto";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(*code));
+  return text;
+}
+
+}  // namespace
+
+std::string engineFailedText(const Error& failure) {
+  return "Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n"
+         "\n" +
+         windowsCause(failure).message() + " (codice " + codeText(failure) +
+         ")\n"
+         "\n"
+         "Riavvia questo programma; se l'errore si ripete, riavvia il computer.";
+}
+
 int runProgram(const StartupEnv& env) {
   if (!env.elevated()) {
     env.messageBox(notElevatedText(), kBoxWarning);
@@ -34,7 +65,15 @@ int runProgram(const StartupEnv& env) {
   const std::string dataFolder =
       temp.ok() && !temp.value.empty() ? joinPath({temp.value, kDataFolderName}) : std::string();
 
-  Window* view = env.createWindow(dataFolder);
+  auto created = env.createWindow(dataFolder);
+  if (created.err) {
+    env.log.logf("avvio di WebView2 non riuscito (codice %s): %s", codeText(created.err),
+                 created.err.message());
+    env.messageBox(engineFailedText(created.err), kBoxError);
+    env.log.close();
+    return 1;
+  }
+  Window* view = created.value;
   if (view == nullptr) {
     env.log.logf("WebView2 non disponibile");
     env.messageBox(noWebViewText(), kBoxError);

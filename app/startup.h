@@ -39,9 +39,10 @@ struct StartupEnv {
   std::function<bool()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
-  // The window, with the browser's data folder; null when no usable WebView2 runtime is there.
-  // The window lives as long as the process: background tasks may reach it until the end.
-  std::function<Window*(const std::string& dataFolder)> createWindow;
+  // The window, with the browser's data folder; null when no usable WebView2 runtime is there, an
+  // error (with the engine's code) when the engine failed while starting. The window lives as long
+  // as the process: background tasks may reach it until the end.
+  std::function<Result<Window*>(const std::string& dataFolder)> createWindow;
   std::function<void(Window&, int width, int height)> fitWindow;
   // Binds the page's six host functions.
   std::function<void(Window&)> bindHostFunctions;
@@ -54,8 +55,10 @@ struct StartupEnv {
 // Runs the program from start to end; returns the process's exit status.
 int runProgram(const StartupEnv& env);
 
-// The two start-up refusals.
+// The start-up refusals.
 std::string notElevatedText();
 std::string noWebViewText();
+// The browser engine failed while starting: the system's text for its code, and the code.
+std::string engineFailedText(const Error& failure);
 
 }  // namespace darvia

@@ -27,6 +27,8 @@ inline constexpr IID IID_ICoreWebView2 = {
     0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
 inline constexpr IID IID_ICoreWebView2Settings = {
     0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
+inline constexpr IID IID_ICoreWebView2Settings3 = {
+    0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
     0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
 inline constexpr IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
@@ -153,10 +155,27 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL areDevToolsEnabled) = 0;  // 12
   virtual HRESULT STDMETHODCALLTYPE get_AreDefaultContextMenusEnabled_unused() = 0;       // 13
   virtual HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) = 0;  // 14
+  virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed_unused() = 0;               // 15
+  virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed_unused() = 0;               // 16
+  virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled_unused() = 0;                // 17
+  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled_unused() = 0;                // 18
+  virtual HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled_unused() = 0;           // 19
+  virtual HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled_unused() = 0;           // 20
+};
+
+// Newer engines only: ask for it with QueryInterface.
+struct ICoreWebView2Settings2 : ICoreWebView2Settings {
+  virtual HRESULT STDMETHODCALLTYPE get_UserAgent_unused() = 0;  // 21
+  virtual HRESULT STDMETHODCALLTYPE put_UserAgent_unused() = 0;  // 22
+};
+
+struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
+  virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled_unused() = 0;       // 23
+  virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;  // 24
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_Source_unused() = 0;                       // 3
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;                // 3 (CoTaskMemFree it)
   virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessage) = 0;  // 4 (CoTaskMemFree it)
 };
 

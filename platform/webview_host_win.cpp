@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/format.h"
+#include "core/win_error.h"
 #include "platform/com_handler_win.h"
 #include "platform/webview2_loader_win.h"
 #include "platform/webview_window_win.h"
@@ -45,12 +47,14 @@ bool pumpUntil(const std::function<bool()>& done) {
 }
 
 // The engine failed while starting, after accepting the request: nothing to fall back on.
-[[noreturn]] void engineFailed() { ExitProcess(1); }
+Error engineFailed(const char* what, HRESULT hr) {
+  return errorf("%s non riuscito: %w", what, windowsError(static_cast<std::uint32_t>(hr)));
+}
 
-enum class Started { Ready, Closed, Failed };
+enum class Started { Ready, Closed, Failed, EngineFailed };
 
 Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn createEnvironment,
-                    const WindowOptions& options) {
+                    const WindowOptions& options, Error& failure) {
   auto start = std::make_shared<EngineStart>();
   auto environmentCreated = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       [start](HRESULT hr, ICoreWebView2Environment* environment) {
@@ -63,7 +67,11 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
     return Started::Failed;
   }
   if (!pumpUntil([&] { return start->environmentDone; })) return Started::Closed;
-  if (FAILED(start->environmentResult) || !start->environment) engineFailed();
+  if (FAILED(start->environmentResult) || !start->environment) {
+    failure = engineFailed("CreateCoreWebView2Environment",
+                           FAILED(start->environmentResult) ? start->environmentResult : E_POINTER);
+    return Started::EngineFailed;
+  }
 
   auto controllerCreated = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       [start](HRESULT hr, ICoreWebView2Controller* controller) {
@@ -75,20 +83,33 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
     return Started::Failed;
   }
   if (!pumpUntil([&] { return start->controllerDone; })) return Started::Closed;
-  if (FAILED(start->controllerResult) || !start->controller) engineFailed();
+  if (FAILED(start->controllerResult) || !start->controller) {
+    failure = engineFailed("CreateCoreWebView2Controller",
+                           FAILED(start->controllerResult) ? start->controllerResult : E_POINTER);
+    return Started::EngineFailed;
+  }
   if (window.attach(start->environment, start->controller)) return Started::Failed;
   return Started::Ready;
 }
 
 }  // namespace
 
-std::unique_ptr<Window> createWebViewWindow(const WindowOptions& options) {
+Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options) {
   const auto createEnvironment = win::loadWebView2Engine();
-  if (createEnvironment == nullptr) return nullptr;
+  if (createEnvironment == nullptr) return std::unique_ptr<Window>();
   auto window = std::make_unique<win::WebViewWindow>(options);
-  if (!window->ok()) return nullptr;
-  if (startEngine(*window, createEnvironment, options) == Started::Failed) return nullptr;
-  return window;
+  if (!window->ok()) return std::unique_ptr<Window>();
+  Error failure;
+  switch (startEngine(*window, createEnvironment, options, failure)) {
+    case Started::Failed:
+      return std::unique_ptr<Window>();
+    case Started::EngineFailed:
+      return failure;  // the window goes with it
+    case Started::Ready:
+    case Started::Closed:
+      break;
+  }
+  return std::unique_ptr<Window>(std::move(window));
 }
 
 }  // namespace darvia

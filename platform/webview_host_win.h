@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/error.h"
 #include "platform/window.h"
 
 namespace darvia {
@@ -20,10 +21,10 @@ struct WindowOptions {
 };
 
 // Makes and shows the window and returns once the control is ready, pumping the thread's messages
-// meanwhile. Null when no usable WebView2 runtime is installed or the engine cannot start. An
-// engine failure reported while waiting for the control ends the process with status 1. If the
-// user closes the window before the control is ready, the window is returned without a page and
-// its run() returns at once.
-std::unique_ptr<Window> createWebViewWindow(const WindowOptions& options);
+// meanwhile. Null when no usable WebView2 runtime is installed or the engine refuses to start. A
+// failure the engine reports while the environment or the control is being made is the error,
+// with the engine's HRESULT as its Windows code. If the user closes the window before the control
+// is ready, the window is returned without a page and its run() returns at once.
+Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options);
 
 }  // namespace darvia

@@ -1,5 +1,6 @@
 #include "platform/webview_window_win.h"
 
+#include <string_view>
 #include <tuple>
 
 #include "core/format.h"
@@ -14,6 +15,9 @@ namespace darvia::win {
 namespace {
 
 using namespace webview2;
+
+// What the engine reports as the source of a document loaded with NavigateToString.
+constexpr std::wstring_view kOwnDocumentSource = L"about:blank";
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;  // caption, system menu, sizing frame, min/max boxes
 
@@ -145,6 +149,13 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
     if (FAILED(hr = settings->put_AreDefaultContextMenusEnabled(FALSE))) {
       return engineError("put_AreDefaultContextMenusEnabled", hr);
     }
+    // No reload, find, print or zoom keys (older engines have no such setting).
+    ComPtr<ICoreWebView2Settings3> settings3;
+    if (SUCCEEDED(settings->QueryInterface(IID_ICoreWebView2Settings3,
+                                           reinterpret_cast<void**>(settings3.ReleaseAndGetAddressOf()))) &&
+        settings3 && FAILED(hr = settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE))) {
+      return engineError("put_AreBrowserAcceleratorKeysEnabled", hr);
+    }
   }
   // Listening before any page is loaded: no call of the first page is missed.
   auto onMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
@@ -164,8 +175,16 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
 }
 
 void WebViewWindow::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (args == nullptr) return;
+  // Only our own document may call: the page is loaded from a string, and the engine reports such
+  // a document as about:blank. A message from any other document is dropped unanswered.
+  LPWSTR source = nullptr;
+  const bool ours = SUCCEEDED(args->get_Source(&source)) && source != nullptr &&
+                    std::wstring_view(source) == kOwnDocumentSource;
+  CoTaskMemFree(source);
+  if (!ours) return;
   LPWSTR text = nullptr;
-  const HRESULT hr = args != nullptr ? args->get_WebMessageAsJson(&text) : E_POINTER;
+  const HRESULT hr = args->get_WebMessageAsJson(&text);
   std::string message;
   if (SUCCEEDED(hr) && text != nullptr) message = narrow(text);
   CoTaskMemFree(text);

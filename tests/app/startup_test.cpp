@@ -48,8 +48,9 @@ class StartupTest : public ::testing::Test {
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
             },
-        .createWindow = [this](const std::string& dataFolder) -> Window* {
+        .createWindow = [this](const std::string& dataFolder) -> Result<Window*> {
           window.calls.push_back("create " + dataFolder);
+          if (engineFailure) return engineFailure;
           if (!engine) return nullptr;
           if (!dataFolder.empty()) sys.files[dataFolder + "\\EBWebView\\Local State"] = "{}";
           return &window;
@@ -83,6 +84,7 @@ class StartupTest : public ::testing::Test {
   bool elevated = true;
   bool first = true;
   bool engine = true;
+  Error engineFailure;
   std::vector<std::string> boxes;
 };
 
@@ -120,6 +122,24 @@ TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
                        "poi riavvia questo programma."});
   log.logf("dopo la fine");  // the log is closed
   EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, "WebView2 non disponibile"}));
+}
+
+// The engine failing after it started never just ends the program: the log has the code, the
+// user sees the system's text for it, and the exit status says it failed.
+TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
+  engineFailure = Error::wrap("CreateCoreWebView2Environment non riuscito: Access denied.",
+                              Error::windows(0x80070005u, "Access denied."));
+  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("create ") + kDataFolder});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
+                       "Access denied. (codice 0x80070005)\n\n"
+                       "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
+  log.logf("dopo la fine");  // the log is closed
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{kHeader,
+                                      "avvio di WebView2 non riuscito (codice 0x80070005): "
+                                      "CreateCoreWebView2Environment non riuscito: Access denied."}));
 }
 
 TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {

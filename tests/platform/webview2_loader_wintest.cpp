@@ -18,7 +18,7 @@ TEST_F(RuntimeInstall, NoRuntimeGivesNoWindow) {
   EXPECT_EQ(win::loadWebView2Engine(), nullptr);
   WindowOptions options;
   options.title = L"Darvia · Assistenza remota";
-  EXPECT_EQ(createWebViewWindow(options), nullptr);
+  EXPECT_EQ(createWebViewWindow(options).value, nullptr);
   EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
 }
 
@@ -42,7 +42,7 @@ TEST_F(RuntimeInstall, MissingEngineAndPerUserRuntimesAreRefused) {
   installEngine(local, kVersion);
   recordVersion(HKEY_CURRENT_USER, 0, kVersion);
   EXPECT_TRUE(win::findWebView2Engine().empty());
-  EXPECT_EQ(createWebViewWindow(WindowOptions{}), nullptr);
+  EXPECT_EQ(createWebViewWindow(WindowOptions{}).value, nullptr);
 }
 
 }  // namespace

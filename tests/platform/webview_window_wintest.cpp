@@ -138,8 +138,8 @@ class FakeEngine : public RuntimeInstall {
     }
     return -1;
   }
-  HRESULT pageMessage(const wchar_t* json) {
-    return hook<HRESULT (*)(const wchar_t*)>("fakePageMessage")(json);
+  HRESULT pageMessage(const wchar_t* json, const wchar_t* source = L"about:blank") {
+    return hook<HRESULT (*)(const wchar_t*, const wchar_t*)>("fakePageMessage")(json, source);
   }
 
   static inline std::string* childReport = nullptr;
@@ -152,7 +152,7 @@ class FakeEngine : public RuntimeInstall {
 
 TEST_F(FakeEngine, StartsWithTheOptionsAndListensBeforeAnyPage) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   auto hwnd = static_cast<HWND>(window->nativeHandle());
   ASSERT_TRUE(IsWindow(hwnd));
@@ -160,6 +160,7 @@ TEST_F(FakeEngine, StartsWithTheOptionsAndListensBeforeAnyPage) {
   EXPECT_EQ(find("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView options=(default)"), 0);
   EXPECT_GE(find("devtools 0"), 0);
   EXPECT_GE(find("contextmenus 0"), 0);
+  EXPECT_GE(find("acceleratorkeys 0"), 0);
   EXPECT_GE(find("listen"), 0);
   EXPECT_GE(find("visible 1"), 0);
   EXPECT_GE(find("bounds 0 0 540 640"), 0);
@@ -185,11 +186,12 @@ TEST_F(FakeEngine, DeveloperModeKeepsTheEnginesDefaultsAndNoAutoFocus) {
   RUN_WITH_WINDOWS();
   options.debug = true;
   options.autoFocus = false;
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   SendMessageW(static_cast<HWND>(window->nativeHandle()), WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(find("devtools"), -1);
   EXPECT_EQ(find("contextmenus"), -1);
+  EXPECT_EQ(find("acceleratorkeys"), -1);
   EXPECT_EQ(find("focus"), -1);
 }
 
@@ -197,7 +199,7 @@ TEST_F(FakeEngine, DeveloperModeKeepsTheEnginesDefaultsAndNoAutoFocus) {
 // engine has put every function's script in place.
 TEST_F(FakeEngine, PageLoadsOnlyAfterItsFunctionsAreInPlace) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(bindTyped(*window, "dStart", [] { return true; }));
   EXPECT_FALSE(bindTyped(*window, "dInfo", [] { return std::string("x"); }));
@@ -217,7 +219,7 @@ TEST_F(FakeEngine, PageLoadsOnlyAfterItsFunctionsAreInPlace) {
 // are not calls are ignored.
 TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   int runs = 0;
   ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
@@ -244,9 +246,32 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
       << "an answer to the message that is not a call";
 }
 
+// Only our own document (loaded from a string: about:blank) may call the host; a page that got
+// into the window some other way (a dropped file, a link) is not answered.
+TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  std::vector<int> calls;
+  ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
+    calls.push_back(a + b);
+    return a + b;
+  }));
+  for (const wchar_t* source : {L"file:///C:/Users/utente/Downloads/pagina.html", L"https://example.com/",
+                                L"about:blank#x", L"", L"data:text/html,x"}) {
+    EXPECT_EQ(pageMessage(LR"({"id":1,"name":"add","args":[1,1]})", source), S_OK);
+  }
+  EXPECT_EQ(pageMessage(LR"({"id":2,"name":"add","args":[2,3]})"), S_OK);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+  EXPECT_EQ(calls, std::vector<int>{5});
+  EXPECT_EQ(find("execute window.__darviaHost&&window.__darviaHost.settle(1,"), -1);
+  EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(2,true,5);"), 0);
+}
+
 TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   auto hwnd = static_cast<HWND>(window->nativeHandle());
   RECT before{};
@@ -271,7 +296,7 @@ TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
 // Closing the window (close button, Alt+F4, destroy()) ends the loop and lets go of the page.
 TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   auto hwnd = static_cast<HWND>(window->nativeHandle());
   window->destroy();
@@ -292,7 +317,7 @@ TEST_F(FakeEngine, TheLoopEndingClosesTheBrowserSoItsDataFolderCanGo) {
   const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
   (void)realSystem().removeTree(win::narrow(folder));
   options.dataFolder = folder;
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
   EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the engine holds no file in its folder";
@@ -309,7 +334,7 @@ TEST_F(FakeEngine, TheLoopEndingClosesTheBrowserSoItsDataFolderCanGo) {
 // message behind, which would end the next message box at once.
 TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
   RUN_WITH_WINDOWS();
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   auto hwnd = static_cast<HWND>(window->nativeHandle());
   window.reset();
@@ -322,17 +347,36 @@ TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
 TEST_F(FakeEngine, EngineRefusingAtOnceGivesNoWindow) {
   RUN_WITH_WINDOWS();
   SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"refuse");
-  EXPECT_EQ(createWebViewWindow(options), nullptr);
+  EXPECT_EQ(createWebViewWindow(options).value, nullptr);
   EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
   EXPECT_FALSE(quitPending());
 }
 
-TEST_F(FakeEngine, EngineFailureWhileStartingEndsTheProcess) {
+// A failure the engine reports after accepting the start comes back with the engine's code and
+// the system's text for it; the half-made window is gone and nothing asks the loop to end.
+TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
   RUN_WITH_WINDOWS();
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const wchar_t* mode : {L"fail-environment", L"fail-controller"}) {
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
-    EXPECT_EXIT(createWebViewWindow(options), ::testing::ExitedWithCode(1), "") << win::narrow(mode);
+  const struct {
+    const wchar_t* mode;
+    const char* step;
+    HRESULT code;
+  } cases[] = {
+      {L"fail-environment", "CreateCoreWebView2Environment", E_ACCESSDENIED},
+      {L"fail-controller", "CreateCoreWebView2Controller", E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win::narrow(c.mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
+    auto started = createWebViewWindow(options);
+    EXPECT_EQ(started.value, nullptr);
+    ASSERT_TRUE(started.err);
+    EXPECT_EQ(windowsCodeOf(started.err), static_cast<std::uint32_t>(c.code));
+    EXPECT_EQ(started.err.message().rfind(std::string(c.step) + " non riuscito: ", 0), 0u)
+        << started.err.message();
+    EXPECT_NE(started.err.message().find(started.err.cause().message()), std::string::npos);
+    EXPECT_FALSE(started.err.cause().message().empty());
+    EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
+    EXPECT_FALSE(quitPending());
   }
 }
 
@@ -341,7 +385,7 @@ TEST_F(FakeEngine, EngineFailureWhileStartingEndsTheProcess) {
 TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
   RUN_WITH_WINDOWS();
   SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"close-while-starting");
-  auto window = createWebViewWindow(options);
+  auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->nativeHandle(), nullptr);
   EXPECT_FALSE(bindTyped(*window, "dClose", [] {}));
