@@ -38,8 +38,22 @@ bool installerName(std::string_view name) {
   return true;
 }
 
+// What may follow the download prefix, written out independently: no backslash, query, fragment
+// or encoded dot, and no "." or ".." path segment.
+bool plainRest(std::string_view rest) {
+  if (rest.find_first_of("\\?#") != std::string_view::npos) return false;
+  std::string lower(rest);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  if (lower.find("%2e") != std::string::npos) return false;
+  for (const std::string_view segment : fuzz::split(rest, '/')) {
+    if (segment == "." || segment == "..") return false;
+  }
+  return true;
+}
+
 bool qualifies(const ghAsset& asset, std::string_view prefix) {
-  return installerName(asset.Name) && asset.URL.starts_with(prefix);
+  return installerName(asset.Name) && asset.URL.starts_with(prefix) &&
+         plainRest(std::string_view(asset.URL).substr(prefix.size()));
 }
 
 std::string encode(const ghRelease& release) {
