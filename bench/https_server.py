@@ -9,7 +9,6 @@ without holding it in memory.
 Extra route (also below /rustdesk/rustdesk/releases/download/):
   /big/<n>                        200, n pattern bytes with Content-Length, sent in 1 MiB pieces
 """
-import http.server
 import os
 import ssl
 import sys
@@ -49,19 +48,7 @@ class Handler(https_fixture.Handler):
             pass
 
 
-def serve(folder):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    server.socket = context.wrap_socket(server.socket, server_side=True)
-    with open(os.path.join(folder, "port.tmp"), "w") as f:
-        f.write(str(server.server_address[1]))
-    os.replace(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
-    server.serve_forever()
-
-
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] != "serve":
         raise SystemExit(__doc__)
-    serve(sys.argv[2])
+    https_fixture.serve(sys.argv[2], Handler)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/append_file_win.h"
 #include "core/secure_folder_win.h"
 #include "core/system.h"
 #include "core/text.h"
@@ -156,7 +157,7 @@ class WinSystem final : public System {
     win::FileHandle h(CreateFileW(w.value.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) return lastWindowsError();
-    return std::unique_ptr<AppendFile>(std::make_unique<WinAppendFile>(std::move(h)));
+    return win::appendFileOn(std::move(h));
   }
 
   Result<std::unique_ptr<HeldFile>> holdFile(std::string_view path) override {
@@ -180,6 +181,10 @@ class WinSystem final : public System {
 System& realSystem() {
   static auto* sys = new WinSystem();
   return *sys;
+}
+
+std::unique_ptr<AppendFile> win::appendFileOn(win::FileHandle file) {
+  return std::make_unique<WinAppendFile>(std::move(file));
 }
 
 }  // namespace darvia

@@ -114,10 +114,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
-def serve(folder):
+def serve(folder, handler=None):
+    """Serves over HTTPS with the server certificate made in folder, the routes of `handler`
+    (this fixture's Handler by default), on a free port written to <folder>/port."""
+    handler = handler or Handler
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
     with open(os.path.join(folder, "port.tmp"), "w") as f:

@@ -28,6 +28,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "acquire"))
+from https_fixture import trust  # noqa: E402  (trust_root.exe add/remove of <dir>/ca.der)
+
 
 def openssl(*args, folder):
     subprocess.run(["openssl", *args], cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -112,18 +115,6 @@ def make_signed_files(folder, program, repository):
         f.write(bytes([byte[0] ^ 0x20]))
     subprocess.run(["osslsigncode", "remove-signature", "-in", "signed.exe", "-out", "removed.exe"], cwd=folder,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def trust(folder, emulator, program, action):
-    result = subprocess.run([emulator, program, action, windows_path(os.path.join(folder, "ca.der"))],
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-    if result.returncode != 0:
-        sys.stderr.write(result.stdout.decode(errors="replace"))
-        raise SystemExit("trust_root %s failed with status %d" % (action, result.returncode))
 
 
 def untrust(folder, emulator, program):
