@@ -179,7 +179,8 @@ std::string runNode(const std::string& program) {
 }
 
 TEST(PageCalls, DefinedCalledAndSettledInThePage) {
-  if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  // Node is among the commands the bootstrap installs: without it this check fails, never skips.
+  ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "node is not installed";
   json scripts = json::array();
   for (const char* name : {"dCopy", "dInfo", "dStart"}) scripts.push_back(hostFunctionScript(name));
   json answers = json::array({
