@@ -60,9 +60,10 @@ using Hash = win::UniqueHandle<HashTraits>;
 // CNG reports NTSTATUS values, which the system's message table does not describe: the message
 // names the call and the status.
 Error cngError(const char* call, NTSTATUS status) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
-  return Error::msg(std::string("SHA-256 di Windows: ") + call + " non riuscita (NTSTATUS " + code + ")");
+  char text[96];
+  std::snprintf(text, sizeof text, "SHA-256 di Windows: %s non riuscita (NTSTATUS 0x%08lX)", call,
+                static_cast<unsigned long>(status));
+  return Error::msg(text);
 }
 
 class CngSha256 final : public Sha256 {
