@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "acquire/download_files.h"
-#include "acquire/sha256.h"
+#include "acquire/hash.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
@@ -53,16 +53,17 @@ class WinInstallerFile final : public InstallerFile {
   Result<std::string> sha256Hex() override {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(h_.get(), start, nullptr, FILE_BEGIN)) return lastWindowsError();
-    Sha256 hash;
+    auto hash = newSha256();
+    if (!hash.ok()) return hash.err;
     std::vector<char> buf(64u << 10);
     for (;;) {
       DWORD n = 0;
       if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr))
         return lastWindowsError();
       if (n == 0) break;
-      hash.update(std::string_view(buf.data(), n));
+      if (Error e = hash.value->update(std::span<const char>(buf.data(), n))) return e;
     }
-    return hash.finishHex();
+    return hash.value->finishHex();
   }
 
  private:

@@ -431,6 +431,7 @@ def measure_download(runs):
                 sample["mem_ratio"] = peak / r["idle_ws"]
                 if r.get("read_only_seconds"):
                     sample["read_only_ratio"] = sample["curl_s"] / r["read_only_seconds"]
+                if r.get("sha256_only_seconds"):
                     sample["sha256_mbps"] = DOWNLOAD_BYTES / 1e6 / r["sha256_only_seconds"]
                 say("   #%d: program %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), ratio %.3f; memory +%.1f MiB "
                     "over idle %.1f MiB; %d progress reports" % (

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "acquire/sha256.h"
+#include "acquire/hash.h"
 #include "tests/acquire/fake_download.h"
 #include "tests/support/fake_system.h"
 
@@ -20,10 +20,10 @@ const std::string kAssetUrl =
     "https://github.com/rustdesk/rustdesk/releases/download/1.4.2/rustdesk-1.4.2-x86_64.exe";
 const std::string kInstaller(1000, 'I');
 
-std::string sha256Hex(std::string_view bytes) {
-  Sha256 h;
-  h.update(bytes);
-  return h.finishHex();
+std::string sha256Of(std::string_view bytes) {
+  auto digest = sha256Hex(bytes);
+  EXPECT_TRUE(digest.ok()) << digest.err.message();
+  return digest.value;
 }
 
 std::string releaseJson(std::int64_t size, const std::string& digest = "",
@@ -261,7 +261,7 @@ TEST_F(Download, LaterAssetWithTheRightPrefixIsTaken) {
 }
 
 TEST_F(Download, PublishedDigestMustMatch) {
-  const std::string good = sha256Hex(kInstaller);
+  const std::string good = sha256Of(kInstaller);
   std::string upper = good;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const struct {
@@ -295,7 +295,7 @@ TEST_F(Download, PublishedDigestMustMatch) {
 // The digest is taken from the held file, not from the bytes as they streamed past: a file that
 // changed between its writing and its hold fails the check.
 TEST_F(Download, TheDigestIsThatOfTheHeldFile) {
-  http.answers[kApi] = ok(releaseJson(1000, "\"sha256:" + sha256Hex(kInstaller) + "\""));
+  http.answers[kApi] = ok(releaseJson(1000, "\"sha256:" + sha256Of(kInstaller) + "\""));
   files.swapped["C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe"] =
       std::string(1000, 'X');
   auto r = run();

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "acquire/download.h"
-#include "acquire/sha256.h"
+#include "acquire/hash.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
@@ -16,10 +16,10 @@ using testing::jsonRoute;
 using testing::patternBytes;
 using testing::serverUrl;
 
-std::string sha256Hex(std::string_view bytes) {
-  Sha256 h;
-  h.update(bytes);
-  return h.finishHex();
+std::string sha256Of(std::string_view bytes) {
+  auto digest = sha256Hex(bytes);
+  EXPECT_TRUE(digest.ok()) << digest.err.message();
+  return digest.value;
 }
 
 // Downloads through WinHTTP from the local server, which stands in for GitHub: the release
@@ -80,14 +80,14 @@ class DownloadOverHttps : public ::testing::Test {
 
 TEST_F(DownloadOverHttps, RedirectedAssetWithItsDigestLandsInANewTemporaryFolder) {
   const std::string bytes = patternBytes(250000);
-  auto r = download(jsonRoute(release("redirect/bytes/250000", 250000, "sha256:" + sha256Hex(bytes))));
+  auto r = download(jsonRoute(release("redirect/bytes/250000", 250000, "sha256:" + sha256Of(bytes))));
   ASSERT_TRUE(r.ok()) << r.err.message();
   const std::string folder(dirName(r.value));
   EXPECT_EQ(std::string(baseName(r.value)), "rustdesk-1.4.2-x86_64.exe");
   EXPECT_EQ(std::string(dirName(folder)), parent);
   EXPECT_EQ(held->finalPath(), r.value);
   EXPECT_EQ(std::string(baseName(folder)).rfind("darvia-rustdesk-", 0), 0u);
-  EXPECT_EQ(held->sha256Hex().value, sha256Hex(bytes));
+  EXPECT_EQ(held->sha256Hex().value, sha256Of(bytes));
   held.reset();
   auto content = realSystem().readFile(r.value);
   ASSERT_TRUE(content.ok());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "acquire/download_files.h"
+#include "acquire/hash.h"
 #include "acquire/http_client.h"
-#include "acquire/sha256.h"
 #include "core/random.h"
 
 namespace darvia::testing {
@@ -86,11 +86,7 @@ class FakeInstallerFile final : public InstallerFile {
   }
   const std::string& path() const override { return path_; }
   const std::string& finalPath() const override { return final_; }
-  Result<std::string> sha256Hex() override {
-    Sha256 h;
-    h.update(content_);
-    return h.finishHex();
-  }
+  Result<std::string> sha256Hex() override { return darvia::sha256Hex(content_); }
   void* nativeHandle() const override { return nullptr; }
 
  private:
