@@ -100,6 +100,20 @@ TEST_F(LocalInstaller, NamesOutsideThePatternAreIgnored) {
   EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.0-x86_64.exe");
 }
 
+// A name longer than a file name can be (255 bytes) is passed over before any matching, however
+// new its version; one of exactly 255 bytes still counts.
+TEST_F(LocalInstaller, OverlongNamesAreIgnored) {
+  const auto named = [](std::size_t length) {
+    const std::string head = "rustdesk-1.0", tail = "-x86_64.exe";
+    return head + std::string(length - head.size() - tail.size(), '3') + tail;
+  };
+  add("rustdesk-1.2-x86_64.exe");
+  add(named(256));
+  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.2-x86_64.exe");
+  add(named(255));
+  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\" + named(255));
+}
+
 TEST_F(LocalInstaller, FoldersNeverCount) {
   addDir("rustdesk-9.9.9-x86_64.exe");
   add("rustdesk-1.2.3-x86_64.exe");

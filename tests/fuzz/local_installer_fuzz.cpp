@@ -71,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sys.files["C:\\Stick\\" + std::string(line)] = "MZ";
     std::smatch m;
     const std::string name(line);
-    if (std::regex_match(name, m, installerReference())) candidates.push_back(m[1].str());
+    // The program refuses names longer than a file name can be before any matching.
+    if (name.size() <= 255 && std::regex_match(name, m, installerReference())) {
+      candidates.push_back(m[1].str());
+    }
   }
   const std::string found = localInstaller(sys);
   if (candidates.empty()) {
