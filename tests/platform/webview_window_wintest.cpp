@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/system.h"
+#include "core/win_handle.h"
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "platform/bind.h"
@@ -140,6 +141,14 @@ class FakeEngine : public RuntimeInstall {
   }
   HRESULT pageMessage(const wchar_t* json, const wchar_t* source = L"about:blank") {
     return hook<HRESULT (*)(const wchar_t*, const wchar_t*)>("fakePageMessage")(json, source);
+  }
+  // 1 when the host cancelled a navigation to `uri`, 0 when it let it go ahead, -1 when nobody
+  // listened.
+  int navigationStarting(const wchar_t* uri) { return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri); }
+  // The engine's browser process, to wait on (empty when there is none).
+  win::Handle browserProcess() {
+    const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
+    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
   }
 
   static inline std::string* childReport = nullptr;
@@ -310,24 +319,97 @@ TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
   window.reset();
 }
 
-// When the loop ends (the page's dClose, the window closed) the browser is closed at once: it holds
-// files in its data folder until then, and shutdown removes the folder right after the loop.
-TEST_F(FakeEngine, TheLoopEndingClosesTheBrowserSoItsDataFolderCanGo) {
+// When the loop ends (the page's dClose, the window closed) the browser is closed at once, and the
+// end waits until its process has exited: like the real one, it holds files in its data folder a
+// little while after its control has closed, and shutdown removes the folder right after the loop.
+TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   RUN_WITH_WINDOWS();
   const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
   (void)realSystem().removeTree(win::narrow(folder));
   options.dataFolder = folder;
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  ASSERT_TRUE(browser);
   ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
-  EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the engine holds no file in its folder";
+  EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the browser holds no file in its folder";
   window->terminate();
   window->run();
   EXPECT_GE(find("close"), 0);
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
   const Error removed = realSystem().removeTree(win::narrow(folder));
   EXPECT_FALSE(removed) << removed.message();
   EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(notes.empty());
   window.reset();
+}
+
+// A browser that has not exited within the wait does not hold the program up: the end is noted for
+// the log and the program goes on (its data folder may then stay).
+TEST_F(FakeEngine, ABrowserStillRunningAfterTheWaitIsNotedAndLeftBehind) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"browser-lingers");  // exits 4 s after the close
+  options.browserExitWait = std::chrono::milliseconds(300);
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  ASSERT_TRUE(browser);
+  window->terminate();
+  window->run();
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("non è terminato entro 300ms"), std::string::npos) << notes[0];
+  window.reset();
+  EXPECT_EQ(notes.size(), 1u) << "waited again";
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 20000), WAIT_OBJECT_0);  // gone before the next test
+}
+
+// Only our own page is ever loaded: the navigation of each of our NavigateToString calls goes
+// ahead, every other one (a dropped file, a link, a script) is cancelled, before, between and after.
+TEST_F(FakeEngine, OnlyOurOwnPageNavigates) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  const wchar_t* others[] = {L"file:///C:/Users/utente/Downloads/pagina.html", L"https://example.com/",
+                             L"about:blank", L"data:text/html,x"};
+  EXPECT_EQ(navigationStarting(others[0]), 1);
+  window->setHtml("<p>uno</p>");
+  ASSERT_TRUE(pumpUntil([&] { return find("navigation about:blank") >= 0; }));
+  EXPECT_GE(find("navigation about:blank allowed"), 0);
+  for (const wchar_t* uri : others) EXPECT_EQ(navigationStarting(uri), 1) << win::narrow(uri);
+  window->setHtml("<p>due</p>");
+  ASSERT_TRUE(pumpUntil([&] { return log().back().rfind("navigation about:blank", 0) == 0; }));
+  EXPECT_EQ(log().back(), "navigation about:blank allowed");
+  for (const wchar_t* uri : others) EXPECT_EQ(navigationStarting(uri), 1) << win::narrow(uri);
+  window.reset();
+  EXPECT_GE(find("navigation unlisten 7"), 0);
+}
+
+// Files or text dragged in from outside never land in the page, also in developer mode; an engine
+// without the setting still starts.
+TEST_F(FakeEngine, ExternalDropsAreOffWhereTheEngineHasTheSetting) {
+  RUN_WITH_WINDOWS();
+  const struct {
+    const wchar_t* mode;
+    bool debug;
+    bool dropsTurnedOff;
+  } cases[] = {{L"", false, true}, {L"", true, true}, {L"older", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win::narrow(c.mode) + (c.debug ? " debug" : ""));
+    hook<void (*)()>("fakeReset")();
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
+    options.debug = c.debug;
+    auto window = createWebViewWindow(options).value;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(find("externaldrop 0") >= 0, c.dropsTurnedOff);
+    EXPECT_EQ(find("externaldrop 1"), -1);
+    EXPECT_GE(find("navigation listen"), 0);
+    window.reset();
+  }
 }
 
 // The owner destroying the window (shutdown, a failed start) cleans up and leaves no quit
