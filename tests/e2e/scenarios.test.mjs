@@ -127,7 +127,7 @@ test('the window as another program sees it', async () => {
   const [wl, wt, wr, wb] = w.work;
   assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
     `centred on the work area: window ${w.outer}, work area ${w.work}`);
-  assert.deepEqual(session.settings, { devtools: false, contextmenus: false });
+  assert.deepEqual(session.settings, { devtools: false, contextmenus: false, externaldrop: false });
   // The close button (here: another program's close request) ends it in order.
   await rig.closeWindow();
   assert.equal(await exitStatus(program), 0);

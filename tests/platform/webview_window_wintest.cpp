@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "platform/bind.h"
+#include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
 
 namespace darvia {
@@ -42,49 +43,12 @@ bool pumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// Whether this thread can make top-level windows. Under Wine without a display it cannot; then
-// the window tests run in a child of this program on a virtual desktop with Wine's null display
-// driver (windows exist, nothing is shown).
-bool windowsHere() {
-  HWND probe =
-      CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  if (probe != nullptr) DestroyWindow(probe);
-  return probe != nullptr;
-}
-
-// Runs the tests matching `filter` in a child of this program on that virtual desktop, and returns
-// the child's GoogleTest XML report (empty when it could not run). The child's output goes to ours.
-std::string runOnNullDesktop(const std::string& filter) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  const fs::path report =
-      fs::temp_directory_path() / ("darvia-host-tests-" + std::to_string(GetCurrentProcessId()) + ".xml");
-  std::error_code ec;
-  fs::remove(report, ec);
-  std::wstring command = L"explorer.exe /desktop=DarviaHostTests,1024x768,null \"" + std::wstring(exe) +
-                         L"\" --gtest_filter=" + win::wide(filter) + L" --gtest_output=xml:" +
-                         report.wstring();
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return {};
-  if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream in(report);
-  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  fs::remove(report, ec);
-  return xml;
-}
-
 // The host against the stand-in engine, installed as a per-machine runtime. Every test starts with
 // RUN_WITH_WINDOWS().
 class FakeEngine : public RuntimeInstall {
  protected:
   static void SetUpTestSuite() {
-    if (!windowsHere()) childReport = new std::string(runOnNullDesktop("FakeEngine.*"));
+    if (!testing::windowsHere()) childReport = new std::string(testing::runOnNullDesktop("FakeEngine.*"));
   }
   static void TearDownTestSuite() {
     delete childReport;
@@ -102,21 +66,7 @@ class FakeEngine : public RuntimeInstall {
   }
 
   // True when this test ran in the child on the virtual desktop: its outcome there is this test's.
-  static bool ranOnNullDesktop() {
-    if (childReport == nullptr) return false;
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const size_t at = childReport->find("<testcase name=\"" + name + "\"");
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "did not run on the virtual desktop (see the output above)";
-      return true;
-    }
-    const size_t end = childReport->find("</testcase>", at);
-    const size_t next = childReport->find("<testcase ", at + 1);
-    const std::string entry = childReport->substr(at, std::min(end, next) - at);
-    EXPECT_EQ(entry.find("<failure"), std::string::npos)
-        << "failed on the virtual desktop (see the output above)";
-    return true;
-  }
+  static bool ranOnNullDesktop() { return testing::ranOnNullDesktop(childReport); }
 
   template <class Fn>
   Fn hook(const char* name) {
