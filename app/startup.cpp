@@ -96,7 +96,8 @@ int runProgram(const StartupEnv& env) {
 
   env.forgetPassword();
   if (!dataFolder.empty()) {
-    if (Error left = env.sys.removeTree(dataFolder)) env.log.logf("cartella dati del browser non rimossa: %s", left);
+    if (Error left = env.sys.removeTree(dataFolder))
+      env.log.logf("cartella dati del browser non rimossa: %s", left);
   }
   env.log.logf("chiusura");
   view->destroy();

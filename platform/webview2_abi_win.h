@@ -3,7 +3,8 @@
 // build). Each interface lists its methods in vtable order from slot 3 (slots 0-2 are IUnknown's)
 // up to the last slot the host calls; earlier slots it never calls are placeholders, named after
 // the method with "_unused" and without parameters, which only keep the order. Slot numbers are
-// in the comments. No interface has a destructor: a virtual one would add vtable slots.
+// in the comments. No interface has a destructor: a virtual one would add vtable slots. IIDs and
+// slot orders are as Microsoft documents them and as its type library (WebView2.tlb) states them.
 #include <windows.h>
 
 #include <eventtoken.h>
@@ -118,14 +119,14 @@ struct ICoreWebView2Controller2 : ICoreWebView2Controller {
 };
 
 struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
-  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale_unused() = 0;            // 28
-  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale_unused() = 0;            // 29
+  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale_unused() = 0;               // 28
+  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale_unused() = 0;               // 29
   virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges_unused() = 0;  // 30
   virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges_unused() = 0;  // 31
-  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged_unused() = 0;     // 32
-  virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged_unused() = 0;  // 33
-  virtual HRESULT STDMETHODCALLTYPE get_BoundsMode_unused() = 0;                    // 34
-  virtual HRESULT STDMETHODCALLTYPE put_BoundsMode_unused() = 0;                    // 35
+  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged_unused() = 0;        // 32
+  virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged_unused() = 0;     // 33
+  virtual HRESULT STDMETHODCALLTYPE get_BoundsMode_unused() = 0;                       // 34
+  virtual HRESULT STDMETHODCALLTYPE put_BoundsMode_unused() = 0;                       // 35
 };
 
 struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
@@ -140,26 +141,26 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;           // 6
   virtual HRESULT STDMETHODCALLTYPE
   add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                         EventRegistrationToken* token) = 0;                                     // 7
+                         EventRegistrationToken* token) = 0;                                      // 7
   virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;  // 8
-  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading_unused() = 0;                     // 9
-  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading_unused() = 0;                  // 10
-  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged_unused() = 0;                      // 11
-  virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged_unused() = 0;                   // 12
-  virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged_unused() = 0;                     // 13
-  virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged_unused() = 0;                  // 14
-  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted_unused() = 0;                // 15
-  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted_unused() = 0;             // 16
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting_unused() = 0;            // 17
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting_unused() = 0;         // 18
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted_unused() = 0;           // 19
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted_unused() = 0;        // 20
-  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening_unused() = 0;                // 21
-  virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening_unused() = 0;             // 22
-  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested_unused() = 0;                // 23
-  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested_unused() = 0;             // 24
-  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed_unused() = 0;                      // 25
-  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed_unused() = 0;                   // 26
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading_unused() = 0;                              // 9
+  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading_unused() = 0;                           // 10
+  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged_unused() = 0;                               // 11
+  virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged_unused() = 0;                            // 12
+  virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged_unused() = 0;                              // 13
+  virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged_unused() = 0;                           // 14
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted_unused() = 0;                         // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted_unused() = 0;                      // 16
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting_unused() = 0;                     // 17
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting_unused() = 0;                  // 18
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted_unused() = 0;                    // 19
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted_unused() = 0;                 // 20
+  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening_unused() = 0;                         // 21
+  virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening_unused() = 0;                      // 22
+  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested_unused() = 0;                         // 23
+  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested_unused() = 0;                      // 24
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed_unused() = 0;                               // 25
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed_unused() = 0;                            // 26
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;     // 27
@@ -212,7 +213,7 @@ struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
 };
 
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;        // 3 (CoTaskMemFree it)
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;          // 3 (CoTaskMemFree it)
   virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated_unused() = 0;  // 4
   virtual HRESULT STDMETHODCALLTYPE get_IsRedirected_unused() = 0;     // 5
   virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders_unused() = 0;   // 6

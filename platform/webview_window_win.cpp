@@ -322,9 +322,10 @@ void WebViewWindow::awaitBrowserExit() {
   const bool ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
   browserProcess_.reset();
   if (!ended && note_) {
-    note_(format("il browser (processo %d) non è terminato entro %s dalla chiusura: la sua cartella dati "
-                 "potrebbe restare",
-                 browserProcessId_, browserExitWait_));
+    note_(
+        format("il browser (processo %d) non è terminato entro %s dalla chiusura: la sua cartella dati "
+               "potrebbe restare",
+               browserProcessId_, browserExitWait_));
   }
 }
 

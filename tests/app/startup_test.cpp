@@ -121,8 +121,8 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
 TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
   engine = false;
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(window.calls,
-            (std::vector<std::string>{std::string("fresh ") + kDataFolder, std::string("create ") + kDataFolder}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
+                                                    std::string("create ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Su questo computer manca il componente Microsoft Edge WebView2, necessario per la "
                        "finestra di installazione.\n\n"
@@ -138,8 +138,8 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
   engineFailure = Error::wrap("CreateCoreWebView2Environment non riuscito: Access denied.",
                               Error::windows(0x80070005u, "Access denied."));
   EXPECT_EQ(runProgram(env()), 1);
-  EXPECT_EQ(window.calls,
-            (std::vector<std::string>{std::string("fresh ") + kDataFolder, std::string("create ") + kDataFolder}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
+                                                    std::string("create ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
                        "Access denied. (codice 0x80070005)\n\n"
@@ -190,16 +190,18 @@ TEST_F(StartupTest, ADataFolderThatCannotBeMadeFreshStopsTheStart) {
                        "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
   log.logf("dopo la fine");  // the log is closed
   EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            kHeader, "cartella dati del browser non preparata: C:\\Temp\\DarviaAssistenza-WebView "
-                                     "non rimossa: Access denied."}));
+                            kHeader,
+                            "cartella dati del browser non preparata: C:\\Temp\\DarviaAssistenza-WebView "
+                            "non rimossa: Access denied."}));
 }
 
 // What the browser left in its folder and could not be removed is noted; the end goes on.
 TEST_F(StartupTest, ADataFolderLeftBehindIsLogged) {
   sys.removeFailure = Error::msg("file in uso");
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, "cartella dati del browser non rimossa: file in uso",
-                                                  "chiusura", "durante destroy"}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{kHeader, "cartella dati del browser non rimossa: file in uso",
+                                      "chiusura", "durante destroy"}));
 }
 
 TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {

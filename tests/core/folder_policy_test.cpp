@@ -35,7 +35,8 @@ TEST(BrowserDataFolderSddl, TheSessionUserWritesElseTheProgramsOwnUser) {
       {"S-1-5-18", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"},
       {"S-1-5-32-544", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(protectedFolderSddl(browserDataAccess(c.sessionUser, self)), c.sddl) << c.sessionUser;
+  for (const auto& c : cases)
+    EXPECT_EQ(protectedFolderSddl(browserDataAccess(c.sessionUser, self)), c.sddl) << c.sessionUser;
   EXPECT_EQ(protectedFolderSddl(browserDataAccess("", "")), "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
 }
 

@@ -32,7 +32,8 @@ inline std::string runOnNullDesktop(const std::string& filter) {
   wchar_t exe[MAX_PATH];
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   const std::filesystem::path report =
-      std::filesystem::temp_directory_path() / ("darvia-host-tests-" + std::to_string(GetCurrentProcessId()) + ".xml");
+      std::filesystem::temp_directory_path() /
+      ("darvia-host-tests-" + std::to_string(GetCurrentProcessId()) + ".xml");
   std::error_code ec;
   std::filesystem::remove(report, ec);
   std::wstring command = L"explorer.exe /desktop=DarviaHostTests,1024x768,null \"" + std::wstring(exe) +
@@ -66,7 +67,8 @@ inline bool ranOnNullDesktop(const std::string* childReport) {
   const size_t end = childReport->find("</testcase>", at);
   const size_t next = childReport->find("<testcase ", at + 1);
   const std::string entry = childReport->substr(at, std::min(end, next) - at);
-  EXPECT_EQ(entry.find("<failure"), std::string::npos) << "failed on the virtual desktop (see the output above)";
+  EXPECT_EQ(entry.find("<failure"), std::string::npos)
+      << "failed on the virtual desktop (see the output above)";
   return true;
 }
 

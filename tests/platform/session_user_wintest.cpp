@@ -38,8 +38,8 @@ TEST_F(ShellUser, IsTheOwnerOfTheShellWindowsProcessAndNobodyWithoutOne) {
   const auto setShellWindow = reinterpret_cast<SetShell>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
   ASSERT_NE(setShellWindow, nullptr);
-  HWND shell =
-      CreateWindowExW(0, L"STATIC", L"shell", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND shell = CreateWindowExW(0, L"STATIC", L"shell", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
   ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(setShellWindow(shell));
   ASSERT_EQ(GetShellWindow(), shell);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/system.h"
-#include "core/win_handle.h"
 #include "core/text.h"
 #include "core/wide_win.h"
+#include "core/win_handle.h"
 #include "platform/bind.h"
 #include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
@@ -94,7 +94,9 @@ class FakeEngine : public RuntimeInstall {
   }
   // 1 when the host cancelled a navigation to `uri`, 0 when it let it go ahead, -1 when nobody
   // listened.
-  int navigationStarting(const wchar_t* uri) { return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri); }
+  int navigationStarting(const wchar_t* uri) {
+    return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri);
+  }
   // The engine's browser process, to wait on (empty when there is none).
   win::Handle browserProcess() {
     const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
