@@ -109,7 +109,12 @@ const button = (page, name) => page.locator('#p-prow').getByRole('button', { nam
 test('the window as another program sees it', async () => {
   await rig.resetMachine();
   rig.prepareStick();
+  // A data folder left by an earlier run, or prepared by another program, is never reused.
+  const planted = path.join(await rig.dataFolder(), 'EBWebView', 'Preferences');
+  fs.mkdirSync(path.dirname(planted), { recursive: true });
+  fs.writeFileSync(planted, '{"prepared":true}');
   const { session, program, shot } = await launch('window');
+  assert.equal(fs.existsSync(planted), false, 'the prepared data folder was used');
   await shot('welcome');
   const w = await rig.probeWindow();
   assert.equal(w.title, rig.TITLE);
