@@ -73,10 +73,19 @@ int runProgram(const StartupEnv& env) {
     return 1;
   }
 
+  // At every end after this point the folder goes, never followed through a link; what cannot go
+  // is noted.
+  const auto removeDataFolder = [&] {
+    if (dataFolder.empty()) return;
+    if (Error left = env.sys.removeTree(dataFolder))
+      env.log.logf("cartella dati del browser non rimossa: %s", left);
+  };
+
   auto created = env.createWindow(dataFolder);
   if (created.err) {
     env.log.logf("avvio di WebView2 non riuscito (codice %s): %s", codeText(created.err),
                  created.err.message());
+    removeDataFolder();
     env.messageBox(engineFailedText(created.err), kBoxError);
     env.log.close();
     return 1;
@@ -84,6 +93,7 @@ int runProgram(const StartupEnv& env) {
   Window* view = created.value;
   if (view == nullptr) {
     env.log.logf("WebView2 non disponibile");
+    removeDataFolder();
     env.messageBox(noWebViewText(), kBoxError);
     env.log.close();
     return 0;
@@ -95,10 +105,7 @@ int runProgram(const StartupEnv& env) {
   view->run();
 
   env.forgetPassword();
-  if (!dataFolder.empty()) {
-    if (Error left = env.sys.removeTree(dataFolder))
-      env.log.logf("cartella dati del browser non rimossa: %s", left);
-  }
+  removeDataFolder();
   env.log.logf("chiusura");
   view->destroy();
   env.log.close();

@@ -122,7 +122,8 @@ TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
   engine = false;
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
-                                                    std::string("create ") + kDataFolder}));
+                                                    std::string("create ") + kDataFolder,
+                                                    std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Su questo computer manca il componente Microsoft Edge WebView2, necessario per la "
                        "finestra di installazione.\n\n"
@@ -139,7 +140,8 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
                               Error::windows(0x80070005u, "Access denied."));
   EXPECT_EQ(runProgram(env()), 1);
   EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
-                                                    std::string("create ") + kDataFolder}));
+                                                    std::string("create ") + kDataFolder,
+                                                    std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
                        "Access denied. (codice 0x80070005)\n\n"
