@@ -133,6 +133,11 @@ test('the window as another program sees it', async () => {
   assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
     `centred on the work area: window ${w.outer}, work area ${w.work}`);
   assert.deepEqual(session.settings, { devtools: false, contextmenus: false, externaldrop: false });
+  // A page that sends itself elsewhere (a link, a script, a dropped file) stays: the host cancels it.
+  await session.page.evaluate(() => setTimeout(() => { location.href = 'https://example.com/'; }, 0));
+  for (let i = 0; i < 100 && session.navigations.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(session.navigations, [{ uri: 'https://example.com/', cancelled: true }]);
+  await session.page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 10000 });
   // The close button (here: another program's close request) ends it in order.
   await rig.closeWindow();
   assert.equal(await exitStatus(program), 0);
