@@ -35,7 +35,8 @@ int runMain() {
       .elevated = processIsElevated,
       .firstInstance = claimSingleInstance,
       .messageBox = messageBox,
-      .createWindow = [](const std::string& dataFolder) -> Result<Window*> {
+      .freshDataFolder = freshBrowserDataFolder,
+      .createWindow = [&log](const std::string& dataFolder) -> Result<Window*> {
         WindowOptions options;
         options.dataFolder = win::wide(dataFolder);
         options.debug = false;
@@ -45,6 +46,7 @@ int runMain() {
         options.height = kContentHeight;
         options.iconResource = kIconResource;
         options.centered = true;
+        options.note = [&log](const std::string& line) { log.logf("%s", line); };
         auto window = createWebViewWindow(options);
         if (window.err) return window.err;
         return window.value.release();  // the process-wide view, never destroyed

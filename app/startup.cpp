@@ -58,17 +58,34 @@ int runProgram(const StartupEnv& env) {
   if (env.firstInstance && !env.firstInstance()) return 0;
   env.log.open();
 
-  // The browser engine creates the folder itself. Without a temporary folder the engine picks
-  // its own place and nothing is removed at the end (a relative path would name a folder in
-  // whatever the current directory is).
+  // Without a temporary folder the engine picks its own place and nothing is removed at the end (a
+  // relative path would name a folder in whatever the current directory is).
   auto temp = env.sys.tempDir();
   const std::string dataFolder =
       temp.ok() && !temp.value.empty() ? joinPath({temp.value, kDataFolderName}) : std::string();
+  // The browser never uses a folder someone else prepared, nor one reached through a link.
+  Error prepared;
+  if (!dataFolder.empty()) prepared = env.freshDataFolder(dataFolder);
+  if (prepared) {
+    env.log.logf("cartella dati del browser non preparata: %s", prepared);
+    env.messageBox(engineFailedText(prepared), kBoxError);
+    env.log.close();
+    return 1;
+  }
+
+  // At every end after this point the folder goes, never followed through a link; what cannot go
+  // is noted.
+  const auto removeDataFolder = [&] {
+    if (dataFolder.empty()) return;
+    if (Error left = env.sys.removeTree(dataFolder))
+      env.log.logf("cartella dati del browser non rimossa: %s", left);
+  };
 
   auto created = env.createWindow(dataFolder);
   if (created.err) {
     env.log.logf("avvio di WebView2 non riuscito (codice %s): %s", codeText(created.err),
                  created.err.message());
+    removeDataFolder();
     env.messageBox(engineFailedText(created.err), kBoxError);
     env.log.close();
     return 1;
@@ -76,6 +93,7 @@ int runProgram(const StartupEnv& env) {
   Window* view = created.value;
   if (view == nullptr) {
     env.log.logf("WebView2 non disponibile");
+    removeDataFolder();
     env.messageBox(noWebViewText(), kBoxError);
     env.log.close();
     return 0;
@@ -87,7 +105,7 @@ int runProgram(const StartupEnv& env) {
   view->run();
 
   env.forgetPassword();
-  if (!dataFolder.empty()) (void)env.sys.removeTree(dataFolder);  // whatever is left stays
+  removeDataFolder();
   env.log.logf("chiusura");
   view->destroy();
   env.log.close();

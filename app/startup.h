@@ -1,7 +1,8 @@
 #pragma once
-// The program's start-up and shutdown, in order: the elevation check, the log, the window, its
-// size, the host functions, the page, the message loop; then the password is forgotten, the
-// browser's data folder removed, the end logged, the window destroyed and the log closed.
+// The program's start-up and shutdown, in order: the elevation check, the log, the browser's data
+// folder made fresh, the window, its size, the host functions, the page, the message loop; then
+// the password is forgotten, the browser's data folder removed, the end logged, the window
+// destroyed and the log closed.
 // Everything runs on the main thread, which is the window's UI thread. The Windows pieces come in
 // through StartupEnv (wired in app/main_win.cpp).
 #include <cstdint>
@@ -39,6 +40,10 @@ struct StartupEnv {
   std::function<bool()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
+  // Makes the browser's data folder fresh: what an earlier run or another program left at that
+  // path is removed, links removed as links and never followed, and the folder is created new with
+  // its own access list. An error when that cannot be done.
+  std::function<Error(const std::string& dataFolder)> freshDataFolder;
   // The window, with the browser's data folder; null when no usable WebView2 runtime is there, an
   // error (with the engine's code) when the engine failed while starting. The window lives as long
   // as the process: background tasks may reach it until the end.

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include "app/startup.h"
+#include "core/folder_policy.h"
+#include "core/secure_folder_win.h"
 #include "core/sysdll_win.h"
 #include "core/wide_win.h"
 #include "core/win_handle.h"
+#include "platform/session_user_win.h"
 
 namespace darvia {
 
@@ -16,6 +19,13 @@ bool processIsElevated() {
   DWORD got = 0;
   if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &got)) return false;
   return got == 4 && elevation.TokenIsElevated != 0;
+}
+
+Error freshBrowserDataFolder(const std::string& path) {
+  auto folder = win::toWide(path);
+  if (!folder.ok()) return folder.err;
+  return win::createFreshProtectedFolder(folder.value,
+                                         browserDataAccess(win::shellUserSid(), win::processUserSid()));
 }
 
 void messageBox(std::string_view text, std::uint32_t flags) {

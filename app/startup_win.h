@@ -1,7 +1,10 @@
 #pragma once
 // The Windows pieces of start-up (app/startup.h).
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "core/error.h"
 
 namespace darvia {
 
@@ -12,5 +15,10 @@ bool processIsElevated();
 // A modal message box with no owner window, the program's title as caption, the text and the
 // style flags (as MessageBoxW takes them). Returns when the user dismisses it.
 void messageBox(std::string_view text, std::uint32_t flags);
+
+// Makes the browser's data folder fresh (StartupEnv::freshDataFolder) with an access list of
+// SYSTEM and Administrators and, to read, write and delete, the user at the screen (the owner of
+// the shell's process; the program's own user when there is no shell).
+Error freshBrowserDataFolder(const std::string& path);
 
 }  // namespace darvia

@@ -24,6 +24,13 @@ std::string protectedFolderSddl(const FolderAccess& access) {
   return sddl;
 }
 
+FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view self) {
+  const std::string_view user = sessionUser.empty() ? self : sessionUser;
+  FolderAccess access;
+  if (!user.empty() && user != kSystem && user != kAdministrators) access.modifiers.emplace_back(user);
+  return access;
+}
+
 bool trustedOwner(std::string_view owner, std::string_view self, bool ownersKept) {
   if (owner == kSystem || owner == kAdministrators || owner == kTrustedInstaller) return true;
   return !ownersKept && !owner.empty() && owner == self;

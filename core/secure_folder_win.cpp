@@ -31,6 +31,12 @@ std::size_t firstComponent(const std::wstring& path) {
   return start;
 }
 
+// The path without its last component (C:\a\b gives C:\a).
+std::wstring parentOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
 struct SecurityDescriptor {
   LocalMem memory;
   PSECURITY_DESCRIPTOR get() const { return memory.get(); }
@@ -129,6 +135,17 @@ Error createProtectedFolder(const std::wstring& path, const FolderAccess& access
   SECURITY_ATTRIBUTES sa{sizeof sa, sd.value.get(), FALSE};
   if (!CreateDirectoryW(path.c_str(), &sa)) return lastWindowsError();
   return {};
+}
+
+Error createFreshProtectedFolder(const std::wstring& path, const FolderAccess& access) {
+  if (Error e = refuseReparsePoints(parentOf(path))) return e;  // a link at the end itself is removed
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (Error e = removeTreeNoFollow(path)) return errorf("%s non rimossa: %w", narrow(path), e);
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+    return lastWindowsError();
+  }
+  return createProtectedFolder(path, access);
 }
 
 Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {

@@ -22,6 +22,11 @@ Error refuseReparsePoints(const std::wstring& path);
 // (nothing inherited from the parent), owned by Administrators. Refuses a reparse point on the way.
 Error createProtectedFolder(const std::wstring& path, const FolderAccess& access);
 
+// Makes the folder fresh: whatever is at the path (an earlier run's folder with its content, one a
+// program of the user prepared, a link) is removed as removeTreeNoFollow does, never followed; then
+// the folder is created new as createProtectedFolder does. An error when anything is left.
+Error createFreshProtectedFolder(const std::wstring& path, const FolderAccess& access);
+
 // A folder that only administrators own: created as createProtectedFolder when missing. An existing
 // one is taken only when it is a real folder (not a reparse point) owned by SYSTEM, Administrators
 // or TrustedInstaller (trustedOwner); its access list is then set again to the protected one.

@@ -3,7 +3,8 @@
 // build). Each interface lists its methods in vtable order from slot 3 (slots 0-2 are IUnknown's)
 // up to the last slot the host calls; earlier slots it never calls are placeholders, named after
 // the method with "_unused" and without parameters, which only keep the order. Slot numbers are
-// in the comments. No interface has a destructor: a virtual one would add vtable slots.
+// in the comments. No interface has a destructor: a virtual one would add vtable slots. IIDs and
+// slot orders are as Microsoft documents them and as its type library (WebView2.tlb) states them.
 #include <windows.h>
 
 #include <eventtoken.h>
@@ -16,6 +17,7 @@ namespace darvia::webview2 {
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 
@@ -25,12 +27,19 @@ inline constexpr IID IID_ICoreWebView2Controller = {
     0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
 inline constexpr IID IID_ICoreWebView2 = {
     0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
+// Newer controllers (the value as Microsoft's type library, WebView2.tlb, gives it).
+inline constexpr IID IID_ICoreWebView2Controller4 = {
+    0x97d418d5, 0xa426, 0x4e49, {0xa1, 0x51, 0xe1, 0xa1, 0x0f, 0x32, 0x7d, 0x9e}};
 inline constexpr IID IID_ICoreWebView2Settings = {
     0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
 inline constexpr IID IID_ICoreWebView2Settings3 = {
     0xfdb5ab74, 0xaf33, 0x4854, {0x84, 0xf0, 0x0a, 0x63, 0x1d, 0xeb, 0x5e, 0xba}};
 inline constexpr IID IID_ICoreWebView2WebMessageReceivedEventArgs = {
     0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
+inline constexpr IID IID_ICoreWebView2NavigationStartingEventArgs = {
+    0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+inline constexpr IID IID_ICoreWebView2NavigationStartingEventHandler = {
+    0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 inline constexpr IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
 inline constexpr IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
@@ -64,6 +73,9 @@ using ICoreWebView2CreateCoreWebView2ControllerCompletedHandler =
 using ICoreWebView2WebMessageReceivedEventHandler =
     HandlerInterface<IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                      ICoreWebView2WebMessageReceivedEventArgs*>;
+using ICoreWebView2NavigationStartingEventHandler =
+    HandlerInterface<IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                     ICoreWebView2NavigationStartingEventArgs*>;
 using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler =
     HandlerInterface<IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 using ICoreWebView2ExecuteScriptCompletedHandler =
@@ -100,31 +112,55 @@ struct ICoreWebView2Controller : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;  // 25
 };
 
+// Newer engines only: ask for ICoreWebView2Controller4 with QueryInterface.
+struct ICoreWebView2Controller2 : ICoreWebView2Controller {
+  virtual HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor_unused() = 0;  // 26
+  virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor_unused() = 0;  // 27
+};
+
+struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
+  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale_unused() = 0;               // 28
+  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale_unused() = 0;               // 29
+  virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges_unused() = 0;  // 30
+  virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges_unused() = 0;  // 31
+  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged_unused() = 0;        // 32
+  virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged_unused() = 0;     // 33
+  virtual HRESULT STDMETHODCALLTYPE get_BoundsMode_unused() = 0;                       // 34
+  virtual HRESULT STDMETHODCALLTYPE put_BoundsMode_unused() = 0;                       // 35
+};
+
+struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
+  virtual HRESULT STDMETHODCALLTYPE get_AllowExternalDrop_unused() = 0;     // 36
+  virtual HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) = 0;  // 37
+};
+
 struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;  // 3
   virtual HRESULT STDMETHODCALLTYPE get_Source_unused() = 0;                             // 4
   virtual HRESULT STDMETHODCALLTYPE Navigate_unused() = 0;                               // 5
   virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;           // 6
-  virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting_unused() = 0;                 // 7
-  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting_unused() = 0;              // 8
-  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading_unused() = 0;                     // 9
-  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading_unused() = 0;                  // 10
-  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged_unused() = 0;                      // 11
-  virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged_unused() = 0;                   // 12
-  virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged_unused() = 0;                     // 13
-  virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged_unused() = 0;                  // 14
-  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted_unused() = 0;                // 15
-  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted_unused() = 0;             // 16
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting_unused() = 0;            // 17
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting_unused() = 0;         // 18
-  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted_unused() = 0;           // 19
-  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted_unused() = 0;        // 20
-  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening_unused() = 0;                // 21
-  virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening_unused() = 0;             // 22
-  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested_unused() = 0;                // 23
-  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested_unused() = 0;             // 24
-  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed_unused() = 0;                      // 25
-  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed_unused() = 0;                   // 26
+  virtual HRESULT STDMETHODCALLTYPE
+  add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                         EventRegistrationToken* token) = 0;                                      // 7
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE add_ContentLoading_unused() = 0;                              // 9
+  virtual HRESULT STDMETHODCALLTYPE remove_ContentLoading_unused() = 0;                           // 10
+  virtual HRESULT STDMETHODCALLTYPE add_SourceChanged_unused() = 0;                               // 11
+  virtual HRESULT STDMETHODCALLTYPE remove_SourceChanged_unused() = 0;                            // 12
+  virtual HRESULT STDMETHODCALLTYPE add_HistoryChanged_unused() = 0;                              // 13
+  virtual HRESULT STDMETHODCALLTYPE remove_HistoryChanged_unused() = 0;                           // 14
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted_unused() = 0;                         // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted_unused() = 0;                      // 16
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting_unused() = 0;                     // 17
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting_unused() = 0;                  // 18
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationCompleted_unused() = 0;                    // 19
+  virtual HRESULT STDMETHODCALLTYPE remove_FrameNavigationCompleted_unused() = 0;                 // 20
+  virtual HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening_unused() = 0;                         // 21
+  virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening_unused() = 0;                      // 22
+  virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested_unused() = 0;                         // 23
+  virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested_unused() = 0;                      // 24
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed_unused() = 0;                               // 25
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed_unused() = 0;                            // 26
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;     // 27
@@ -140,6 +176,8 @@ struct ICoreWebView2 : IUnknown {
   add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                          EventRegistrationToken* token) = 0;                                      // 34
   virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) = 0;  // 35
+  virtual HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod_unused() = 0;                      // 36
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) = 0;                      // 37
 };
 
 struct ICoreWebView2Settings : IUnknown {
@@ -172,6 +210,15 @@ struct ICoreWebView2Settings2 : ICoreWebView2Settings {
 struct ICoreWebView2Settings3 : ICoreWebView2Settings2 {
   virtual HRESULT STDMETHODCALLTYPE get_AreBrowserAcceleratorKeysEnabled_unused() = 0;       // 23
   virtual HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) = 0;  // 24
+};
+
+struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;          // 3 (CoTaskMemFree it)
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated_unused() = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE get_IsRedirected_unused() = 0;     // 5
+  virtual HRESULT STDMETHODCALLTYPE get_RequestHeaders_unused() = 0;   // 6
+  virtual HRESULT STDMETHODCALLTYPE get_Cancel_unused() = 0;           // 7
+  virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;       // 8
 };
 
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {

@@ -2,6 +2,8 @@
 // The WebView2 window host: creates the program's one window, whose client area is a WebView2
 // control, as a Window (platform/window.h). Runs on the UI thread, which it makes a
 // single-threaded COM apartment.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,11 @@ struct WindowOptions {
   int width = 540, height = 640;  // client area at creation
   int iconResource = 2;           // large and small window icon, from the executable's resources
   bool centered = true;           // on the screen
+  // When the loop has ended, how long to wait for the browser's process to exit (it holds files in
+  // the data folder until then) before the program goes on.
+  std::chrono::milliseconds browserExitWait{5000};
+  // Lines for the program's log (what went wrong at the end); may be empty.
+  std::function<void(const std::string&)> note;
 };
 
 // Makes and shows the window and returns once the control is ready, pumping the thread's messages

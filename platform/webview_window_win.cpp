@@ -9,6 +9,7 @@
 #include "core/win_error.h"
 #include "platform/call_protocol.h"
 #include "platform/com_handler_win.h"
+#include "platform/process_exit_win.h"
 
 namespace darvia::win {
 
@@ -64,7 +65,10 @@ void setIcons(HWND hwnd, int resource) {
 }  // namespace
 
 WebViewWindow::WebViewWindow(const WindowOptions& options)
-    : debug_(options.debug), autoFocus_(options.autoFocus) {
+    : debug_(options.debug),
+      autoFocus_(options.autoFocus),
+      browserExitWait_(options.browserExitWait),
+      note_(options.note) {
   if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
   const SIZE size = outerSize(nullptr, options.width, options.height, kStyle);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
@@ -85,6 +89,7 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
 WebViewWindow::~WebViewWindow() {
   alive_.reset();
   teardown();
+  awaitBrowserExit();
   dispatcher_.setTarget(nullptr);
   if (hwnd_ != nullptr) {
     // Destroyed by its owner, not closed by the user: no quit message for a loop.
@@ -157,14 +162,20 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
       return engineError("put_AreBrowserAcceleratorKeysEnabled", hr);
     }
   }
-  // Listening before any page is loaded: no call of the first page is missed.
-  auto onMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
-      whileAlive([](WebViewWindow& self, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-        self.onWebMessage(args);
-      }));
-  hr = webview->add_WebMessageReceived(onMessage.Get(), &messageToken_);
-  if (FAILED(hr)) return engineError("add_WebMessageReceived", hr);
-  listening_ = true;
+  // Nothing dragged in from outside lands in the page (older engines have no such setting).
+  ComPtr<ICoreWebView2Controller4> controller4;
+  if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller4,
+                                           reinterpret_cast<void**>(controller4.ReleaseAndGetAddressOf()))) &&
+      controller4 && FAILED(hr = controller4->put_AllowExternalDrop(FALSE))) {
+    return engineError("put_AllowExternalDrop", hr);
+  }
+  if (Error e = listen(webview.Get())) return e;
+  // The browser's process keeps files in the data folder until it has exited: the end waits for it.
+  UINT32 browser = 0;
+  if (SUCCEEDED(webview->get_BrowserProcessId(&browser))) {
+    browserProcess_ = openProcessToAwait(browser);
+    browserProcessId_ = browser;
+  }
   environment_ = std::move(environment);
   controller_ = std::move(controller);
   webview_ = std::move(webview);
@@ -172,6 +183,38 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
   fitController();
   if (autoFocus_ && GetForegroundWindow() == hwnd_) controller_->MoveFocus(MoveFocusReason::Programmatic);
   return {};
+}
+
+Error WebViewWindow::listen(ICoreWebView2* webview) {
+  // Both before any page is loaded: no navigation slips through, no call of the first page is
+  // missed. A navigation announced after this window is gone is cancelled too.
+  auto onNavigation = makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+      [life = std::weak_ptr<WebViewWindow*>(alive_)](ICoreWebView2*,
+                                                     ICoreWebView2NavigationStartingEventArgs* args) {
+        if (auto self = life.lock()) {
+          (*self)->onNavigationStarting(args);
+        } else if (args != nullptr) {
+          args->put_Cancel(TRUE);
+        }
+      });
+  HRESULT hr = webview->add_NavigationStarting(onNavigation.Get(), &navigationToken_);
+  if (FAILED(hr)) return engineError("add_NavigationStarting", hr);
+  auto onMessage = makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+      whileAlive([](WebViewWindow& self, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        self.onWebMessage(args);
+      }));
+  hr = webview->add_WebMessageReceived(onMessage.Get(), &messageToken_);
+  if (FAILED(hr)) {
+    webview->remove_NavigationStarting(navigationToken_);
+    return engineError("add_WebMessageReceived", hr);
+  }
+  filtering_ = true;
+  listening_ = true;
+  return {};
+}
+
+void WebViewWindow::onNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+  if (args != nullptr && !navigation_.allow()) args->put_Cancel(TRUE);
 }
 
 void WebViewWindow::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -217,7 +260,9 @@ void WebViewWindow::setHtml(const std::string& html) {
 
 void WebViewWindow::navigate(const std::string& html) {
   auto text = toWide(html);
-  if (webview_ && text.ok()) webview_->NavigateToString(text.value.c_str());
+  if (!webview_ || !text.ok()) return;
+  navigation_.ownNavigationRequested();
+  if (FAILED(webview_->NavigateToString(text.value.c_str()))) navigation_.ownNavigationDropped();
 }
 
 void WebViewWindow::eval(const std::string& script) {
@@ -253,6 +298,7 @@ void WebViewWindow::run() {
   }
   // The page is done with: the browser closes now, so that its data folder is free to go.
   teardown();
+  awaitBrowserExit();
 }
 
 void WebViewWindow::fitController() {
@@ -263,10 +309,24 @@ void WebViewWindow::fitController() {
 void WebViewWindow::teardown() {
   if (listening_) webview_->remove_WebMessageReceived(messageToken_);
   listening_ = false;
+  if (filtering_) webview_->remove_NavigationStarting(navigationToken_);
+  filtering_ = false;
   if (controller_) controller_->Close();
   webview_.Reset();
   controller_.Reset();
   environment_.Reset();
+}
+
+void WebViewWindow::awaitBrowserExit() {
+  if (!browserProcess_) return;
+  const bool ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
+  browserProcess_.reset();
+  if (!ended && note_) {
+    note_(
+        format("il browser (processo %d) non è terminato entro %s dalla chiusura: la sua cartella dati "
+               "potrebbe restare",
+               browserProcessId_, browserExitWait_));
+  }
 }
 
 }  // namespace darvia::win

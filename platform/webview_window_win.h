@@ -10,8 +10,10 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/win_handle.h"
 #include "platform/bound_functions.h"
 #include "platform/document_gate.h"
+#include "platform/navigation_gate.h"
 #include "platform/webview2_abi_win.h"
 #include "platform/webview_host_win.h"
 #include "platform/window_dispatcher_win.h"
@@ -77,11 +79,14 @@ class WebViewWindow final : public Window {
     };
   }
 
+  Error listen(webview2::ICoreWebView2* webview);
+  void onNavigationStarting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void onWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void onScriptSettled();
   void navigate(const std::string& html);
   void fitController();
   void teardown();
+  void awaitBrowserExit();
 
   ComApartment apartment_;  // first member: released last, after every COM pointer below
   HWND hwnd_ = nullptr;
@@ -92,6 +97,13 @@ class WebViewWindow final : public Window {
   ComPtr<webview2::ICoreWebView2> webview_;
   EventRegistrationToken messageToken_{};
   bool listening_ = false;
+  EventRegistrationToken navigationToken_{};
+  bool filtering_ = false;
+  NavigationGate navigation_;
+  Handle browserProcess_;  // waited on, once the control has closed
+  DWORD browserProcessId_ = 0;
+  std::chrono::milliseconds browserExitWait_;
+  std::function<void(const std::string&)> note_;
   BoundFunctions functions_;
   DocumentGate gate_;
   WindowDispatcher dispatcher_;

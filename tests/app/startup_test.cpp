@@ -20,8 +20,10 @@ class TimelineSystem : public FakeSystem {
  public:
   std::vector<std::string>* timeline = nullptr;
   bool noTemp = false;
+  Error removeFailure;
   Error removeTree(std::string_view path) override {
     timeline->push_back("removeTree " + std::string(path));
+    if (removeFailure) return removeFailure;
     return FakeSystem::removeTree(path);
   }
   Result<std::string> tempDir() override {
@@ -48,6 +50,10 @@ class StartupTest : public ::testing::Test {
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
             },
+        .freshDataFolder = [this](const std::string& dataFolder) -> Error {
+          window.calls.push_back("fresh " + dataFolder);
+          return freshFailure;
+        },
         .createWindow = [this](const std::string& dataFolder) -> Result<Window*> {
           window.calls.push_back("create " + dataFolder);
           if (engineFailure) return engineFailure;
@@ -85,6 +91,7 @@ class StartupTest : public ::testing::Test {
   bool first = true;
   bool engine = true;
   Error engineFailure;
+  Error freshFailure;
   std::vector<std::string> boxes;
 };
 
@@ -114,7 +121,9 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
 TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
   engine = false;
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("create ") + kDataFolder});
+  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
+                                                    std::string("create ") + kDataFolder,
+                                                    std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Su questo computer manca il componente Microsoft Edge WebView2, necessario per la "
                        "finestra di installazione.\n\n"
@@ -130,7 +139,9 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
   engineFailure = Error::wrap("CreateCoreWebView2Environment non riuscito: Access denied.",
                               Error::windows(0x80070005u, "Access denied."));
   EXPECT_EQ(runProgram(env()), 1);
-  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("create ") + kDataFolder});
+  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
+                                                    std::string("create ") + kDataFolder,
+                                                    std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
                        "Access denied. (codice 0x80070005)\n\n"
@@ -149,6 +160,7 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   };
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{
+                              std::string("fresh ") + kDataFolder,
                               std::string("create ") + kDataFolder,
                               "fit 540x640",
                               "bind host functions",
@@ -164,6 +176,34 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   log.logf("dopo la fine");  // the log is closed after the window
   EXPECT_EQ(logLines(),
             (std::vector<std::string>{kHeader, "durante il ciclo", "chiusura", "durante destroy"}));
+}
+
+// The browser never starts on a data folder that could not be made fresh (something left there
+// that cannot be removed, a link on the way): the reason is logged and shown, the exit status
+// says it failed.
+TEST_F(StartupTest, ADataFolderThatCannotBeMadeFreshStopsTheStart) {
+  freshFailure = Error::wrap("C:\\Temp\\DarviaAssistenza-WebView non rimossa: Access denied.",
+                             Error::windows(0x80070005u, "Access denied."));
+  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("fresh ") + kDataFolder});
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
+                       "Access denied. (codice 0x80070005)\n\n"
+                       "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
+  log.logf("dopo la fine");  // the log is closed
+  EXPECT_EQ(logLines(), (std::vector<std::string>{
+                            kHeader,
+                            "cartella dati del browser non preparata: C:\\Temp\\DarviaAssistenza-WebView "
+                            "non rimossa: Access denied."}));
+}
+
+// What the browser left in its folder and could not be removed is noted; the end goes on.
+TEST_F(StartupTest, ADataFolderLeftBehindIsLogged) {
+  sys.removeFailure = Error::msg("file in uso");
+  EXPECT_EQ(runProgram(env()), 0);
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{kHeader, "cartella dati del browser non rimossa: file in uso",
+                                      "chiusura", "durante destroy"}));
 }
 
 TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {

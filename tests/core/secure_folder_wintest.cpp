@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/folder_policy.h"
+
 #include "core/system.h"
 #include "core/text.h"
 #include "core/wide_win.h"
@@ -136,6 +140,60 @@ TEST(FinalPath, IsTheDrivePathWithoutPrefix) {
 TEST(Owners, WellKnownAdministratorsAccountsAndTheProcessUser) {
   EXPECT_EQ(win::processUserSid().rfind("S-1-5-", 0), 0u);
   EXPECT_FALSE(win::ownersKept()) << "these tests run under Wine";
+}
+
+std::vector<std::wstring> namesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return names;
+}
+
+// The browser's data folder at start-up: never reused with what an earlier run, or a program of the
+// user, left in it; made new when missing.
+TEST_F(SecureFolder, FreshFolderReplacesWhateverWasThere) {
+  const std::wstring folder = base + L"\\DarviaAssistenza-WebView";
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((folder + L"\\EBWebView").c_str(), nullptr));
+  ASSERT_TRUE(writeFile(folder + L"\\EBWebView\\Local State", "{\"prepared\":true}"));
+  ASSERT_TRUE(writeFile(folder + L"\\readonly.txt", "r"));
+  ASSERT_TRUE(SetFileAttributesW((folder + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  const Error made = win::createFreshProtectedFolder(folder, browserDataAccess("", win::processUserSid()));
+  EXPECT_FALSE(made) << made.message();
+  const DWORD attrs = GetFileAttributesW(folder.c_str());
+  ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attrs & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_TRUE(namesIn(folder).empty()) << "content left from before";
+
+  const std::wstring missing = base + L"\\new";
+  EXPECT_FALSE(win::createFreshProtectedFolder(missing, {}));
+  EXPECT_TRUE(exists(missing));
+}
+
+// A data folder that is a link is never followed: its target keeps its content and gets nothing
+// new. (Windows removes the link itself and makes the folder; Wine cannot remove a link, so there
+// the call fails and the link stays.) A link on the way is refused before anything is touched.
+TEST_F(SecureFolder, FreshFolderNeverGoesThroughALink) {
+  const std::wstring top = link(L"DarviaAssistenza-WebView", victim);
+  const Error made = win::createFreshProtectedFolder(top, {});
+  EXPECT_TRUE(exists(keep)) << "the link's target was emptied";
+  EXPECT_EQ(namesIn(victim), std::vector<std::wstring>{L"keep.txt"});
+  if (!made) {
+    EXPECT_FALSE(GetFileAttributesW(top.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+
+  const std::wstring through = link(L"Temp", victim);
+  const Error refused = win::createFreshProtectedFolder(through + L"\\DarviaAssistenza-WebView", {});
+  EXPECT_TRUE(refused);
+  EXPECT_NE(refused.message().find("reparse point"), std::string::npos) << refused.message();
+  EXPECT_EQ(namesIn(victim), std::vector<std::wstring>{L"keep.txt"});
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // context): document-created scripts become init scripts, NavigateToString loads the text as the
 // document, ExecuteScript runs in the page and its JSON result goes back, controller bounds set the
 // viewport, and window.chrome.webview.postMessage from the page reaches the engine as a web message.
-// Requests are handled one at a time, in the order the host made them.
+// A navigation the page starts itself (a link, a script) is put to the engine, which asks the host
+// (NavigationStarting); nothing reaches a network either way. Requests are handled one at a time,
+// in the order the host made them.
 import { EventEmitter } from 'node:events';
 import { createRequire } from 'node:module';
 import net from 'node:net';
@@ -69,6 +71,9 @@ export class Session extends EventEmitter {
     this.scriptErrors = [];
     this.pageErrors = [];
     this.faults = []; // requests the driver could not carry out
+    this.navigations = []; // navigations the page started: {uri, cancelled} as the engine answered
+    this.navigationAnswers = new Map(); // id → resolve
+    this.nextNavigation = 1;
     this.on('fault', (err) => this.faults.push(String(err)));
     this.closed = false; // the host closed the control
     this.ended = false; // the engine's process went away
@@ -154,7 +159,30 @@ export class Session extends EventEmitter {
         this.closed = true;
         this.emit('closed');
         return;
+      case 'navigationDecision': {
+        const answer = this.navigationAnswers.get(m.id);
+        this.navigationAnswers.delete(m.id);
+        answer?.(m.cancelled === true);
+        return;
+      }
     }
+  }
+
+  // Puts a navigation the page started to the engine: true when the host cancelled it, null when
+  // no answer came.
+  #askNavigation(uri) {
+    const id = this.nextNavigation++;
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        this.navigationAnswers.delete(id);
+        resolve(null);
+      }, 10000);
+      this.navigationAnswers.set(id, (cancelled) => {
+        clearTimeout(timer);
+        resolve(cancelled);
+      });
+      this.#send({ op: 'navigation', id, uri });
+    });
   }
 
   async #open() {
@@ -163,8 +191,21 @@ export class Session extends EventEmitter {
       deviceScaleFactor: 1,
       serviceWorkers: 'block',
     });
-    // The page is text from the host: nothing may reach a network.
-    await this.context.route('**/*', (route) => route.abort());
+    // The page is text from the host: nothing may reach a network. A navigation of the page's own
+    // (the host's text arrives as a data: address, which is not routed) is put to the engine first.
+    await this.context.route('**/*', async (route) => {
+      const request = route.request();
+      if (request.isNavigationRequest() && this.page && request.frame() === this.page.mainFrame()) {
+        const cancelled = await this.#askNavigation(request.url());
+        this.navigations.push({ uri: request.url(), cancelled });
+        this.emit('navigation', { uri: request.url(), cancelled });
+        // Cancelled: the page stays as it is (an aborted navigation commits nothing). Allowed: it
+        // goes ahead, to the error page of a network that is not there.
+        await route.abort(cancelled ? 'aborted' : 'failed');
+        return;
+      }
+      await route.abort();
+    });
     this.page = await this.context.newPage();
     this.page.on('pageerror', (err) => this.pageErrors.push(String(err)));
     await this.page.exposeBinding('__darviaWebViewPost', (_source, text) => {

@@ -109,7 +109,12 @@ const button = (page, name) => page.locator('#p-prow').getByRole('button', { nam
 test('the window as another program sees it', async () => {
   await rig.resetMachine();
   rig.prepareStick();
+  // A data folder left by an earlier run, or prepared by another program, is never reused.
+  const planted = path.join(await rig.dataFolder(), 'EBWebView', 'Preferences');
+  fs.mkdirSync(path.dirname(planted), { recursive: true });
+  fs.writeFileSync(planted, '{"prepared":true}');
   const { session, program, shot } = await launch('window');
+  assert.equal(fs.existsSync(planted), false, 'the prepared data folder was used');
   await shot('welcome');
   const w = await rig.probeWindow();
   assert.equal(w.title, rig.TITLE);
@@ -127,7 +132,12 @@ test('the window as another program sees it', async () => {
   const [wl, wt, wr, wb] = w.work;
   assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
     `centred on the work area: window ${w.outer}, work area ${w.work}`);
-  assert.deepEqual(session.settings, { devtools: false, contextmenus: false });
+  assert.deepEqual(session.settings, { devtools: false, contextmenus: false, externaldrop: false });
+  // A page that sends itself elsewhere (a link, a script, a dropped file) stays: the host cancels it.
+  await session.page.evaluate(() => setTimeout(() => { location.href = 'https://example.com/'; }, 0));
+  for (let i = 0; i < 100 && session.navigations.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(session.navigations, [{ uri: 'https://example.com/', cancelled: true }]);
+  await session.page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 10000 });
   // The close button (here: another program's close request) ends it in order.
   await rig.closeWindow();
   assert.equal(await exitStatus(program), 0);

@@ -15,7 +15,9 @@
 #include "core/system.h"
 #include "core/text.h"
 #include "core/wide_win.h"
+#include "core/win_handle.h"
 #include "platform/bind.h"
+#include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
 
 namespace darvia {
@@ -41,49 +43,12 @@ bool pumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
-// Whether this thread can make top-level windows. Under Wine without a display it cannot; then
-// the window tests run in a child of this program on a virtual desktop with Wine's null display
-// driver (windows exist, nothing is shown).
-bool windowsHere() {
-  HWND probe =
-      CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  if (probe != nullptr) DestroyWindow(probe);
-  return probe != nullptr;
-}
-
-// Runs the tests matching `filter` in a child of this program on that virtual desktop, and returns
-// the child's GoogleTest XML report (empty when it could not run). The child's output goes to ours.
-std::string runOnNullDesktop(const std::string& filter) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  const fs::path report =
-      fs::temp_directory_path() / ("darvia-host-tests-" + std::to_string(GetCurrentProcessId()) + ".xml");
-  std::error_code ec;
-  fs::remove(report, ec);
-  std::wstring command = L"explorer.exe /desktop=DarviaHostTests,1024x768,null \"" + std::wstring(exe) +
-                         L"\" --gtest_filter=" + win::wide(filter) + L" --gtest_output=xml:" +
-                         report.wstring();
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return {};
-  if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream in(report);
-  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  fs::remove(report, ec);
-  return xml;
-}
-
 // The host against the stand-in engine, installed as a per-machine runtime. Every test starts with
 // RUN_WITH_WINDOWS().
 class FakeEngine : public RuntimeInstall {
  protected:
   static void SetUpTestSuite() {
-    if (!windowsHere()) childReport = new std::string(runOnNullDesktop("FakeEngine.*"));
+    if (!testing::windowsHere()) childReport = new std::string(testing::runOnNullDesktop("FakeEngine.*"));
   }
   static void TearDownTestSuite() {
     delete childReport;
@@ -101,21 +66,7 @@ class FakeEngine : public RuntimeInstall {
   }
 
   // True when this test ran in the child on the virtual desktop: its outcome there is this test's.
-  static bool ranOnNullDesktop() {
-    if (childReport == nullptr) return false;
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const size_t at = childReport->find("<testcase name=\"" + name + "\"");
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "did not run on the virtual desktop (see the output above)";
-      return true;
-    }
-    const size_t end = childReport->find("</testcase>", at);
-    const size_t next = childReport->find("<testcase ", at + 1);
-    const std::string entry = childReport->substr(at, std::min(end, next) - at);
-    EXPECT_EQ(entry.find("<failure"), std::string::npos)
-        << "failed on the virtual desktop (see the output above)";
-    return true;
-  }
+  static bool ranOnNullDesktop() { return testing::ranOnNullDesktop(childReport); }
 
   template <class Fn>
   Fn hook(const char* name) {
@@ -140,6 +91,16 @@ class FakeEngine : public RuntimeInstall {
   }
   HRESULT pageMessage(const wchar_t* json, const wchar_t* source = L"about:blank") {
     return hook<HRESULT (*)(const wchar_t*, const wchar_t*)>("fakePageMessage")(json, source);
+  }
+  // 1 when the host cancelled a navigation to `uri`, 0 when it let it go ahead, -1 when nobody
+  // listened.
+  int navigationStarting(const wchar_t* uri) {
+    return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri);
+  }
+  // The engine's browser process, to wait on (empty when there is none).
+  win::Handle browserProcess() {
+    const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
+    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
   }
 
   static inline std::string* childReport = nullptr;
@@ -310,24 +271,97 @@ TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
   window.reset();
 }
 
-// When the loop ends (the page's dClose, the window closed) the browser is closed at once: it holds
-// files in its data folder until then, and shutdown removes the folder right after the loop.
-TEST_F(FakeEngine, TheLoopEndingClosesTheBrowserSoItsDataFolderCanGo) {
+// When the loop ends (the page's dClose, the window closed) the browser is closed at once, and the
+// end waits until its process has exited: like the real one, it holds files in its data folder a
+// little while after its control has closed, and shutdown removes the folder right after the loop.
+TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   RUN_WITH_WINDOWS();
   const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
   (void)realSystem().removeTree(win::narrow(folder));
   options.dataFolder = folder;
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  ASSERT_TRUE(browser);
   ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
-  EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the engine holds no file in its folder";
+  EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the browser holds no file in its folder";
   window->terminate();
   window->run();
   EXPECT_GE(find("close"), 0);
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
   const Error removed = realSystem().removeTree(win::narrow(folder));
   EXPECT_FALSE(removed) << removed.message();
   EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(notes.empty());
   window.reset();
+}
+
+// A browser that has not exited within the wait does not hold the program up: the end is noted for
+// the log and the program goes on (its data folder may then stay).
+TEST_F(FakeEngine, ABrowserStillRunningAfterTheWaitIsNotedAndLeftBehind) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"browser-lingers");  // exits 4 s after the close
+  options.browserExitWait = std::chrono::milliseconds(300);
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  ASSERT_TRUE(browser);
+  window->terminate();
+  window->run();
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("non è terminato entro 300ms"), std::string::npos) << notes[0];
+  window.reset();
+  EXPECT_EQ(notes.size(), 1u) << "waited again";
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 20000), WAIT_OBJECT_0);  // gone before the next test
+}
+
+// Only our own page is ever loaded: the navigation of each of our NavigateToString calls goes
+// ahead, every other one (a dropped file, a link, a script) is cancelled, before, between and after.
+TEST_F(FakeEngine, OnlyOurOwnPageNavigates) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  const wchar_t* others[] = {L"file:///C:/Users/utente/Downloads/pagina.html", L"https://example.com/",
+                             L"about:blank", L"data:text/html,x"};
+  EXPECT_EQ(navigationStarting(others[0]), 1);
+  window->setHtml("<p>uno</p>");
+  ASSERT_TRUE(pumpUntil([&] { return find("navigation about:blank") >= 0; }));
+  EXPECT_GE(find("navigation about:blank allowed"), 0);
+  for (const wchar_t* uri : others) EXPECT_EQ(navigationStarting(uri), 1) << win::narrow(uri);
+  window->setHtml("<p>due</p>");
+  ASSERT_TRUE(pumpUntil([&] { return log().back().rfind("navigation about:blank", 0) == 0; }));
+  EXPECT_EQ(log().back(), "navigation about:blank allowed");
+  for (const wchar_t* uri : others) EXPECT_EQ(navigationStarting(uri), 1) << win::narrow(uri);
+  window.reset();
+  EXPECT_GE(find("navigation unlisten 7"), 0);
+}
+
+// Files or text dragged in from outside never land in the page, also in developer mode; an engine
+// without the setting still starts.
+TEST_F(FakeEngine, ExternalDropsAreOffWhereTheEngineHasTheSetting) {
+  RUN_WITH_WINDOWS();
+  const struct {
+    const wchar_t* mode;
+    bool debug;
+    bool dropsTurnedOff;
+  } cases[] = {{L"", false, true}, {L"", true, true}, {L"older", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(win::narrow(c.mode) + (c.debug ? " debug" : ""));
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();  // loaded by an earlier round
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
+    options.debug = c.debug;
+    auto window = createWebViewWindow(options).value;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(find("externaldrop 0") >= 0, c.dropsTurnedOff);
+    EXPECT_EQ(find("externaldrop 1"), -1);
+    EXPECT_GE(find("navigation listen"), 0);
+    window.reset();
+  }
 }
 
 // The owner destroying the window (shutdown, a failed start) cleans up and leaves no quit

@@ -1,0 +1,29 @@
+#include "platform/session_user_win.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/secure_folder_win.h"
+#include "core/win_handle.h"
+
+namespace darvia::win {
+
+std::string shellUserSid() {
+  HWND shell = GetShellWindow();
+  if (shell == nullptr) return {};
+  DWORD processId = 0;
+  if (GetWindowThreadProcessId(shell, &processId) == 0 || processId == 0) return {};
+  Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return {};
+  Handle token;
+  if (!OpenProcessToken(process.get(), TOKEN_QUERY, token.put())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<unsigned char> buf(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buf.data(), size, &size)) return {};
+  return sidText(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid);
+}
+
+}  // namespace darvia::win
