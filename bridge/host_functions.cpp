@@ -1,5 +1,8 @@
 #include "bridge/host_functions.h"
 
+#include <exception>
+#include <string>
+
 #include "bridge/run.h"
 #include "core/format.h"
 #include "core/local_time.h"
@@ -8,13 +11,20 @@ namespace darvia {
 
 bool dStart(BridgeEnv& env) {
   if (env.state.running.exchange(1) != 0) return false;
+  std::string why;
   try {
     env.clock.spawn([&env] { run(env); });
-  } catch (...) {  // no thread could be made: no run exists, so none may be recorded
-    env.state.running.exchange(0);
-    return false;
+    return true;
+  } catch (const std::exception& e) {
+    why = e.what();
+  } catch (...) {
+    why = "nessun task disponibile";
   }
-  return true;
+  // No thread could be made, so no run exists: the page hears of it as of a failed run (it would
+  // otherwise wait on its seven steps for ever), and a new start may be tried.
+  reportRunFailure(env, errorf("Errore di sistema durante l'installazione: %s", why));
+  env.state.running.exchange(0);
+  return false;
 }
 
 void dConfirm(BridgeEnv& env, bool answer) { (void)env.state.confirmCh.offer(answer); }

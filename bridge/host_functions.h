@@ -8,7 +8,8 @@
 
 namespace darvia {
 
-// Starts a run task unless one is in progress; true when it started one.
+// Starts a run task unless one is in progress; true when it started one. A task that cannot be
+// started ends as a failed run does: logged and reported to the page.
 bool dStart(BridgeEnv& env);
 // Hands the user's answer to the run's question; dropped when an answer is already waiting.
 void dConfirm(BridgeEnv& env, bool answer);

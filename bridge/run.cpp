@@ -34,7 +34,10 @@ Error runPipeline(BridgeEnv& env) {
 void run(BridgeEnv& env) {
   RunningReset reset(env.state.running);
   const Error err = runPipeline(env);
-  if (!err) return;
+  if (err) reportRunFailure(env, err);
+}
+
+void reportRunFailure(BridgeEnv& env, const Error& err) {
   const std::string step = stepOf(err).value_or("");
   env.log.logf("ERRORE [%s]: %v", step, err);
   js(env.view, "fail", {{"step", step}, {"message", err.message()}, {"log", env.log.path()}});

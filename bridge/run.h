@@ -8,4 +8,7 @@ namespace darvia {
 // returns to 0 on every way out, after the fail report has been queued.
 void run(BridgeEnv& env);
 
+// The end of a failed run: logs "ERRORE [<step>]: <message>" and sends the fail report.
+void reportRunFailure(BridgeEnv& env, const Error& err);
+
 }  // namespace darvia

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "bridge/host_functions.h"
 #include "tests/support/installation_rig.h"
 
@@ -126,6 +128,43 @@ TEST_F(HostFunctions, StartWhileRunningChangesNothing) {
   EXPECT_EQ(state.running.load(), 1);
   EXPECT_EQ(runs.load(), 0);
   state.running = 0;
+}
+
+// A clock on which no task can be started, as when the system refuses a thread.
+class NoTaskClock : public Clock {
+ public:
+  explicit NoTaskClock(Clock& time) : time_(time) {}
+  TimePoint now() override { return time_.now(); }
+  void sleepFor(Duration d) override { time_.sleepFor(d); }
+  bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
+    return time_.waitUntil(deadline, ready);
+  }
+  void wait(const std::function<bool()>& ready) override { time_.wait(ready); }
+  void notify() override { time_.notify(); }
+  void spawn(std::function<void()>) override { throw refusal; }
+
+  const std::system_error refusal{std::make_error_code(std::errc::resource_unavailable_try_again)};
+
+ private:
+  Clock& time_;
+};
+
+// The page would otherwise wait on its steps for ever: it gets the failure screen, and "Riprova"
+// can start again.
+TEST_F(HostFunctions, StartThatCannotMakeItsTaskIsAFailedRun) {
+  NoTaskClock noTasks(clock);
+  testing::FakeWindow page(&clock);
+  BridgeEnv env{state, page, log, sys, noTasks, clipboard, launcher, ops.rdExe, bridge.install};
+  bindHostFunctions(page, env);
+  EXPECT_EQ(page.call("dStart").value, false);
+  page.drain();
+  const std::string message =
+      std::string("Errore di sistema durante l'installazione: ") + noTasks.refusal.what();
+  EXPECT_EQ(page.messages(), std::vector<testing::PageMessage>{testing::failMsg("", message)});
+  EXPECT_EQ(page.offThreadEvals(), 0);
+  EXPECT_EQ(logLines(), std::vector<std::string>{"ERRORE []: " + message});
+  EXPECT_EQ(state.running.load(), 0);
+  EXPECT_EQ(runs.load(), 0);
 }
 
 struct MisfitCase {
