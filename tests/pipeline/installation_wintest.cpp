@@ -111,7 +111,7 @@ class InstallationOnWine : public ::testing::Test {
 
     auto service = realServiceManager().open("RustDesk");
     ASSERT_TRUE(service.ok()) << service.err.message();
-    EXPECT_EQ(service.value->queryState().value, kServiceRunning);
+    EXPECT_EQ(service.value->queryState().value, kServiceRunning) << out.log;
     EXPECT_EQ(service.value->queryStartType().value, kServiceAutoStart);
     EXPECT_EQ(rd({"--option", "key"}), kKey);
     EXPECT_EQ(rd({"--option", "api-server"}), kApi);
