@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <system_error>
-
 #include "bridge/host_functions.h"
 #include "tests/support/installation_rig.h"
+#include "tests/support/no_new_tasks_clock.h"
 
 namespace darvia {
 namespace {
@@ -130,36 +129,17 @@ TEST_F(HostFunctions, StartWhileRunningChangesNothing) {
   state.running = 0;
 }
 
-// A clock on which no task can be started, as when the system refuses a thread.
-class NoTaskClock : public Clock {
- public:
-  explicit NoTaskClock(Clock& time) : time_(time) {}
-  TimePoint now() override { return time_.now(); }
-  void sleepFor(Duration d) override { time_.sleepFor(d); }
-  bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
-    return time_.waitUntil(deadline, ready);
-  }
-  void wait(const std::function<bool()>& ready) override { time_.wait(ready); }
-  void notify() override { time_.notify(); }
-  void spawn(std::function<void()>) override { throw refusal; }
-
-  const std::system_error refusal{std::make_error_code(std::errc::resource_unavailable_try_again)};
-
- private:
-  Clock& time_;
-};
-
 // The page would otherwise wait on its steps for ever: it gets the failure screen, and "Riprova"
 // can start again.
 TEST_F(HostFunctions, StartThatCannotMakeItsTaskIsAFailedRun) {
-  NoTaskClock noTasks(clock);
+  testing::NoNewTasksClock noTasks(clock);
   testing::FakeWindow page(&clock);
   BridgeEnv env{state, page, log, sys, noTasks, clipboard, launcher, ops.rdExe, bridge.install};
   bindHostFunctions(page, env);
   EXPECT_EQ(page.call("dStart").value, false);
   page.drain();
   const std::string message =
-      std::string("Errore di sistema durante l'installazione: ") + noTasks.refusal.what();
+      std::string("Errore di sistema durante l'installazione: ") + testing::NoNewTasksClock::refusal().what();
   EXPECT_EQ(page.messages(), std::vector<testing::PageMessage>{testing::failMsg("", message)});
   EXPECT_EQ(page.offThreadEvals(), 0);
   EXPECT_EQ(logLines(), std::vector<std::string>{"ERRORE []: " + message});

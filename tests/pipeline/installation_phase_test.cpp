@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <optional>
-#include <system_error>
 
 #include "core/format.h"
 #include "tests/pipeline/expected_run.h"
+#include "tests/support/no_new_tasks_clock.h"
 
 namespace darvia::testing {
 namespace {
@@ -265,28 +265,6 @@ INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
                                            Timing{"outlivesGrace", 100s, 58s, 100s},
                                            Timing{"killedAtLimit", 400s, 58s, 300s}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The rig's clock, except that the system refuses every new task, as std::thread does when it
-// cannot make one.
-class NoNewTasksClock final : public Clock {
- public:
-  explicit NoNewTasksClock(Clock& inner) : inner_(inner) {}
-  TimePoint now() override { return inner_.now(); }
-  void sleepFor(Duration d) override { inner_.sleepFor(d); }
-  bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
-    return inner_.waitUntil(deadline, ready);
-  }
-  void wait(const std::function<bool()>& ready) override { inner_.wait(ready); }
-  void notify() override { inner_.notify(); }
-  void spawn(std::function<void()>) override { throw refusal(); }
-
-  static std::system_error refusal() {
-    return std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
-
- private:
-  Clock& inner_;
-};
 
 // The installer started but nothing can wait for it: the run fails as any install failure does,
 // and the program goes on.
