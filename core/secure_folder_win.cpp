@@ -98,13 +98,19 @@ std::string sidText(PSID sid) {
   return narrow(text);
 }
 
+std::string tokenUserSid(HANDLE token) {
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<unsigned char> buf(size);
+  if (!GetTokenInformation(token, TokenUser, buf.data(), size, &size)) return {};
+  return sidText(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid);
+}
+
 std::string processUserSid() {
   Handle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return {};
-  alignas(8) unsigned char buf[256];
-  DWORD got = 0;
-  if (!GetTokenInformation(token.get(), TokenUser, buf, sizeof buf, &got)) return {};
-  return sidText(reinterpret_cast<TOKEN_USER*>(buf)->User.Sid);
+  return tokenUserSid(token.get());
 }
 
 bool ownersKept() {

@@ -35,6 +35,8 @@ Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access);
 
 // The SID in string form ("S-1-5-18"); empty when it can't be converted.
 std::string sidText(PSID sid);
+// The string SID of a token's user (the token open with TOKEN_QUERY); empty when it can't be read.
+std::string tokenUserSid(HANDLE token);
 // The string SID of the process's user.
 std::string processUserSid();
 // False under Wine, which keeps no owners.

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "core/secure_folder_win.h"
 #include "core/win_handle.h"
 
@@ -18,12 +16,7 @@ std::string shellUserSid() {
   if (!process) return {};
   Handle token;
   if (!OpenProcessToken(process.get(), TOKEN_QUERY, token.put())) return {};
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size == 0) return {};
-  std::vector<unsigned char> buf(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buf.data(), size, &size)) return {};
-  return sidText(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid);
+  return tokenUserSid(token.get());
 }
 
 }  // namespace darvia::win
