@@ -123,6 +123,25 @@ for (const scale of [1, 1.5]) {
     await host(page, 'done', { id: '123456789012', password: 'x'.repeat(120), pc: 'PC' });
     assert.deepEqual(await scrollAttempts(page), STILL);
   });
+
+  // The reach line, short or as long as a long server name makes it, closes the result up so that
+  // it still ends above the wave, with every button on screen.
+  for (const [reach, host_] of [['ok', ''], ['no', 'rd.darvia.example'], ['no', 'assistenza-remota.server-principale.darvia.example']]) {
+    test(`at scale ${scale} the done screen with the reach line "${reach}" ${host_} fits above the wave`, async (t) => {
+      const { page } = await openPage(t, { scale });
+      const reachText = reach === 'ok'
+        ? 'Collegato al server Darvia: il tecnico può connettersi.'
+        : `Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall aziendale deve lasciar passare RustDesk verso ${host_} (TCP 21115–21117, UDP 21116).`;
+      await runToDone(page, { id: '123456789012', password: 'Vt7kQ2mX9pLr4NcB8sWd', pc: 'PC', reach, reachText });
+      await settle(page);
+      const end = await contentEnd(page);
+      assert.ok(end.bottom <= end.wave, `content ends at ${end.bottom}, the wave starts at ${end.wave}`);
+      for (const sel of ['[data-copy="id"]', '[data-copy="password"]', '[data-copy="all"]', '#s-done .link', '#r-reach']) {
+        assert.equal(await onScreen(page, sel), true, sel);
+      }
+      assert.deepEqual(await scrollAttempts(page), STILL);
+    });
+  }
 }
 
 // The rows close up only for a panel that would not fit otherwise; with room to spare, and without

@@ -226,3 +226,60 @@ test('the context menu is suppressed everywhere', async (t) => {
   await page.mouse.click(270, 600, { button: 'right' });
   assert.deepEqual(await page.evaluate(() => window.__menus), [true, true, true]);
 });
+
+// Whether the technician can reach this PC: the host says "ok" or "no" with a text of its own; the
+// line takes the colour of its state, shows the text as plain text, and is part of what the
+// heading's focus reads out.
+const REACH_CASES = [
+  { reach: 'ok', reachText: 'Collegato al server Darvia: il tecnico può connettersi.', shown: true, no: false },
+  { reach: 'no', reachText: 'Non ancora collegato al server Darvia. <b>Controlla</b> la rete.', shown: true, no: true },
+  { reach: undefined, reachText: undefined, shown: false, no: false },
+  { reach: 'boh', reachText: 'Testo', shown: false, no: false },
+  { reach: 'ok', reachText: '', shown: false, no: false },
+];
+
+test('the done screen says whether the technician can reach this PC, or says nothing when not told', async (t) => {
+  const { page } = await openPage(t);
+  for (const c of REACH_CASES) {
+    const label = JSON.stringify([c.reach, c.reachText]);
+    await page.reload();
+    await runToDone(page, { id: '123456789', password: 'pw', pc: 'PC', reach: c.reach, reachText: c.reachText });
+    const line = await page.evaluate(() => {
+      const el = document.getElementById('r-reach');
+      return {
+        visible: el.getClientRects().length > 0,
+        text: el.textContent,
+        bold: el.querySelectorAll('b').length,
+        no: el.classList.contains('no'),
+        colour: getComputedStyle(el).color,
+      };
+    });
+    assert.equal(line.visible, c.shown, label);
+    assert.equal(line.no, c.no, label);
+    assert.equal(line.bold, 0, label);
+    if (c.shown) {
+      assert.equal(line.text, c.reachText, label);
+      assert.equal(line.colour, c.no ? 'rgb(138, 90, 18)' : 'rgb(47, 93, 58)', label);
+    }
+  }
+});
+
+test('a later done report without the line takes the line of the earlier one away', async (t) => {
+  const { page } = await openPage(t);
+  await runToDone(page, { id: '123456789', password: 'pw', pc: 'PC', reach: 'no', reachText: 'Non ancora collegato.' });
+  await host(page, 'done', { id: '123456789', password: 'pw', pc: 'PC' });
+  await page.clock.runFor(700);
+  assert.equal(await onScreen(page, '#r-reach'), false);
+});
+
+test('the heading that takes the focus on the done screen reads the reach line with it', async (t) => {
+  const { page } = await openPage(t);
+  const text = 'Collegato al server Darvia: il tecnico può connettersi.';
+  await runToDone(page, { id: '123456789', password: 'pw', pc: 'PC', reach: 'ok', reachText: text });
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const heading = nodes.find((n) => n.role?.value === 'heading' && n.name?.value === 'Fatto.');
+  assert.ok(heading, 'the heading is in the accessibility tree');
+  assert.equal(heading.description?.value, text);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'r-title');
+});
