@@ -7,6 +7,7 @@ constexpr std::string_view kInstallerPrefix = "rustdesk-";
 constexpr std::string_view kInstallerSuffix = "-x86_64.exe";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // One or more runs of digits, each after the first preceded by a single dot.
 bool isDottedVersion(std::string_view text) {
@@ -35,9 +36,18 @@ std::optional<std::string_view> InstallerNamePattern::match(std::string_view nam
 }
 
 bool RustDeskIdPattern::match(std::string_view text) const {
-  if (text.size() < 6 || text.size() > 12) return false;
+  if (text.empty()) return false;
+  if (isDigit(text[0])) {
+    if (text.size() < 6 || text.size() > 12) return false;
+    for (char c : text) {
+      if (!isDigit(c)) return false;
+    }
+    return true;
+  }
+  // A custom ID: a letter, then 5 to 15 letters, digits, '_' or '-'.
+  if (!isLetter(text[0]) || text.size() < 6 || text.size() > 16) return false;
   for (char c : text) {
-    if (!isDigit(c)) return false;
+    if (!isLetter(c) && !isDigit(c) && c != '_' && c != '-') return false;
   }
   return true;
 }

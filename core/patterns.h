@@ -16,7 +16,8 @@ struct InstallerNamePattern {
   std::optional<std::string_view> match(std::string_view name) const;
 };
 
-// A RustDesk ID: 6 to 12 ASCII digits and nothing else.
+// A RustDesk ID: 6 to 12 ASCII digits, or a custom ID as RustDesk accepts one (set with --set-id or
+// its settings): ^[a-zA-Z][A-Za-z0-9_-]{5,15}$ (ASCII only).
 struct RustDeskIdPattern {
   bool match(std::string_view text) const;
 };

@@ -5,6 +5,8 @@
 #include "core/format.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
+#include "rustdesk/config_check.h"
+#include "rustdesk/service_control.h"
 
 namespace darvia {
 
@@ -12,18 +14,81 @@ namespace {
 
 using std::chrono::seconds;
 
+// Makes sure the service named RustDesk is RustDesk's own ("<rdExe>" --service) and creates it
+// through the service manager when there is none. RustDesk's --install-service is not used: it
+// kills every other rustdesk.exe and opens RustDesk's main window on the customer's screen.
+// A service of that name running something else may be the installer's temporary one
+// (--import-config), which goes away by itself: it is waited for.
+Error ensureRealService(InstallEnv& env) {
+  const auto deadline = env.clock.now() + kForeignServiceWait;
+  int creations = 0;
+  for (;;) {
+    const std::optional<std::string> command = env.ops.serviceCommand();
+    if (command && isRustDeskServiceCommand(*command, env.rdExe)) return {};
+    if (!command && creations < kServiceCreations) {
+      ++creations;
+      env.log.logf("servizio RustDesk assente: lo creo");
+      if (Error err = env.ops.createService()) env.log.logf("creazione del servizio RustDesk: %v", err);
+      continue;
+    }
+    if (env.clock.now() >= deadline) {
+      if (!command) return stepErr("service", "Il servizio RustDesk non è stato creato.");
+      env.log.logf("il servizio RustDesk esegue %q", *command);
+      return stepErr(
+          "service",
+          "Il servizio RustDesk non avvia il programma installato. Disinstalla RustDesk e riprova.");
+    }
+    env.clock.sleepFor(seconds(1));
+  }
+}
+
+// After every start or restart: nothing RustDesk prints counts until its server answers on the
+// query pipe (before that, commands answer from the caller's own profile).
+bool waitForServer(InstallEnv& env) {
+  if (env.ops.waitForPipe(kPipeWait)) return true;
+  env.log.logf("il servizio RustDesk non ha aperto la sua pipe entro %s", kPipeWait);
+  return false;
+}
+
+ServerBinding binding(const ServerSettings& server) {
+  return {server.serverHost, server.serverKey, server.apiServer};
+}
+
+std::string names(const std::vector<OptionFix>& fixes) {
+  std::string list;
+  for (const OptionFix& fix : fixes) list += (list.empty() ? "" : ", ") + fix.name;
+  return list;
+}
+
+// Reads the service's own options, sets what differs through RustDesk (the pipe is up) and reads
+// them again, a few rounds; the step fails when they will not hold.
+Error enforceOptions(InstallEnv& env, const char* step, bool permanentPassword) {
+  std::vector<OptionFix> fixes;
+  for (int round = 0;; ++round) {
+    const Result<TomlStrings> options = env.ops.serviceOptions();
+    if (!options.ok()) env.log.logf("opzioni del servizio illeggibili: %v", options.err);
+    fixes =
+        optionsToFix(options.ok() ? options.value : TomlStrings{}, binding(env.server), permanentPassword);
+    if (fixes.empty()) return {};
+    if (round == kOptionRounds) break;
+    if (round > 0) env.clock.sleepFor(seconds(2));
+    for (const OptionFix& fix : fixes) {
+      const std::string current =
+          options.ok() && options.value.count(fix.name) ? options.value.find(fix.name)->second : "";
+      env.log.logf("nel servizio %s=%q: imposto %q", fix.name, current, fix.value);
+      (void)env.ops.runRD(seconds(20), "", {"--option", fix.name, fix.value});
+    }
+  }
+  env.log.logf("opzioni del servizio ancora diverse: %s", names(fixes));
+  return stepErr(step, format("RustDesk non mantiene le impostazioni (%s). Riavvia il computer e riprova.",
+                              names(fixes)));
+}
+
 Error serviceStep(InstallEnv& env) {
   reportStep(env, "service", "active", "Avvio automatico con Windows");
-  if (!env.ops.serviceExists()) {
-    // RustDesk's answer does not decide: only the service's presence does.
-    const ProcessOutcome created = env.ops.runRD(seconds(90), "", {"--install-service"});
-    if (created.err) env.log.logf("--install-service: %v", created.err);
-    const auto deadline = env.clock.now() + seconds(60);
-    while (!env.ops.serviceExists() && env.clock.now() < deadline) env.clock.sleepFor(seconds(1));
-    if (!env.ops.serviceExists()) return stepErr("service", "Il servizio RustDesk non è stato creato.");
-  }
+  if (Error err = ensureRealService(env)) return err;
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
-  if (env.ops.waitForID(seconds(90)).empty()) {
+  if (!waitForServer(env) || env.ops.waitForID(seconds(30)).empty()) {
     return stepErr("service", "RustDesk è installato ma non risponde. Riavvia il computer e riprova.");
   }
   reportStep(env, "service", "done", "Attivo anche dopo un riavvio");
@@ -39,30 +104,11 @@ Error serverStep(InstallEnv& env) {
   if (Error err = env.ops.restartService()) {
     return stepErr("server", format("Server impostato, ma il servizio non riparte: %v", err));
   }
-  if (env.ops.waitForID(seconds(90)).empty()) {
-    return stepErr("server", "Dopo la configurazione RustDesk non risponde.");
-  }
-  if (env.ops.getOption("key") != server.serverKey) {
-    env.log.logf("key diversa da quella del server: la imposto");
-    if (Error err = env.ops.setOption("key", server.serverKey)) {
-      return stepErr("server", format("Non riesco a impostare la chiave del server: %v", err));
-    }
-  }
-  const std::string api = env.ops.getOption("api-server");
-  if (api != server.apiServer) {
-    env.log.logf("api-server=%q: lo imposto", api);
-    if (Error err = env.ops.setOption("api-server", server.apiServer)) {
-      env.log.logf("api-server non impostato: %v", err);
-    }
-  }
-  const ConfigCheck check = env.ops.configApplied(server.serverHost);
-  if (check.found) {
-    env.log.logf("configurazione verificata in %s", check.path);
-    reportStep(env, "server", "done", server.serverHost + " · verificato");
-  } else {
-    env.log.logf("configurazione non verificabile su file (percorso: %q)", check.path);
-    reportStep(env, "server", "done", server.serverHost);
-  }
+  if (!waitForServer(env)) return stepErr("server", "Dopo la configurazione RustDesk non risponde.");
+  // --config sends the caller's whole option map: what it carried over, or lost, is mended here.
+  if (Error err = enforceOptions(env, "server", false)) return err;
+  env.log.logf("configurazione verificata nei file del servizio");
+  reportStep(env, "server", "done", server.serverHost + " · verificato");
   return {};
 }
 
@@ -85,9 +131,8 @@ Result<std::string> passwordStep(InstallEnv& env) {
         "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.");
   }
   reportStep(env, "password", "active", "Disattivo il codice monouso");
-  if (Error err = env.ops.setOption("verification-method", kPermanentPassword)) {
-    return stepErr("password",
-                   format("Password impostata, ma non riesco a disattivare il codice monouso: %v", err));
+  if (Error err = enforceOptions(env, "password", true)) {
+    return stepErr("password", "Password impostata, ma non riesco a disattivare il codice monouso.");
   }
   reportStep(env, "password", "done",
              format("%d caratteri casuali · codice monouso disattivato", password.value.size()));
@@ -98,15 +143,11 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered.
   if (Error err = env.ops.restartService()) env.log.logf("riavvio finale del servizio: %v", err);
+  if (!waitForServer(env))
+    return stepErr("final", "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova.");
   const std::string id = env.ops.waitForID(seconds(90));
   if (id.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
-  const std::string method = env.ops.getOption("verification-method");
-  if (method != kPermanentPassword) {
-    env.log.logf("dopo il riavvio verification-method=%q: lo reimposto", method);
-    if (env.ops.setOption("verification-method", kPermanentPassword)) {
-      return stepErr("final", "Dopo il riavvio il codice monouso risulta ancora attivo.");
-    }
-  }
+  if (Error err = enforceOptions(env, "final", true)) return err;
   reportStep(env, "final", "done", "Tutto pronto");
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {

@@ -5,6 +5,7 @@
 // tests script a fake.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,8 @@
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/system.h"
-#include "rustdesk/config_check.h"
 #include "rustdesk/process_runner.h"
+#include "rustdesk/service_config.h"
 
 namespace darvia {
 
@@ -39,8 +40,17 @@ class InstallOps {
                                                                Clock::Duration limit) = 0;
 
   virtual bool serviceExists() = 0;
+  // The RustDesk service's command line as the service manager holds it; none when there is no
+  // such service, empty text when it cannot be read.
+  virtual std::optional<std::string> serviceCommand() = 0;
+  // Creates RustDesk's service through the service manager as RustDesk's own script does
+  // ("<rdExe>" --service, automatic, "RustDesk Service"); not started.
+  virtual Error createService() = 0;
   virtual Error ensureServiceRunning() = 0;
   virtual Error restartService() = 0;
+  // Polls every second, up to the limit, for RustDesk's query pipe: true once the service's server
+  // answers there. Until then every command answers from the caller's own profile instead.
+  virtual bool waitForPipe(Clock::Duration limit) = 0;
 
   // RustDesk's command line (output trimmed; `secret` masked in the log).
   virtual ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
@@ -48,7 +58,8 @@ class InstallOps {
   virtual std::string waitForID(Clock::Duration limit) = 0;
   virtual std::string getOption(std::string_view name) = 0;
   virtual Error setOption(std::string_view name, std::string_view value) = 0;
-  virtual ConfigCheck configApplied(std::string_view serverHost) = 0;
+  // The [options] table of the service's own RustDesk2.toml.
+  virtual Result<TomlStrings> serviceOptions() = 0;
 
   virtual Result<std::string> genPassword() = 0;
   // The physical DNS host name; empty when it can't be read.

@@ -1,6 +1,7 @@
 #include "pipeline/installation_phase.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "pipeline/page_reports.h"
+#include "rustdesk/service_control.h"
 
 namespace darvia {
 
@@ -79,14 +81,30 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                                      errorf("impossibile attendere la fine dell'installer: %s", e.what())));
   }
 
+  // RustDesk's installer is a wrapper that exits at once, and its inner install script first runs a
+  // temporary service named RustDesk (--import-config): only RustDesk's own service counts. When
+  // the installer has ended and RustDesk's executable is there with no service at all for a while
+  // (stop-service = Y in the caller's profile makes RustDesk create none), the service step makes it.
   const auto deadline = env.clock.now() + kInstallDeadline;
-  while (!(env.ops.fileExists(env.rdExe) && env.ops.serviceExists())) {
+  std::optional<Error> exit;
+  Clock::Duration withoutService{};
+  for (;;) {
+    if (!exit) exit = exitCh->tryTake();
+    const bool exe = env.ops.fileExists(env.rdExe);
+    const std::optional<std::string> command = env.ops.serviceCommand();
+    if (exe && command && isRustDeskServiceCommand(*command, env.rdExe)) break;
+    withoutService = (exe && exit && !command) ? withoutService + std::chrono::seconds(1) : Clock::Duration{};
+    if (withoutService > kNoServiceGrace) {
+      env.log.logf("installer terminato senza creare il servizio RustDesk");
+      break;
+    }
     if (env.clock.now() > deadline)
       return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  if (auto exit = exitCh->takeFor(kInstallerGrace)) {
+  if (!exit) exit = exitCh->takeFor(kInstallerGrace);
+  if (exit) {
     env.log.logf("installer terminato: %v", *exit);
   } else {
     env.log.logf("installer ancora in esecuzione dopo 20 s: proseguo");

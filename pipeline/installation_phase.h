@@ -1,6 +1,6 @@
 #pragma once
 // Steps "prep" (find or download the installer), "verify" (its signature; the user decides when it
-// is invalid) and "install" (run it silently and wait for RustDesk's executable and service).
+// is invalid) and "install" (run it silently and wait for RustDesk's executable and its own service).
 #include <chrono>
 
 #include "core/error.h"
@@ -12,6 +12,7 @@ inline constexpr std::chrono::seconds kInstallerLimit{300};   // the installer i
 inline constexpr std::chrono::seconds kInstallDeadline{240};  // executable and service must exist by then
 inline constexpr std::chrono::seconds kInstallerGrace{20};    // how long its exit is waited for afterwards
 inline constexpr std::chrono::seconds kInstallSettle{3};      // pause before the configuration begins
+inline constexpr std::chrono::seconds kNoServiceGrace{30};    // installer gone, executable there, no service
 
 // The web host whose releases the user is told to trust.
 inline constexpr const char* kGitHubWebHost = "github.com";

@@ -3,8 +3,9 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
-#include "rustdesk/config_check.h"
+#include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
+#include "rustdesk/service_config.h"
 
 namespace darvia {
 
@@ -87,6 +88,17 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
 bool RealInstallOps::serviceExists() { return darvia::serviceExists(service_); }
 Error RealInstallOps::ensureServiceRunning() { return darvia::ensureServiceRunning(service_); }
 Error RealInstallOps::restartService() { return darvia::restartService(service_); }
+std::optional<std::string> RealInstallOps::serviceCommand() { return darvia::serviceCommand(service_); }
+Error RealInstallOps::createService() { return createRustDeskService(service_, deps_.rdExe); }
+
+bool RealInstallOps::waitForPipe(Clock::Duration limit) {
+  const Clock::TimePoint deadline = deps_.clock.now() + limit;
+  for (;;) {
+    if (rustDeskPipeExists()) return true;
+    if (deps_.clock.now() >= deadline) return false;
+    deps_.clock.sleepFor(std::chrono::seconds(1));
+  }
+}
 
 ProcessOutcome RealInstallOps::runRD(Clock::Duration limit, std::string_view secret,
                                      const std::vector<std::string>& args) {
@@ -99,8 +111,10 @@ Error RealInstallOps::setOption(std::string_view name, std::string_view value) {
   return darvia::setOption(rd_, name, value);
 }
 
-ConfigCheck RealInstallOps::configApplied(std::string_view serverHost) {
-  return darvia::configApplied(deps_.sys, serverHost);
+Result<TomlStrings> RealInstallOps::serviceOptions() {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return Error::msg("cartella di Windows sconosciuta");
+  return readServiceConfig(deps_.sys, windows, kRustDeskOptionsFile, "options");
 }
 
 Result<std::string> RealInstallOps::genPassword() { return darvia::genPassword(deps_.random); }

@@ -46,14 +46,17 @@ class RealInstallOps final : public InstallOps {
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
   bool serviceExists() override;
+  std::optional<std::string> serviceCommand() override;
+  Error createService() override;
   Error ensureServiceRunning() override;
   Error restartService() override;
+  bool waitForPipe(Clock::Duration limit) override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override;
   std::string waitForID(Clock::Duration limit) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
-  ConfigCheck configApplied(std::string_view serverHost) override;
+  Result<TomlStrings> serviceOptions() override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
 

@@ -1,6 +1,5 @@
 #include "rustdesk/command_driver.h"
 
-
 #include "core/format.h"
 #include "core/patterns.h"
 #include "core/text.h"

@@ -1,30 +1,41 @@
 #include "rustdesk/config_check.h"
 
-#include <array>
-
-#include "core/text.h"
-
 namespace darvia {
 
-ConfigCheck configApplied(System& sys, std::string_view serverHost) {
-  struct Candidate {
-    const char* variable;
-    const char* rest;
-  };
-  // The system account's profile, the local-service account's, then the current user's.
-  static constexpr std::array<Candidate, 3> kCandidates{{
-      {"WINDIR", "System32\\config\\systemprofile\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml"},
-      {"WINDIR", "ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml"},
-      {"APPDATA", "RustDesk\\config\\RustDesk2.toml"},
-  }};
-  for (const Candidate& c : kCandidates) {
-    const std::string path = joinPath({sys.env(c.variable).value_or(""), c.rest});
-    const Result<std::string> content = sys.readFile(path);
-    if (!content.ok()) continue;
-    // The first readable file decides; it is searched as bytes, not parsed.
-    return {content.value.find(serverHost) != std::string::npos, path};
+namespace {
+
+std::string valueOf(const TomlStrings& options, std::string_view name) {
+  const auto it = options.find(name);
+  return it == options.end() ? std::string() : it->second;
+}
+
+// The host itself, or the host followed by ":port".
+bool namesHost(std::string_view value, std::string_view host) {
+  if (!value.starts_with(host)) return false;
+  const std::string_view rest = value.substr(host.size());
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != ':') return false;
+  for (char c : rest.substr(1)) {
+    if (c < '0' || c > '9') return false;
   }
-  return {};
+  return true;
+}
+
+}  // namespace
+
+std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBinding& server,
+                                    bool permanentPassword) {
+  std::vector<OptionFix> fixes;
+  for (const char* name : {"custom-rendezvous-server", "relay-server"}) {
+    if (!namesHost(valueOf(options, name), server.host)) fixes.push_back({name, server.host});
+  }
+  if (valueOf(options, "key") != server.key) fixes.push_back({"key", server.key});
+  if (valueOf(options, "api-server") != server.api) fixes.push_back({"api-server", server.api});
+  if (valueOf(options, "approve-mode") == "click") fixes.push_back({"approve-mode", ""});
+  if (valueOf(options, "stop-service") == "Y") fixes.push_back({"stop-service", ""});
+  if (permanentPassword && valueOf(options, "verification-method") != kPermanentPassword)
+    fixes.push_back({"verification-method", kPermanentPassword});
+  return fixes;
 }
 
 }  // namespace darvia

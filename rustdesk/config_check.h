@@ -1,18 +1,34 @@
 #pragma once
-// Whether RustDesk's own configuration file names the server: the first readable RustDesk2.toml
-// of the system account, the local-service account and the current user decides.
+// What RustDesk's service must hold for a technician to reach this PC with the password shown:
+// the server binding, password logins allowed, the service not stopped and, once the password is
+// set, one-time codes off. Judged on the service's own [options] (rustdesk/service_config.h).
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "core/system.h"
+#include "rustdesk/service_config.h"
 
 namespace darvia {
 
-struct ConfigCheck {
-  bool found = false;  // the deciding file holds serverHost
-  std::string path;    // the deciding file; empty when none could be read
+inline constexpr const char* kPermanentPassword = "use-permanent-password";
+
+struct ServerBinding {
+  std::string host;  // custom-rendezvous-server and relay-server (a ":port" may follow there)
+  std::string key;   // key
+  std::string api;   // api-server
 };
 
-ConfigCheck configApplied(System& sys, std::string_view serverHost);
+// One option to set with "rustdesk.exe --option name value" (an empty value removes it).
+struct OptionFix {
+  std::string name;
+  std::string value;
+  bool operator==(const OptionFix&) const = default;
+};
+
+// The options that differ from what is needed, with the values that mend them, in a fixed order.
+// approve-mode "click" refuses password logins and stop-service "Y" stops the ID server
+// registration: both are removed (RustDesk's defaults). verification-method is only judged with
+// permanentPassword.
+std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBinding& server,
+                                    bool permanentPassword);
 
 }  // namespace darvia

@@ -1,5 +1,6 @@
 #include "rustdesk/service_control.h"
 
+#include <cctype>
 #include <string>
 
 #include "core/format.h"
@@ -66,6 +67,36 @@ Error restartService(const ServiceEnv& env) {
   if (stopped) return stopped;  // never start a service whose stop did not complete
   env.clock.sleepFor(kRestartPause);
   return ensureServiceRunning(env);
+}
+
+std::string rustDeskServiceCommand(std::string_view rdExe) {
+  return "\"" + std::string(rdExe) + "\" --service";
+}
+
+bool isRustDeskServiceCommand(std::string_view command, std::string_view rdExe) {
+  const std::string expected = rustDeskServiceCommand(rdExe);
+  if (command.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(command[i])) !=
+        std::tolower(static_cast<unsigned char>(expected[i])))
+      return false;
+  }
+  return true;
+}
+
+std::optional<std::string> serviceCommand(const ServiceEnv& env) {
+  Result<std::unique_ptr<ServiceHandle>> svc = env.scm.open(kRustDeskService);
+  if (!svc.ok()) return std::nullopt;
+  Result<std::string> path = svc.value->queryBinaryPath();
+  if (!path.ok()) {
+    env.log.logf("percorso del servizio RustDesk illeggibile: %v", path.err);
+    return std::string();  // there, but not known to be RustDesk's
+  }
+  return path.value;
+}
+
+Error createRustDeskService(const ServiceEnv& env, std::string_view rdExe) {
+  return env.scm.create(kRustDeskService, kRustDeskServiceDisplayName, rustDeskServiceCommand(rdExe));
 }
 
 }  // namespace darvia

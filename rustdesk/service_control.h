@@ -4,6 +4,9 @@
 // waits block for up to 45 seconds (a restart for about 91): call from a background task.
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -12,6 +15,7 @@
 namespace darvia {
 
 inline constexpr const char* kRustDeskService = "RustDesk";
+inline constexpr const char* kRustDeskServiceDisplayName = "RustDesk Service";
 
 struct ServiceEnv {
   ServiceManager& scm;
@@ -29,5 +33,17 @@ Error waitState(const ServiceEnv& env, ServiceHandle& svc, std::uint32_t wanted,
 Error ensureServiceRunning(const ServiceEnv& env);
 // Stops the service if it runs, pauses 1 second and brings it to running again.
 Error restartService(const ServiceEnv& env);
+
+// The command line RustDesk's own service runs: "<rdExe>" --service. RustDesk's installer first
+// runs a temporary service of the same name ("... --import-config ..."), which is not it.
+std::string rustDeskServiceCommand(std::string_view rdExe);
+// Whether the command line is that one (letters compared without case, as Windows paths are).
+bool isRustDeskServiceCommand(std::string_view command, std::string_view rdExe);
+// The service's command line; none when there is no service; empty text when its configuration
+// cannot be read.
+std::optional<std::string> serviceCommand(const ServiceEnv& env);
+// Creates the service as RustDesk's install script does: rustDeskServiceCommand, automatic, named
+// "RustDesk Service" (not started).
+Error createRustDeskService(const ServiceEnv& env, std::string_view rdExe);
 
 }  // namespace darvia

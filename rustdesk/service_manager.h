@@ -4,6 +4,7 @@
 // tests/support/fake_service_manager.h. Failures are Windows errors (core/win_error.h).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/error.h"
@@ -28,6 +29,8 @@ class ServiceHandle {
   virtual Result<std::uint32_t> queryState() = 0;
   // QueryServiceConfigW: dwStartType (an automatic service with delayed start reads as automatic).
   virtual Result<std::uint32_t> queryStartType() = 0;
+  // QueryServiceConfigW: lpBinaryPathName, the command line the manager starts, as UTF-8.
+  virtual Result<std::string> queryBinaryPath() = 0;
   // ChangeServiceConfigW with this start type and "no change" for everything else.
   virtual Error setStartType(std::uint32_t startType) = 0;
   // StartServiceW with no arguments.
@@ -42,6 +45,10 @@ class ServiceManager {
   // Opens the local manager (all access), then the service (all access). The error is the
   // failing open's Windows error, unchanged.
   virtual Result<std::unique_ptr<ServiceHandle>> open(std::string_view serviceName) = 0;
+  // CreateServiceW: a service of its own process, started automatically, with that command line
+  // (not started here). The Windows error when the manager refuses (1073: it exists already).
+  virtual Error create(std::string_view serviceName, std::string_view displayName,
+                       std::string_view commandLine) = 0;
 };
 
 // The real service control manager (Windows builds only).

@@ -29,16 +29,16 @@ class WinServiceHandle final : public ServiceHandle {
   }
 
   Result<std::uint32_t> queryStartType() override {
-    DWORD needed = 0;
-    QueryServiceConfigW(service_.get(), nullptr, 0, &needed);
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return lastWindowsError();
-    // QUERY_SERVICE_CONFIGW followed by its strings, suitably aligned.
-    std::vector<QUERY_SERVICE_CONFIGW> buf(needed / sizeof(QUERY_SERVICE_CONFIGW) + 1);
-    if (!QueryServiceConfigW(service_.get(), buf.data(), static_cast<DWORD>(buf.size() * sizeof buf[0]),
-                             &needed)) {
-      return lastWindowsError();
-    }
-    return static_cast<std::uint32_t>(buf[0].dwStartType);
+    auto config = queryConfig();
+    if (!config.ok()) return config.err;
+    return static_cast<std::uint32_t>(config.value[0].dwStartType);
+  }
+
+  Result<std::string> queryBinaryPath() override {
+    auto config = queryConfig();
+    if (!config.ok()) return config.err;
+    const wchar_t* path = config.value[0].lpBinaryPathName;
+    return path ? win::narrow(path) : std::string();
   }
 
   Error setStartType(std::uint32_t startType) override {
@@ -61,6 +61,19 @@ class WinServiceHandle final : public ServiceHandle {
   }
 
  private:
+  // QUERY_SERVICE_CONFIGW followed by its strings, suitably aligned.
+  Result<std::vector<QUERY_SERVICE_CONFIGW>> queryConfig() {
+    DWORD needed = 0;
+    QueryServiceConfigW(service_.get(), nullptr, 0, &needed);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return lastWindowsError();
+    std::vector<QUERY_SERVICE_CONFIGW> buf(needed / sizeof(QUERY_SERVICE_CONFIGW) + 1);
+    if (!QueryServiceConfigW(service_.get(), buf.data(), static_cast<DWORD>(buf.size() * sizeof buf[0]),
+                             &needed)) {
+      return lastWindowsError();
+    }
+    return buf;
+  }
+
   win::ScHandle manager_;  // declared first: destroyed last
   win::ScHandle service_;
 };
@@ -74,6 +87,18 @@ class WinServiceManager final : public ServiceManager {
     if (!service) return lastWindowsError();
     return std::unique_ptr<ServiceHandle>(
         std::make_unique<WinServiceHandle>(std::move(manager), std::move(service)));
+  }
+
+  Error create(std::string_view serviceName, std::string_view displayName,
+               std::string_view commandLine) override {
+    win::ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    if (!manager) return lastWindowsError();
+    win::ScHandle service(CreateServiceW(
+        manager.get(), win::wide(serviceName).c_str(), win::wide(displayName).c_str(), SERVICE_ALL_ACCESS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, win::wide(commandLine).c_str(),
+        nullptr, nullptr, nullptr, nullptr, nullptr));
+    if (!service) return lastWindowsError();
+    return {};
   }
 };
 

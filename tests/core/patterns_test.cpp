@@ -13,7 +13,7 @@ namespace {
 
 // The patterns as regular expressions: the reference the hand-written matchers must agree with.
 const std::regex kInstallerReference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)");
-const std::regex kIdReference(R"(^[0-9]{6,12}$)");
+const std::regex kIdReference(R"(^(?:[0-9]{6,12}|[a-zA-Z][A-Za-z0-9_-]{5,15})$)");
 
 void expectSameAsReference(const std::string& text) {
   std::smatch m;
@@ -72,6 +72,18 @@ TEST(Patterns, Ids) {
       {"123456\n", false},
       {"", false},
       {"12345a", false},
+      {"Ufficio-PC7", true},
+      {"a_b-c1", true},
+      {"abcdefghijklmnop", true},
+      {"abcdefghijklmnopq", false},
+      {"abcde", false},
+      {"1abcdef", false},
+      {"-abcdef", false},
+      {"abc def", false},
+      {"abc.def", false},
+      {"ab\xc3\xa9"
+       "def",
+       false},
       {"\xd9\xa1"
        "23456",
        false},
@@ -85,7 +97,7 @@ TEST(Patterns, Ids) {
 // Random names built from the pieces that matter agree with the regular expressions.
 TEST(Patterns, AgreeWithTheRegularExpressionsOnRandomNames) {
   std::mt19937 random(20261216);
-  const std::string pieces[] = {"rustdesk-", "-x86_64.exe", "1", "42", ".", "-", "x", "0", ".exe"};
+  const std::string pieces[] = {"rustdesk-", "-x86_64.exe", "1", "42", ".", "-", "x", "0", ".exe", "_", "Ab"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int count = static_cast<int>(random() % 7);

@@ -53,6 +53,16 @@ Msgs failAfter(Msgs before, const std::string& step, const std::string& message)
 }
 
 const std::string kRestartErr = "il servizio RustDesk non ha cambiato stato entro 45s";
+const std::string kCreating = "servizio RustDesk assente: lo creo";
+const std::string kNoPipe = "il servizio RustDesk non ha aperto la sua pipe entro 1m0s";
+const std::string kOtherService = "\"C:\\Program Files\\Altro\\rustdesk.exe\" --service";
+
+Msgs serverActive() {
+  return cat<PageMessage>(
+      {serviceDone(), {stepMsg("server", "active", "Collego RustDesk a rd.test.example")}});
+}
+
+std::vector<std::string> times(int n, const std::string& line) { return std::vector<std::string>(n, line); }
 
 INSTANTIATE_TEST_SUITE_P(
     Failing, ConfigurationPhase,
@@ -60,11 +70,22 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"serviceNotCreated",
                    [](FakeInstallOps& o) {
                      o.servicePresent = false;
-                     o.installServiceCreates = false;
+                     o.createError = Error::msg("accesso negato");
                    },
                    failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
                              "Il servizio RustDesk non è stato creato."),
-                   {"ERRORE [service]: Il servizio RustDesk non è stato creato."}, 60s},
+                   cat<std::string>({{kCreating, "creazione del servizio RustDesk: accesso negato", kCreating,
+                                      "creazione del servizio RustDesk: accesso negato", kCreating,
+                                      "creazione del servizio RustDesk: accesso negato"},
+                                     {"ERRORE [service]: Il servizio RustDesk non è stato creato."}}),
+                   60s},
+        ConfigCase{"serviceOfAnotherProgram", [](FakeInstallOps& o) { o.serviceCommandText = kOtherService; },
+                   failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
+                             "Il servizio RustDesk non avvia il programma installato. Disinstalla RustDesk e riprova."),
+                   {"il servizio RustDesk esegue " + quote(kOtherService),
+                    "ERRORE [service]: Il servizio RustDesk non avvia il programma installato. Disinstalla RustDesk "
+                    "e riprova."},
+                   60s},
         ConfigCase{"serviceDoesNotRun",
                    [](FakeInstallOps& o) {
                      o.ensureError = Error::msg("non riesco ad avviare il servizio RustDesk: accesso negato");
@@ -72,34 +93,41 @@ INSTANTIATE_TEST_SUITE_P(
                    failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
                              "non riesco ad avviare il servizio RustDesk: accesso negato"),
                    {"ERRORE [service]: non riesco ad avviare il servizio RustDesk: accesso negato"}},
+        ConfigCase{"noPipeAfterStart", [](FakeInstallOps& o) { o.noPipeOnCall = {1}; },
+                   failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
+                             "RustDesk è installato ma non risponde. Riavvia il computer e riprova."),
+                   {kNoPipe, "ERRORE [service]: RustDesk è installato ma non risponde. Riavvia il computer e riprova."},
+                   60s},
         ConfigCase{"noIdAfterStart", [](FakeInstallOps& o) { o.noIdOnCall = {1}; },
                    failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
                              "RustDesk è installato ma non risponde. Riavvia il computer e riprova."),
-                   {"ERRORE [service]: RustDesk è installato ma non risponde. Riavvia il computer e riprova."}, 90s},
+                   {"ERRORE [service]: RustDesk è installato ma non risponde. Riavvia il computer e riprova."}, 30s},
         ConfigCase{"configRefused",
                    [](FakeInstallOps& o) { o.configOutcome = {"", Error::msg("RustDesk non ha risposto entro 1m0s")}; },
-                   failAfter(cat<PageMessage>({serviceDone(), {stepMsg("server", "active", "Collego RustDesk a rd.test.example")}}),
-                             "server", "Non riesco a impostare il server: RustDesk non ha risposto entro 1m0s"),
+                   failAfter(serverActive(), "server", "Non riesco a impostare il server: RustDesk non ha risposto entro 1m0s"),
                    {"ERRORE [server]: Non riesco a impostare il server: RustDesk non ha risposto entro 1m0s"}},
         ConfigCase{"restartFails", [](FakeInstallOps& o) { o.restartErrors[1] = Error::msg(kRestartErr); },
-                   failAfter(cat<PageMessage>({serviceDone(), {stepMsg("server", "active", "Collego RustDesk a rd.test.example")}}),
-                             "server", "Server impostato, ma il servizio non riparte: " + kRestartErr),
+                   failAfter(serverActive(), "server", "Server impostato, ma il servizio non riparte: " + kRestartErr),
                    {"ERRORE [server]: Server impostato, ma il servizio non riparte: " + kRestartErr}},
-        ConfigCase{"noIdAfterConfig", [](FakeInstallOps& o) { o.noIdOnCall = {2}; },
-                   failAfter(cat<PageMessage>({serviceDone(), {stepMsg("server", "active", "Collego RustDesk a rd.test.example")}}),
-                             "server", "Dopo la configurazione RustDesk non risponde."),
-                   {"ERRORE [server]: Dopo la configurazione RustDesk non risponde."}, 90s},
-        ConfigCase{"keyNotTaken", [](FakeInstallOps& o) { o.unsettable = {"key"}; },
-                   failAfter(cat<PageMessage>({serviceDone(), {stepMsg("server", "active", "Collego RustDesk a rd.test.example")}}),
-                             "server", "Non riesco a impostare la chiave del server: l'opzione key non risulta applicata"),
-                   {"key diversa da quella del server: la imposto",
-                    "ERRORE [server]: Non riesco a impostare la chiave del server: l'opzione key non risulta applicata"}},
+        ConfigCase{"noPipeAfterConfig", [](FakeInstallOps& o) { o.noPipeOnCall = {2}; },
+                   failAfter(serverActive(), "server", "Dopo la configurazione RustDesk non risponde."),
+                   {kNoPipe, "ERRORE [server]: Dopo la configurazione RustDesk non risponde."}},
+        ConfigCase{"keyNotTaken",
+                   [](FakeInstallOps& o) {
+                     o.configImports.erase("key");
+                     o.unsettable = {"key"};
+                   },
+                   failAfter(serverActive(), "server",
+                             "RustDesk non mantiene le impostazioni (key). Riavvia il computer e riprova."),
+                   cat<std::string>({times(3, "nel servizio key=\"\": imposto " + quote(kTestServer.serverKey)),
+                                     {"opzioni del servizio ancora diverse: key",
+                                      "ERRORE [server]: RustDesk non mantiene le impostazioni (key). Riavvia il "
+                                      "computer e riprova."}})},
         ConfigCase{"noRandomSource", [](FakeInstallOps& o) { o.password = Error::msg("BCryptGenRandom: errore 87"); },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(),
                                                {stepMsg("password", "active", "Genero una password unica")}}),
                              "password", "Il generatore casuale di Windows non è disponibile: BCryptGenRandom: errore 87"),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
+                   {kVerified,
                     "ERRORE [password]: Il generatore casuale di Windows non è disponibile: BCryptGenRandom: errore 87"}},
         ConfigCase{"passwordNeverConfirmed",
                    [](FakeInstallOps& o) {
@@ -110,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                {stepMsg("password", "active", "Genero una password unica")}}),
                              "password",
                              "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro."),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
+                   {kVerified,
                     "ERRORE [password]: RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri "
                     "il registro."},
                    15s},
@@ -119,20 +146,23 @@ INSTANTIATE_TEST_SUITE_P(
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(),
                                                {stepMsg("password", "active", "Genero una password unica"),
                                                 stepMsg("password", "active", "Disattivo il codice monouso")}}),
-                             "password",
-                             "Password impostata, ma non riesco a disattivare il codice monouso: l'opzione "
-                             "verification-method non risulta applicata"),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
-                    "ERRORE [password]: Password impostata, ma non riesco a disattivare il codice monouso: l'opzione "
-                    "verification-method non risulta applicata"}},
-        ConfigCase{"noIdAfterFinalRestart", [](FakeInstallOps& o) { o.noIdOnCall = {3}; },
+                             "password", "Password impostata, ma non riesco a disattivare il codice monouso."),
+                   cat<std::string>({{kVerified},
+                                     times(3, kSetPermanent),
+                                     {"opzioni del servizio ancora diverse: verification-method",
+                                      "ERRORE [password]: Password impostata, ma non riesco a disattivare il codice "
+                                      "monouso."}})},
+        ConfigCase{"noPipeAfterFinalRestart", [](FakeInstallOps& o) { o.noPipeOnCall = {3}; },
+                   failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
+                                               {stepMsg("final", "active", "Ultimo controllo")}}),
+                             "final", "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."),
+                   {kVerified, kSetPermanent, kNoPipe,
+                    "ERRORE [final]: Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."}},
+        ConfigCase{"noIdAfterFinalRestart", [](FakeInstallOps& o) { o.noIdOnCall = {2}; },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
                                                {stepMsg("final", "active", "Ultimo controllo")}}),
                              "final", "Non riesco a leggere l'ID di questo computer."),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
-                    "ERRORE [final]: Non riesco a leggere l'ID di questo computer."},
+                   {kVerified, kSetPermanent, "ERRORE [final]: Non riesco a leggere l'ID di questo computer."},
                    90s},
         ConfigCase{"oneTimeCodesReturnAndStay",
                    [](FakeInstallOps& o) {
@@ -143,79 +173,67 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
                                                {stepMsg("final", "active", "Ultimo controllo")}}),
-                             "final", "Dopo il riavvio il codice monouso risulta ancora attivo."),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
-                    "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto",
-                    "ERRORE [final]: Dopo il riavvio il codice monouso risulta ancora attivo."}}),
+                             "final",
+                             "RustDesk non mantiene le impostazioni (verification-method). Riavvia il computer e "
+                             "riprova."),
+                   cat<std::string>(
+                       {{kVerified, kSetPermanent},
+                        times(3, "nel servizio verification-method=\"use-both-passwords\": imposto "
+                                 "\"use-permanent-password\""),
+                        {"opzioni del servizio ancora diverse: verification-method",
+                         "ERRORE [final]: RustDesk non mantiene le impostazioni (verification-method). Riavvia il "
+                         "computer e riprova."}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Tolerated, ConfigurationPhase,
     ::testing::Values(
         ConfigCase{"allWell", [](FakeInstallOps&) {}, configured(), configuredLog()},
-        ConfigCase{"installServiceErrorButServiceAppears",
+        ConfigCase{"serviceMissingIsCreated", [](FakeInstallOps& o) { o.servicePresent = false; },
+                   configured(), cat<std::string>({{kCreating}, configuredLog()})},
+        ConfigCase{"serviceAlreadyBound",
                    [](FakeInstallOps& o) {
-                     o.servicePresent = false;
-                     o.installServiceOutcome = {"", Error::msg("exit status 1")};
-                   },
-                   configured(), cat<std::string>({{"--install-service: exit status 1"}, configuredLog()})},
-        ConfigCase{"keyAndApiServerAlreadySet",
-                   [](FakeInstallOps& o) {
-                     o.options = {{"key", kTestServer.serverKey}, {"api-server", kTestServer.apiServer}};
+                     o.options = o.configImports;
+                     o.options["verification-method"] = "use-permanent-password";
                    },
                    configured(),
-                   {"configurazione verificata in " + kConfigPath, "completato: ID 123456789 su PC-UFFICIO"}},
+                   {kVerified, "completato: ID 123456789 su PC-UFFICIO"}},
+        // --config sends the administrator's whole option map: what it carried into the service is
+        // mended, what it lost is set again.
+        ConfigCase{"staleAdministratorOptionsCarriedIn",
+                   [](FakeInstallOps& o) {
+                     o.configImports["approve-mode"] = "click";
+                     o.configImports["stop-service"] = "Y";
+                   },
+                   configured(),
+                   cat<std::string>({{"nel servizio approve-mode=\"click\": imposto \"\"",
+                                      "nel servizio stop-service=\"Y\": imposto \"\""},
+                                     configuredLog()})},
         ConfigCase{
-            "apiServerNotSettable",
-            [](FakeInstallOps& o) {
-              o.options = {{"api-server", "https://old.example"}};
-              o.unsettable = {"api-server"};
-            },
-            configured(),
-            {"key diversa da quella del server: la imposto", "api-server=\"https://old.example\": lo imposto",
-             "api-server non impostato: l'opzione api-server non risulta applicata",
-             "configurazione verificata in " + kConfigPath, "completato: ID 123456789 su PC-UFFICIO"}},
+            "rendezvousServerLostByTheImport",
+            [](FakeInstallOps& o) { o.configImports.erase("custom-rendezvous-server"); }, configured(),
+            cat<std::string>({{"nel servizio custom-rendezvous-server=\"\": imposto \"rd.test.example\""},
+                              configuredLog()})},
         ConfigCase{"finalRestartFails",
                    [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); },
                    configured(),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
-                    "riavvio finale del servizio: " + kRestartErr, "completato: ID 123456789 su PC-UFFICIO"}},
-        ConfigCase{
-            "noReadableConfigFile",
-            [](FakeInstallOps& o) {
-              o.configCheck = {false, ""};
-            },
-            cat<PageMessage>({serviceDone(), serverDone("rd.test.example"), passwordDone(), finalDone()}),
-            {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-             "configurazione non verificabile su file (percorso: \"\")",
-             "completato: ID 123456789 su PC-UFFICIO"}},
-        ConfigCase{
-            "configFileWithoutServer",
-            [](FakeInstallOps& o) {
-              o.configCheck = {false, kConfigPath};
-            },
-            cat<PageMessage>({serviceDone(), serverDone("rd.test.example"), passwordDone(), finalDone()}),
-            {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-             "configurazione non verificabile su file (percorso: " + quote(kConfigPath) + ")",
-             "completato: ID 123456789 su PC-UFFICIO"}},
+                   {kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
+                    "completato: ID 123456789 su PC-UFFICIO"}},
         ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
                    configured(), configuredLog()},
-        ConfigCase{"oneTimeCodesReturnAfterRestart",
-                   [](FakeInstallOps& o) {
-                     o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
-                   },
-                   configured(),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath,
-                    "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto",
-                    "completato: ID 123456789 su PC-UFFICIO"}},
+        ConfigCase{
+            "oneTimeCodesReturnAfterRestart",
+            [](FakeInstallOps& o) {
+              o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
+            },
+            configured(),
+            {kVerified, kSetPermanent,
+             "nel servizio verification-method=\"use-both-passwords\": imposto \"use-permanent-password\"",
+             "completato: ID 123456789 su PC-UFFICIO"}},
         ConfigCase{"noHostName",
                    [](FakeInstallOps& o) { o.host = ""; },
                    cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone("")}),
-                   {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-                    "configurazione verificata in " + kConfigPath, "completato: ID 123456789 su "}}),
+                   {kVerified, kSetPermanent, "completato: ID 123456789 su "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ConfigurationSteps : public ::testing::Test, protected InstallationRig {
@@ -255,32 +273,58 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   ops.exePresent = true;
   runToEnd();
   const auto names = ops.callNames();
-  const std::vector<std::string> expected{"runRD 1m30s --install-service",
+  const std::vector<std::string> expected{"createService",
                                           "ensureServiceRunning",
-                                          "waitForID 1m30s",
+                                          "waitForPipe 1m0s",
+                                          "waitForID 30s",
                                           "runRD 1m0s --config " + kTestServer.serverConfig,
                                           "restartService",
-                                          "waitForID 1m30s",
-                                          "getOption key",
-                                          "setOption key " + kTestServer.serverKey,
-                                          "getOption api-server",
-                                          "setOption api-server " + kTestServer.apiServer,
-                                          "configApplied rd.test.example",
+                                          "waitForPipe 1m0s",
+                                          "serviceOptions",
                                           "genPassword",
                                           "runRD 1m0s --password <secret>",
-                                          "setOption verification-method use-permanent-password",
+                                          "serviceOptions",
+                                          "runRD 20s --option verification-method use-permanent-password",
+                                          "serviceOptions",
                                           "restartService",
+                                          "waitForPipe 1m0s",
                                           "waitForID 1m30s",
-                                          "getOption verification-method"};
+                                          "serviceOptions"};
   EXPECT_EQ(names, expected);
-  // The service appeared 5 s after RustDesk was asked to create it; polled every second.
-  EXPECT_EQ(ops.find("ensureServiceRunning")->at - ops.find("runRD 1m30s --install-service")->at, 5s);
+}
+
+// Options that do not hold are set again 2 seconds apart, three times, before the step gives up.
+TEST_F(ConfigurationSteps, OptionsThatDoNotHoldAreSetThreeTimes) {
+  ops.alreadyInstalled();
+  ops.configImports.erase("api-server");
+  ops.unsettable = {"api-server"};
+  runToEnd();
+  std::vector<Clock::Duration> at;
+  for (const auto& c : ops.calls()) {
+    if (c.what.rfind("runRD 20s --option api-server ", 0) == 0) at.push_back(c.at);
+  }
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_EQ(at[1] - at[0], 2s);
+  EXPECT_EQ(at[2] - at[1], 2s);
 }
 
 TEST_F(ConfigurationSteps, ExistingServiceIsNotCreatedAgain) {
   ops.alreadyInstalled();
   runToEnd();
+  EXPECT_FALSE(ops.find("createService"));
   EXPECT_FALSE(ops.find("runRD 1m30s --install-service"));
+}
+
+// A service of that name running something else may be the installer's temporary one: waited
+// for, and RustDesk's own is created once it is gone.
+TEST_F(ConfigurationSteps, TemporaryServiceIsWaitedForThenTheRealOneCreated) {
+  ops.alreadyInstalled();
+  ops.serviceCommandText = "\"" + ops.rdExe + "\" --import-config \"C:\\Windows\\Temp\\RustDesk2.toml\"";
+  ops.serviceGoneAfter = 10s;
+  runToEnd();
+  EXPECT_EQ(view.messages().back().fn, "done");
+  ASSERT_TRUE(ops.find("createService"));
+  EXPECT_GE(ops.find("createService")->at, 10s);
 }
 
 }  // namespace

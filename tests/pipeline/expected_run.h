@@ -9,8 +9,9 @@
 namespace darvia::testing {
 
 inline const std::string kPassword = "Kp7mQx2RtZ9wHc4NbVe3";
-inline const std::string kConfigPath =
-    "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
+inline const std::string kVerified = "configurazione verificata nei file del servizio";
+inline const std::string kSetPermanent =
+    "nel servizio verification-method=\"\": imposto \"use-permanent-password\"";
 
 inline Msgs skippedInstall() {
   return {stepMsg("prep", "skip", "RustDesk è già presente su questo computer"),
@@ -48,10 +49,9 @@ inline Msgs configured() {
   return cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone()});
 }
 
-// Log lines of the configuration phase on a RustDesk that has none of the server's options yet.
+// Log lines of the configuration phase on a RustDesk whose --config binds the service.
 inline std::vector<std::string> configuredLog() {
-  return {"key diversa da quella del server: la imposto", "api-server=\"\": lo imposto",
-          "configurazione verificata in " + kConfigPath, "completato: ID 123456789 su PC-UFFICIO"};
+  return {kVerified, kSetPermanent, "completato: ID 123456789 su PC-UFFICIO"};
 }
 
 }  // namespace darvia::testing

@@ -73,6 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
             cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
                       "installer terminato: <nil>"})},
+        // stop-service = Y in the caller's profile: RustDesk's installer creates no service at all.
+        PhaseCase{
+            "installerEndsWithoutService",
+            [](FakeInstallOps& o) {
+              o.serviceAfter = std::nullopt;
+              o.installerRuns = 10s;
+            },
+            {},
+            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
+            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
+                      "installer terminato senza creare il servizio RustDesk", "installer terminato: <nil>",
+                      "servizio RustDesk assente: lo creo"}),
+            63s},
         PhaseCase{"downloadedOfflineWithoutSigner",
                   [](FakeInstallOps& o) {
                     o.local = "";
@@ -198,8 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   failsInstalling("Non riesco ad avviare l'installer: accesso negato"),
                   failsInstallingLog("Non riesco ad avviare l'installer: accesso negato")},
-        PhaseCase{"serviceNeverAppears",
-                  [](FakeInstallOps& o) { o.serviceAfter = std::nullopt; },
+        PhaseCase{"serviceNeverAppearsWhileTheInstallerRuns",
+                  [](FakeInstallOps& o) {
+                    o.serviceAfter = std::nullopt;
+                    o.installerRuns = 280s;
+                  },
                   {},
                   failsInstalling(kTimedOut),
                   failsInstallingLog(kTimedOut),
@@ -265,6 +281,23 @@ INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
                                            Timing{"outlivesGrace", 100s, 58s, 100s},
                                            Timing{"killedAtLimit", 400s, 58s, 300s}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// RustDesk's install script first runs a temporary service of the same name (--import-config):
+// only RustDesk's own service ends the wait.
+TEST_F(InstallationPhase, TemporaryServiceOfTheInstallerIsNotTheService) {
+  ops.temporaryServiceAfter = 31s;
+  ops.temporaryServiceFor = 4s;
+  ops.serviceAfter = 45s;
+  ops.installerRuns = 100s;
+  runToEnd();
+  ASSERT_TRUE(clock.joinTasks());
+  const auto start = ops.find("start ");
+  const auto configuration = ops.find("ensureServiceRunning");
+  ASSERT_TRUE(start && configuration);
+  EXPECT_EQ(configuration->at - start->at, 45s + 20s + 3s);  // the installer's grace, then the pause
+  EXPECT_FALSE(ops.find("createService"));
+  EXPECT_EQ(view.messages().back().fn, "done");
+}
 
 // The installer started but nothing can wait for it: the run fails as any install failure does,
 // and the program goes on.

@@ -2,59 +2,98 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_system.h"
-
 namespace darvia {
 namespace {
 
-const std::string kSystem =
-    "C:\\Windows\\System32\\config\\systemprofile\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
-const std::string kLocalService =
-    "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
-const std::string kUser = "C:\\Users\\Tecnico\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
-const std::string kHost = "rd.example.it";
+const ServerBinding kServer{"rd.example.it",
+                            "OeVuKk5nlHiXp+APNn0Y3pC1Iwpwn44JGqrQCsWqmBw=", "https://api.rd.example.it"};
 
-TEST(ConfigApplied, FirstReadableCandidateDecides) {
+TomlStrings bound() {
+  return {{"custom-rendezvous-server", "rd.example.it"},
+          {"relay-server", "rd.example.it"},
+          {"key", kServer.key},
+          {"api-server", kServer.api}};
+}
+
+TomlStrings with(TomlStrings options, const std::string& name, const std::string& value) {
+  options[name] = value;
+  return options;
+}
+
+TomlStrings without(TomlStrings options, const std::string& name) {
+  options.erase(name);
+  return options;
+}
+
+TEST(OptionsToFix, OnlyWhatDiffersIsSet) {
   struct Case {
     const char* name;
-    std::map<std::string, std::string> files;
-    std::set<std::string> unreadable;
-    ConfigCheck want;
+    TomlStrings options;
+    bool permanentPassword;
+    std::vector<OptionFix> want;
   } cases[] = {
-      {"system file lacks the host, user file has it",
-       {{kSystem, "rendezvous_server = 'other.it'"}, {kUser, "rd.example.it"}},
+      {"bound", bound(), false, {}},
+      {"bound with a port",
+       with(with(bound(), "custom-rendezvous-server", "rd.example.it:21116"), "relay-server",
+            "rd.example.it:21117"),
+       false,
+       {}},
+      {"nothing at all",
        {},
-       {false, kSystem}},
-      {"only the user's file, with the host",
-       {{kUser, "[options]\ncustom-rendezvous-server = 'rd.example.it'\n"}},
-       {},
-       {true, kUser}},
-      {"unreadable system file is skipped",
-       {{kSystem, "rd.example.it"}, {kLocalService, "host = 'rd.example.it:21116'"}},
-       {kSystem},
-       {true, kLocalService}},
-      {"host only in a comment", {{kSystem, "# was rd.example.it\n"}}, {}, {true, kSystem}},
-      {"host inside a longer name", {{kSystem, "srv = 'rd.example.it.old'"}}, {}, {true, kSystem}},
-      {"case matters", {{kSystem, "RD.EXAMPLE.IT"}, {kUser, kHost}}, {}, {false, kSystem}},
-      {"no file", {}, {}, {false, ""}},
+       false,
+       {{"custom-rendezvous-server", kServer.host},
+        {"relay-server", kServer.host},
+        {"key", kServer.key},
+        {"api-server", kServer.api}}},
+      // The API address names the host too: only the option itself counts.
+      {"rendezvous server missing",
+       without(bound(), "custom-rendezvous-server"),
+       false,
+       {{"custom-rendezvous-server", kServer.host}}},
+      {"another host that begins alike",
+       with(bound(), "relay-server", "rd.example.it.evil:21117"),
+       false,
+       {{"relay-server", kServer.host}}},
+      {"a port that is no number",
+       with(bound(), "relay-server", "rd.example.it:x"),
+       false,
+       {{"relay-server", kServer.host}}},
+      {"public server's key", with(bound(), "key", ""), false, {{"key", kServer.key}}},
+      {"click approval refuses passwords",
+       with(bound(), "approve-mode", "click"),
+       false,
+       {{"approve-mode", ""}}},
+      {"password approval is fine", with(bound(), "approve-mode", "password"), false, {}},
+      {"stopped service", with(bound(), "stop-service", "Y"), false, {{"stop-service", ""}}},
+      {"one-time codes still on", bound(), true, {{"verification-method", kPermanentPassword}}},
+      {"permanent password only", with(bound(), "verification-method", kPermanentPassword), true, {}},
   };
   for (const Case& c : cases) {
-    testing::FakeSystem sys;
-    sys.envVars = {{"WINDIR", "C:\\Windows"}, {"APPDATA", "C:\\Users\\Tecnico\\AppData\\Roaming"}};
-    sys.files = c.files;
-    sys.unreadable = c.unreadable;
-    const ConfigCheck got = configApplied(sys, kHost);
-    EXPECT_EQ(got.found, c.want.found) << c.name;
-    EXPECT_EQ(got.path, c.want.path) << c.name;
+    EXPECT_EQ(optionsToFix(c.options, kServer, c.permanentPassword), c.want) << c.name;
   }
 }
 
-TEST(ConfigApplied, UnsetVariablesLeaveRelativePaths) {
-  testing::FakeSystem sys;
-  sys.files["RustDesk\\config\\RustDesk2.toml"] = kHost;
-  const ConfigCheck got = configApplied(sys, kHost);
-  EXPECT_TRUE(got.found);
-  EXPECT_EQ(got.path, "RustDesk\\config\\RustDesk2.toml");
+TEST(TomlStrings, BothQuoteStylesAndOtherTablesLeftOut) {
+  const std::string text =
+      "rendezvous_server = 'rd.example.it:21116'\n"
+      "nat_type = 1\n\n"
+      "[options]\n"
+      "custom-rendezvous-server = 'rd.example.it'\n"
+      "key = \"OeVuKk5n\\\"lHiX\"\n"
+      "api-server = '''https://api.rd.example.it'''\n";
+  auto top = tomlStrings(text, "");
+  ASSERT_TRUE(top.ok()) << top.err.message();
+  EXPECT_EQ(top.value, (TomlStrings{{"rendezvous_server", "rd.example.it:21116"}}));
+  auto options = tomlStrings(text, "options");
+  ASSERT_TRUE(options.ok()) << options.err.message();
+  EXPECT_EQ(options.value, (TomlStrings{{"custom-rendezvous-server", "rd.example.it"},
+                                        {"key", "OeVuKk5n\"lHiX"},
+                                        {"api-server", "https://api.rd.example.it"}}));
+  EXPECT_FALSE(tomlStrings("approve-mode = 'it''s'\n", "").ok());
+  auto missing = tomlStrings("id = '123456789'\n", "options");
+  ASSERT_TRUE(missing.ok());
+  EXPECT_TRUE(missing.value.empty());
+  EXPECT_FALSE(tomlStrings("key = 'unterminated\n", "").ok());
 }
 
 }  // namespace

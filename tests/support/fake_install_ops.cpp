@@ -82,7 +82,7 @@ int FakeInstallOps::heldNow() const {
 
 void FakeInstallOps::uninstall() {
   std::lock_guard lock(mu_);
-  exePresent = servicePresent = false;
+  exePresent = servicePresent = created_ = false;
   exeSince_.reset();
   serviceSince_.reset();
 }
@@ -131,6 +131,7 @@ Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::
     std::lock_guard lock(mu_);
     if (exeAfter) exeSince_ = start + *exeAfter;
     if (serviceAfter) serviceSince_ = start + *serviceAfter;
+    if (temporaryServiceAfter) temporarySince_ = start + *temporaryServiceAfter;
   }
   const bool killed = installerRuns > limit;
   Error result = killed ? Error::msg("terminato allo scadere del tempo") : installerExit;
@@ -139,10 +140,53 @@ Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::
       [this](const Error& e) { record("installer ended: " + format("%v", e)); }));
 }
 
+bool FakeInstallOps::temporaryNow(Clock::TimePoint now) const {
+  return temporarySince_ && now >= *temporarySince_ && now < *temporarySince_ + temporaryServiceFor;
+}
+
 bool FakeInstallOps::serviceExists() {
   const auto now = clock_.now();
   std::lock_guard lock(mu_);
-  return servicePresent || present(serviceSince_, now);
+  return servicePresent || present(serviceSince_, now) || temporaryNow(now);
+}
+
+std::optional<std::string> FakeInstallOps::serviceCommand() {
+  const auto now = clock_.now();
+  std::lock_guard lock(mu_);
+  if (created_) return "\"" + rdExe + "\" --service";
+  if (temporaryNow(now)) return "\"" + rdExe + "\" --import-config \"C:\\Windows\\Temp\\RustDesk2.toml\"";
+  if (serviceGoneAfter && now - t0_ >= *serviceGoneAfter) return std::nullopt;
+  if (!(servicePresent || present(serviceSince_, now))) return std::nullopt;
+  return serviceCommandText.empty() ? "\"" + rdExe + "\" --service" : serviceCommandText;
+}
+
+Error FakeInstallOps::createService() {
+  record("createService");
+  if (createError) return createError;
+  std::lock_guard lock(mu_);
+  servicePresent = created_ = true;
+  return {};
+}
+
+bool FakeInstallOps::waitForPipe(Clock::Duration limit) {
+  int n;
+  {
+    std::lock_guard lock(mu_);
+    n = ++pipeCalls_;
+  }
+  record("waitForPipe " + formatDuration(limit));
+  if (noPipeOnCall.count(n)) {
+    clock_.sleepFor(limit);
+    return false;
+  }
+  return true;
+}
+
+Result<TomlStrings> FakeInstallOps::serviceOptions() {
+  record("serviceOptions");
+  if (optionsUnreadable) return Error::msg("file non trovato");
+  std::lock_guard lock(mu_);
+  return TomlStrings(options.begin(), options.end());
 }
 
 Error FakeInstallOps::ensureServiceRunning() {
@@ -177,7 +221,23 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
     }
     return installServiceOutcome;
   }
-  if (cmd == "--config") return configOutcome;
+  if (cmd == "--config") {
+    if (!configOutcome.err) {
+      std::lock_guard lock(mu_);
+      for (const auto& [name, value] : configImports) options[name] = value;
+    }
+    return configOutcome;
+  }
+  if (cmd == "--option" && args.size() == 3) {
+    if (unsettable.count(args[1])) return {};
+    std::lock_guard lock(mu_);
+    if (args[2].empty()) {
+      options.erase(args[1]);
+    } else {
+      options[args[1]] = args[2];
+    }
+    return {};
+  }
   if (cmd == "--password") {
     int attempt;
     {
@@ -217,11 +277,6 @@ Error FakeInstallOps::setOption(std::string_view name, std::string_view value) {
   std::lock_guard lock(mu_);
   options[std::string(name)] = value;
   return {};
-}
-
-ConfigCheck FakeInstallOps::configApplied(std::string_view serverHost) {
-  record("configApplied " + std::string(serverHost));
-  return configCheck;
 }
 
 Result<std::string> FakeInstallOps::genPassword() {

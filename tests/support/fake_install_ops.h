@@ -28,7 +28,9 @@ class FakeInstallOps : public InstallOps {
   void uninstall();
   std::string host = "PC-UFFICIO";
   std::string id = "123456789";
-  std::map<std::string, std::string> options;  // RustDesk's options
+  std::map<std::string, std::string> options;  // the service's options, as its own file holds them
+  // What "--config" puts into the options (on success).
+  std::map<std::string, std::string> configImports;
 
   // --- finding and checking the installer
   std::string local = "E:\\rustdesk-1.4.0-x86_64.exe";  // localInstaller(); empty: none
@@ -48,6 +50,18 @@ class FakeInstallOps : public InstallOps {
   bool installServiceCreates = true;  // "--install-service" creates the service ...
   Clock::Duration serviceCreatedAfter = std::chrono::seconds(5);  // ... this long after it ran
   ProcessOutcome installServiceOutcome;
+  Error createError;  // createService() fails with this (and creates nothing)
+  // The service's command line; empty: RustDesk's own ("<rdExe>" --service).
+  std::string serviceCommandText;
+  // The installer's temporary service ("--import-config"): there from this long after the
+  // installer started, for temporaryServiceFor.
+  std::optional<Clock::Duration> temporaryServiceAfter;
+  Clock::Duration temporaryServiceFor = std::chrono::seconds(4);
+  // The service present from the start goes away this long after this fake was made (it was the
+  // installer's temporary one).
+  std::optional<Clock::Duration> serviceGoneAfter;
+  std::set<int> noPipeOnCall;      // waitForPipe calls (from 1) that time out
+  bool optionsUnreadable = false;  // serviceOptions() fails
   Error ensureError;
   std::map<int, Error> restartErrors;              // by restart number, from 1
   std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
@@ -58,8 +72,6 @@ class FakeInstallOps : public InstallOps {
   int doneOnAttempt = 1;             // "--password" prints "Done!" from this attempt on; 0: never
   Error passwordRunError;            // the process error of every "--password" run
   std::set<std::string> unsettable;  // setOption fails for these options
-  ConfigCheck configCheck{
-      true, "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml"};
   Result<std::string> password{std::string("Kp7mQx2RtZ9wHc4NbVe3")};
 
   // --- what happened
@@ -86,14 +98,17 @@ class FakeInstallOps : public InstallOps {
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
   bool serviceExists() override;
+  std::optional<std::string> serviceCommand() override;
+  Error createService() override;
   Error ensureServiceRunning() override;
   Error restartService() override;
+  bool waitForPipe(Clock::Duration limit) override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override;
   std::string waitForID(Clock::Duration limit) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
-  ConfigCheck configApplied(std::string_view serverHost) override;
+  Result<TomlStrings> serviceOptions() override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
 
@@ -101,6 +116,7 @@ class FakeInstallOps : public InstallOps {
   friend class FakeHeld;
   void record(std::string what);
   static bool present(const std::optional<Clock::TimePoint>& since, Clock::TimePoint now);
+  bool temporaryNow(Clock::TimePoint now) const;  // under mu_
 
   Clock& clock_;
   const Clock::TimePoint t0_;
@@ -108,8 +124,9 @@ class FakeInstallOps : public InstallOps {
   std::vector<Call> calls_;
   std::set<std::string> heldDuring_;
   int held_ = 0;
-  std::optional<Clock::TimePoint> exeSince_, serviceSince_;
-  int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0;
+  std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
+  int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0;
+  bool created_ = false;  // by createService
 };
 
 }  // namespace darvia::testing

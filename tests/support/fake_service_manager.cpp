@@ -10,6 +10,7 @@ Error fakeWindowsError(std::uint32_t code) {
   return Error::windows(code, "errore Windows " + std::to_string(code));
 }
 constexpr std::uint32_t kNoSuchService = 1060;
+constexpr std::uint32_t kServiceExists = 1073;
 }  // namespace
 
 class FakeServiceHandle final : public ServiceHandle {
@@ -30,6 +31,12 @@ class FakeServiceHandle final : public ServiceHandle {
     std::lock_guard lock(m_.mu_);
     if (m_.queryConfigFails) return fakeWindowsError(*m_.queryConfigFails);
     return m_.startType;
+  }
+  Result<std::string> queryBinaryPath() override {
+    m_.record("queryBinaryPath");
+    std::lock_guard lock(m_.mu_);
+    if (m_.queryConfigFails) return fakeWindowsError(*m_.queryConfigFails);
+    return m_.binaryPath;
   }
   Error setStartType(std::uint32_t startType) override {
     m_.record("setStartType " + std::to_string(startType));
@@ -107,6 +114,20 @@ Result<std::unique_ptr<ServiceHandle>> FakeServiceManager::open(std::string_view
   if (!installed || serviceName != "RustDesk") return fakeWindowsError(kNoSuchService);
   ++open_;
   return std::unique_ptr<ServiceHandle>(std::make_unique<FakeServiceHandle>(*this));
+}
+
+Error FakeServiceManager::create(std::string_view serviceName, std::string_view displayName,
+                                 std::string_view commandLine) {
+  record("create " + std::string(serviceName) + " | " + std::string(displayName) + " | " +
+         std::string(commandLine));
+  std::lock_guard lock(mu_);
+  if (createFails) return fakeWindowsError(*createFails);
+  if (installed) return fakeWindowsError(kServiceExists);
+  installed = true;
+  binaryPath = std::string(commandLine);
+  startType = kServiceAutoStart;
+  state_ = kServiceStopped;
+  return {};
 }
 
 }  // namespace darvia::testing

@@ -30,6 +30,8 @@ class FakeServiceManager : public ServiceManager {
   std::optional<std::uint32_t> changeConfigFails;
   std::optional<std::uint32_t> startFails;
   std::optional<std::uint32_t> stopFails;
+  std::optional<std::uint32_t> createFails;
+  std::string binaryPath = "\"C:\\Program Files\\RustDesk\\rustdesk.exe\" --service";
 
   // The state now, and setting it now (e.g. stop pending that never ends: setState(3, forever)).
   std::uint32_t state();
@@ -38,12 +40,14 @@ class FakeServiceManager : public ServiceManager {
   void setStateFor(std::uint32_t state, Clock::Duration until, std::uint32_t then);
 
   // Requests as they reached the service: "open", "queryState", "queryStartType",
-  // "setStartType <n>", "start", "stop".
+  // "queryBinaryPath", "setStartType <n>", "start", "stop", "create <name> | <display> | <command>".
   std::vector<std::string> requests();
   // How many handles are open right now.
   int openHandles();
 
   Result<std::unique_ptr<ServiceHandle>> open(std::string_view serviceName) override;
+  Error create(std::string_view serviceName, std::string_view displayName,
+               std::string_view commandLine) override;
 
  private:
   friend class FakeServiceHandle;

@@ -51,6 +51,11 @@ class InstallationRig {
 
   InstallationRig() {
     sys.envVars["ProgramData"] = "C:\\ProgramData";
+    // What RustDesk's --config puts into the service's options when all goes well.
+    ops.configImports = {{"custom-rendezvous-server", kTestServer.serverHost},
+                         {"relay-server", kTestServer.serverHost},
+                         {"key", kTestServer.serverKey},
+                         {"api-server", kTestServer.apiServer}};
     log.open();
     bindHostFunctions(view, bridge);
   }
