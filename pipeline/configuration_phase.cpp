@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
+#include "pipeline/registration_wait.h"
 #include "rustdesk/config_check.h"
 #include "rustdesk/service_control.h"
 
@@ -148,14 +149,26 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   const std::string id = env.ops.waitForID(seconds(90));
   if (id.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
   if (Error err = enforceOptions(env, "final", true)) return err;
-  reportStep(env, "final", "done", "Tutto pronto");
+  // The ID and the password are right either way; the done screen says whether the technician
+  // can get through now.
+  const Reach reach = waitForRegistration(env);
+  if (reach.registered) {
+    reportStep(env, "final", "done", "Tutto pronto");
+  } else {
+    reportStep(env, "final", "warn", "Server Darvia non ancora raggiungibile");
+  }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {
     std::lock_guard lock(env.state.resultMu);
     env.state.resultID = id;
     env.state.resultPassword = password;
   }
-  js(env.view, "done", {{"id", id}, {"password", password}, {"pc", env.ops.computerName()}});
+  js(env.view, "done",
+     {{"id", id},
+      {"password", password},
+      {"pc", env.ops.computerName()},
+      {"reach", reach.registered ? "ok" : "no"},
+      {"reachText", reach.text}});
   return {};
 }
 

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/system.h"
 #include "rustdesk/process_runner.h"
+#include "rustdesk/registration.h"
 #include "rustdesk/service_config.h"
 
 namespace darvia {
@@ -60,6 +61,8 @@ class InstallOps {
   virtual Error setOption(std::string_view name, std::string_view value) = 0;
   // The [options] table of the service's own RustDesk2.toml.
   virtual Result<TomlStrings> serviceOptions() = 0;
+  // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
+  virtual RegistrationCheck serverRegistration(std::string_view serverHost) = 0;
 
   virtual Result<std::string> genPassword() = 0;
   // The physical DNS host name; empty when it can't be read.

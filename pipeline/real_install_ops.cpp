@@ -117,6 +117,12 @@ Result<TomlStrings> RealInstallOps::serviceOptions() {
   return readServiceConfig(deps_.sys, windows, kRustDeskOptionsFile, "options");
 }
 
+RegistrationCheck RealInstallOps::serverRegistration(std::string_view serverHost) {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return {Registration::noFile, "cartella di Windows sconosciuta"};
+  return darvia::serverRegistration(deps_.sys, windows, serverHost);
+}
+
 Result<std::string> RealInstallOps::genPassword() { return darvia::genPassword(deps_.random); }
 
 std::string RealInstallOps::computerName() { return deps_.sys.computerName(); }

@@ -57,6 +57,7 @@ class RealInstallOps final : public InstallOps {
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
 

@@ -9,6 +9,8 @@
 #include <toml++/toml.h>
 
 #include "core/format.h"
+#include "core/text.h"
+#include "rustdesk/service_config.h"
 
 namespace darvia {
 
@@ -49,6 +51,14 @@ RegistrationCheck registrationIn(std::string_view mainFileText, std::string_view
   if (!host) return {Registration::hostMissing, format("keys_confirmed senza %q", key)};
   if (!*host) return {Registration::hostFalse, format("keys_confirmed.%q = false", key)};
   return {Registration::registered, format("key_confirmed e keys_confirmed.%q = true", key)};
+}
+
+RegistrationCheck serverRegistration(System& sys, std::string_view windowsFolder,
+                                     std::string_view serverHost) {
+  const std::string path = joinPath({serviceConfigFolder(windowsFolder), kRustDeskMainFile});
+  const Result<std::string> content = sys.readFile(path);
+  if (!content.ok()) return {Registration::noFile, format("%s non leggibile: %v", path, content.err)};
+  return registrationIn(content.value, serverHost);
 }
 
 }  // namespace darvia

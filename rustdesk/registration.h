@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/system.h"
+
 namespace darvia {
 
 enum class Registration {
@@ -29,5 +31,9 @@ std::string registrationKey(std::string_view serverHost);
 
 // Reads the marks from the text of the service's RustDesk.toml.
 RegistrationCheck registrationIn(std::string_view mainFileText, std::string_view serverHost);
+
+// Reads them from the service's RustDesk.toml in its profile under windowsFolder.
+RegistrationCheck serverRegistration(System& sys, std::string_view windowsFolder,
+                                     std::string_view serverHost);
 
 }  // namespace darvia

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                      o.options["verification-method"] = "use-permanent-password";
                    },
                    configured(),
-                   {kVerified, "completato: ID 123456789 su PC-UFFICIO"}},
+                   {kVerified, kRegistered, "completato: ID 123456789 su PC-UFFICIO"}},
         // --config sends the administrator's whole option map: what it carried into the service is
         // mended, what it lost is set again.
         ConfigCase{"staleAdministratorOptionsCarriedIn",
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"finalRestartFails",
                    [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); },
                    configured(),
-                   {kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
+                   {kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr, kRegistered,
                     "completato: ID 123456789 su PC-UFFICIO"}},
         ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
                    configured(), configuredLog()},
@@ -229,11 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
             configured(),
             {kVerified, kSetPermanent,
              "nel servizio verification-method=\"use-both-passwords\": imposto \"use-permanent-password\"",
-             "completato: ID 123456789 su PC-UFFICIO"}},
+             kRegistered, "completato: ID 123456789 su PC-UFFICIO"}},
         ConfigCase{"noHostName",
                    [](FakeInstallOps& o) { o.host = ""; },
                    cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone("")}),
-                   {kVerified, kSetPermanent, "completato: ID 123456789 su "}}),
+                   {kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su "}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ConfigurationSteps : public ::testing::Test, protected InstallationRig {
@@ -273,23 +273,15 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   ops.exePresent = true;
   runToEnd();
   const auto names = ops.callNames();
-  const std::vector<std::string> expected{"createService",
-                                          "ensureServiceRunning",
-                                          "waitForPipe 1m0s",
-                                          "waitForID 30s",
-                                          "runRD 1m0s --config " + kTestServer.serverConfig,
-                                          "restartService",
-                                          "waitForPipe 1m0s",
-                                          "serviceOptions",
-                                          "genPassword",
-                                          "runRD 1m0s --password <secret>",
-                                          "serviceOptions",
-                                          "runRD 20s --option verification-method use-permanent-password",
-                                          "serviceOptions",
-                                          "restartService",
-                                          "waitForPipe 1m0s",
-                                          "waitForID 1m30s",
-                                          "serviceOptions"};
+  const std::vector<std::string> expected{
+      "createService", "ensureServiceRunning", "waitForPipe 1m0s", "waitForID 30s",
+      "runRD 1m0s --config " + kTestServer.serverConfig, "restartService", "waitForPipe 1m0s",
+      "serviceOptions", "genPassword", "runRD 1m0s --password <secret>", "serviceOptions",
+      "runRD 20s --option verification-method use-permanent-password", "serviceOptions", "restartService",
+      "waitForPipe 1m0s", "waitForID 1m30s", "serviceOptions",
+      // accepted at once, and still after the 2 s it must hold
+      "serverRegistration rd.test.example", "serverRegistration rd.test.example",
+      "serverRegistration rd.test.example"};
   EXPECT_EQ(names, expected);
 }
 

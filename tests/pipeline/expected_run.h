@@ -10,6 +10,8 @@ namespace darvia::testing {
 
 inline const std::string kPassword = "Kp7mQx2RtZ9wHc4NbVe3";
 inline const std::string kVerified = "configurazione verificata nei file del servizio";
+inline const std::string kRegistered =
+    "server Darvia: registrazione confermata (key_confirmed e keys_confirmed.\"rd\" = true)";
 inline const std::string kSetPermanent =
     "nel servizio verification-method=\"\": imposto \"use-permanent-password\"";
 
@@ -42,8 +44,9 @@ inline Msgs passwordDone() {
           stepMsg("password", "done", "20 caratteri casuali · codice monouso disattivato")};
 }
 inline Msgs finalDone(const std::string& pc = "PC-UFFICIO") {
-  return {stepMsg("final", "active", "Ultimo controllo"), stepMsg("final", "done", "Tutto pronto"),
-          doneMsg("123456789", kPassword, pc)};
+  return {stepMsg("final", "active", "Ultimo controllo"),
+          stepMsg("final", "active", "Attendo la conferma del server Darvia"),
+          stepMsg("final", "done", "Tutto pronto"), doneMsg("123456789", kPassword, pc)};
 }
 inline Msgs configured() {
   return cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone()});
@@ -51,7 +54,7 @@ inline Msgs configured() {
 
 // Log lines of the configuration phase on a RustDesk whose --config binds the service.
 inline std::vector<std::string> configuredLog() {
-  return {kVerified, kSetPermanent, "completato: ID 123456789 su PC-UFFICIO"};
+  return {kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su PC-UFFICIO"};
 }
 
 }  // namespace darvia::testing

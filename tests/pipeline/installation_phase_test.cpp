@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
                       "installer terminato senza creare il servizio RustDesk", "installer terminato: <nil>",
                       "servizio RustDesk assente: lo creo"}),
-            63s},
+            65s},  // with the 2 s that the server's acceptance must hold
         PhaseCase{"downloadedOfflineWithoutSigner",
                   [](FakeInstallOps& o) {
                     o.local = "";

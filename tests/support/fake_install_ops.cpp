@@ -189,6 +189,21 @@ Result<TomlStrings> FakeInstallOps::serviceOptions() {
   return TomlStrings(options.begin(), options.end());
 }
 
+RegistrationCheck FakeInstallOps::serverRegistration(std::string_view serverHost) {
+  record("serverRegistration " + std::string(serverHost));
+  std::lock_guard lock(mu_);
+  const Clock::TimePoint now = clock_.now();
+  if (!firstRegistrationLook_) firstRegistrationLook_ = now;
+  const Clock::Duration since = now - *firstRegistrationLook_;
+  if (registrationClearedAfter && since >= *registrationClearedAfter) {
+    return {Registration::notConfirmed, "key_confirmed non è true"};
+  }
+  if (registeredAfter && since >= *registeredAfter)
+    return {Registration::registered,
+            format("key_confirmed e keys_confirmed.%q = true", registrationKey(serverHost))};
+  return {Registration::noFile, "file assente"};
+}
+
 Error FakeInstallOps::ensureServiceRunning() {
   record("ensureServiceRunning");
   return ensureError;

@@ -62,6 +62,10 @@ class FakeInstallOps : public InstallOps {
   std::optional<Clock::Duration> serviceGoneAfter;
   std::set<int> noPipeOnCall;      // waitForPipe calls (from 1) that time out
   bool optionsUnreadable = false;  // serviceOptions() fails
+  // The ID server's acceptance as the service's RustDesk.toml records it, counted from the run's
+  // first look at it: recorded this long after (none: never), and taken back again this long after.
+  std::optional<Clock::Duration> registeredAfter = Clock::Duration::zero();
+  std::optional<Clock::Duration> registrationClearedAfter;
   Error ensureError;
   std::map<int, Error> restartErrors;              // by restart number, from 1
   std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
@@ -109,6 +113,7 @@ class FakeInstallOps : public InstallOps {
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
 
@@ -125,6 +130,7 @@ class FakeInstallOps : public InstallOps {
   std::set<std::string> heldDuring_;
   int held_ = 0;
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
+  std::optional<Clock::TimePoint> firstRegistrationLook_;
   int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0;
   bool created_ = false;  // by createService
 };

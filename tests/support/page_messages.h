@@ -21,8 +21,13 @@ inline PageMessage failMsg(const std::string& step, const std::string& message,
                            const std::string& log = "C:\\ProgramData\\Darvia\\installazione-assistenza.log") {
   return {"fail", {{"step", step}, {"message", message}, {"log", log}}};
 }
-inline PageMessage doneMsg(const std::string& id, const std::string& password, const std::string& pc) {
-  return {"done", {{"id", id}, {"password", password}, {"pc", pc}}};
+inline constexpr const char* kRegisteredText = "Collegato al server Darvia: il tecnico può connettersi.";
+
+// The done report; by default for a PC that the ID server has accepted.
+inline PageMessage doneMsg(const std::string& id, const std::string& password, const std::string& pc,
+                           const std::string& reach = "ok", const std::string& reachText = kRegisteredText) {
+  return {"done",
+          {{"id", id}, {"password", password}, {"pc", pc}, {"reach", reach}, {"reachText", reachText}}};
 }
 
 template <class T>

@@ -1,0 +1,60 @@
+#include "pipeline/registration_wait.h"
+
+#include <optional>
+
+#include "core/format.h"
+#include "pipeline/page_reports.h"
+
+namespace darvia {
+
+namespace {
+
+using std::chrono::seconds;
+
+std::string notReachableText(const std::string& serverHost) {
+  return format(
+      "Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall "
+      "aziendale deve lasciar passare RustDesk verso %s (TCP 21115-21117, UDP 21116).",
+      serverHost);
+}
+
+constexpr const char* kRefusedText =
+    "Il server Darvia non ha accettato questo PC: chiama l'assistenza Darvia e comunica l'ID.";
+constexpr const char* kRegisteredText = "Collegato al server Darvia: il tecnico può connettersi.";
+
+}  // namespace
+
+Reach waitForRegistration(InstallEnv& env) {
+  const std::string& host = env.server.serverHost;
+  reportStep(env, "final", "active", "Attendo la conferma del server Darvia");
+  const auto deadline = env.clock.now() + kRegistrationWait;
+  bool seen = false;  // accepted at some read, then cleared again
+  std::optional<Clock::TimePoint> acceptedSince;
+  RegistrationCheck check = env.ops.serverRegistration(host);
+  for (;;) {
+    const auto now = env.clock.now();
+    if (check.state == Registration::registered) {
+      if (!acceptedSince) acceptedSince = now;
+      seen = true;
+      if (now - *acceptedSince >= kRegistrationHold) {
+        env.log.logf("server Darvia: registrazione confermata (%s)", check.detail);
+        return {true, kRegisteredText};
+      }
+    } else {
+      acceptedSince.reset();
+    }
+    // An acceptance seen just before the end is still given its time to hold.
+    if (now >= deadline && !acceptedSince) break;
+    env.clock.sleepFor(seconds(1));
+    check = env.ops.serverRegistration(host);
+  }
+  if (seen) {
+    env.log.logf("server Darvia: registrazione annullata dal server entro %v (%s)", kRegistrationWait,
+                 check.detail);
+    return {false, kRefusedText};
+  }
+  env.log.logf("server Darvia: registrazione non confermata entro %v (%s)", kRegistrationWait, check.detail);
+  return {false, notReachableText(host)};
+}
+
+}  // namespace darvia

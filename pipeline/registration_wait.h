@@ -1,0 +1,24 @@
+#pragma once
+// After the final check: whether RustDesk's ID server has accepted this PC, waited for a bounded
+// time, and what the done screen says about it. The run ends on the done screen either way: the
+// ID and the password are right, and the PC may register later.
+#include <chrono>
+#include <string>
+
+#include "pipeline/install_env.h"
+
+namespace darvia {
+
+inline constexpr std::chrono::seconds kRegistrationWait{30};
+// An acceptance counts once it still holds this long after it was first seen: a server that
+// refuses the key clears it again at once.
+inline constexpr std::chrono::seconds kRegistrationHold{2};
+
+struct Reach {
+  bool registered = false;
+  std::string text;  // the done screen's line about it
+};
+
+Reach waitForRegistration(InstallEnv& env);
+
+}  // namespace darvia
