@@ -22,7 +22,13 @@ Result<TomlStrings> tomlStrings(std::string_view text, std::string_view table) {
   if (!table.empty()) where = parsed.table()[table].as_table();
   if (!where) return values;
   for (const auto& [name, node] : *where) {
-    if (const auto* value = node.as_string()) values.emplace(std::string(name.str()), value->get());
+    if (const auto* text = node.as_string()) {
+      values.emplace(std::string(name.str()), text->get());
+    } else if (const auto* flag = node.as_boolean()) {
+      values.emplace(std::string(name.str()), flag->get() ? "true" : "false");
+    } else if (const auto* number = node.as_integer()) {
+      values.emplace(std::string(name.str()), std::to_string(number->get()));
+    }
   }
   return values;
 }

@@ -18,8 +18,9 @@ inline constexpr const char* kRustDeskOptionsFile = "RustDesk2.toml";  // [optio
 
 using TomlStrings = std::map<std::string, std::string, std::less<>>;
 
-// The string values of one table of a TOML text ("" for the top level); values of other types are
-// left out. An error when the text is not TOML; an empty map when the table is missing.
+// The values of one table of a TOML text ("" for the top level) as text: strings as they are,
+// booleans as "true" / "false" (key_confirmed), integers in decimal; other types are left out.
+// An error when the text is not TOML; an empty map when the table is missing.
 Result<TomlStrings> tomlStrings(std::string_view text, std::string_view table);
 
 // <windowsFolder>\ServiceProfiles\LocalService\AppData\Roaming\RustDesk\config

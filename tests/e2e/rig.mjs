@@ -164,7 +164,13 @@ export function prepareStick({ installer = false, behaviour = '' } = {}) {
 export async function preinstallRustDesk() {
   const r = await wine([path.join(FIXTURES, 'rdsim', INSTALLER), '--silent-install'], { timeout: 60000 });
   if (r.code !== 0) throw new Error(`simulator installer: exit ${r.code}`);
-  if (!fs.existsSync(path.join(RUSTDESK_DIR, 'rustdesk.exe'))) throw new Error('simulator not installed');
+  // The installer is a wrapper that exits at once: done when RustDesk's own service is there.
+  for (let i = 0; i < 120; i++) {
+    const command = await serviceImagePath('RustDesk');
+    if (fs.existsSync(path.join(RUSTDESK_DIR, 'rustdesk.exe')) && command?.endsWith('--service')) return;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error('simulator not installed');
 }
 
 // Back to a machine without RustDesk, without the program's files, and without processes left
@@ -277,30 +283,30 @@ export function deployment() {
 }
 
 // What the simulated RustDesk holds on disk: its server, its options and its password.
+// RustDesk's service's own files (in the local-service account's profile), read with Python's
+// TOML parser: RustDesk writes single-quoted strings.
 export function rustDeskState() {
-  const pairs = (file) => {
-    const out = { '': {} };
-    let section = '';
+  const read = (file) => {
     const p = path.join(SIM_STATE, 'config', file);
-    if (!fs.existsSync(p)) return out;
-    for (const line of fs.readFileSync(p, 'utf8').split(/\r?\n/)) {
-      const header = /^\[(.+)\]$/.exec(line.trim());
-      if (header) {
-        section = header[1];
-        out[section] = {};
-        continue;
-      }
-      const m = /^([\w-]+)\s*=\s*(".*")\s*$/.exec(line.trim());
-      if (m) out[section][m[1]] = JSON.parse(m[2]);
-    }
-    return out;
+    if (!fs.existsSync(p)) return {};
+    const script = 'import json, sys, tomllib\nprint(json.dumps(tomllib.load(open(sys.argv[1], "rb"))))';
+    return JSON.parse(execFileSync('python3', ['-c', script, p], { encoding: 'utf8' }));
   };
-  const main = pairs('RustDesk2.toml');
+  const options = read('RustDesk2.toml');
+  const main = read('RustDesk.toml');
   return {
-    rendezvous: main['']['rendezvous_server'],
-    options: main.options ?? {},
-    password: pairs('RustDesk.toml')['']['password'],
+    rendezvous: options.rendezvous_server,
+    options: options.options ?? {},
+    password: main.password,
+    id: main.id,
   };
+}
+
+// The command line the service manager starts for a Windows service, or null.
+export async function serviceImagePath(name) {
+  const r = await wine(['reg', 'query', `HKLM\\System\\CurrentControlSet\\Services\\${name}`, '/v', 'ImagePath']);
+  const m = /REG_(?:EXPAND_)?SZ\s+(.+?)\s*$/m.exec(r.stdout);
+  return m ? m[1] : null;
 }
 
 // The start type of a Windows service as the registry records it (2: automatic), or null.

@@ -203,8 +203,12 @@ async function assertConfigured(password) {
   assert.equal(state.options.key, settings.serverKey, 'the server key');
   assert.equal(state.options['api-server'], settings.apiServer, 'the API server');
   assert.equal(state.options['verification-method'], 'use-permanent-password');
+  assert.notEqual(state.options['approve-mode'], 'click', 'password logins allowed');
+  assert.notEqual(state.options['stop-service'], 'Y', 'the service not stopped');
   assert.equal(state.password, password, 'RustDesk holds the password shown');
+  assert.equal(state.id, ID, "the ID shown is the service's");
   assert.equal(await rig.serviceStartType('RustDesk'), 2, 'the service starts with Windows');
+  assert.match(await rig.serviceImagePath('RustDesk'), /^"[^"]+\\RustDesk\\rustdesk\.exe" --service$/i, "RustDesk's own service");
 }
 
 test('answering stop: the failure screen, and "Riprova" starts again', async () => {

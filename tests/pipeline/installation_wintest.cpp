@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "core/base64.h"
+#include "rustdesk/machine_places.h"
+#include "rustdesk/service_config.h"
+#include "rustdesk/service_control.h"
 #include "tests/rustdesk/rdsim_win.h"
 #include "tests/support/fake_window.h"
 #include "tests/support/page_messages.h"
@@ -99,35 +102,61 @@ class InstallationOnWine : public ::testing::Test {
     return std::string(trimSpace(got.output));
   }
 
+  // The service's own options (its RustDesk2.toml, read as TOML).
+  static TomlStrings serviceOptions() {
+    auto options = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskOptionsFile, "options");
+    EXPECT_TRUE(options.ok()) << options.err.message();
+    return options.ok() ? options.value : TomlStrings{};
+  }
+
   // What a successful run leaves on the machine, and the log's discretion about the password.
-  void expectConfigured(const Outcome& out) {
+  void expectConfigured(const Outcome& out, const std::string& id = "123456789") {
     ASSERT_FALSE(out.messages.empty());
     const PageMessage& done = out.messages.back();
-    ASSERT_EQ(done.fn, "done") << done.arg.dump();
+    ASSERT_EQ(done.fn, "done") << done.arg.dump() << out.log;
     const std::string password = done.arg.value("password", "");
     EXPECT_EQ(password.size(), 20u);
-    EXPECT_EQ(done.arg["id"], "123456789");
+    EXPECT_EQ(done.arg["id"], id);
     EXPECT_EQ(done.arg["pc"], realSystem().computerName());
 
     auto service = realServiceManager().open("RustDesk");
     ASSERT_TRUE(service.ok()) << service.err.message();
     EXPECT_EQ(service.value->queryState().value, kServiceRunning) << out.log;
     EXPECT_EQ(service.value->queryStartType().value, kServiceAutoStart);
+    EXPECT_TRUE(isRustDeskServiceCommand(service.value->queryBinaryPath().value, installedExe()));
+    // What decides is in the service's own files, whatever the caller's profile says.
+    TomlStrings options = serviceOptions();
+    EXPECT_EQ(options["custom-rendezvous-server"], kHost);
+    EXPECT_EQ(options["relay-server"], kHost);
+    EXPECT_EQ(options["key"], kKey);
+    EXPECT_EQ(options["api-server"], kApi);
+    EXPECT_EQ(options["verification-method"], "use-permanent-password");
+    EXPECT_NE(options["approve-mode"], "click");
+    EXPECT_NE(options["stop-service"], "Y");
+    auto main = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskMainFile, "");
+    ASSERT_TRUE(main.ok()) << main.err.message();
+    EXPECT_EQ(main.value["password"], password) << "RustDesk's service did not take the password";
+    EXPECT_EQ(main.value["id"], id);
     EXPECT_EQ(rd({"--option", "key"}), kKey);
-    EXPECT_EQ(rd({"--option", "api-server"}), kApi);
-    EXPECT_EQ(rd({"--option", "verification-method"}), "use-permanent-password");
-    EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(password), std::string::npos)
-        << "RustDesk did not take the password";
-    EXPECT_NE(readText(simConfigFolder() + "\\RustDesk2.toml").find(kHost), std::string::npos);
 
     EXPECT_EQ(out.log.find(password), std::string::npos) << "the password reached the log";
     EXPECT_NE(out.log.find("rustdesk --password ******** -> \"Done!\""), std::string::npos) << out.log;
-    EXPECT_NE(out.log.find("configurazione verificata in "), std::string::npos) << out.log;
-    EXPECT_NE(out.log.find("completato: ID 123456789 su "), std::string::npos) << out.log;
+    EXPECT_NE(out.log.find("configurazione verificata nei file del servizio"), std::string::npos) << out.log;
+    EXPECT_NE(out.log.find("completato: ID " + id + " su "), std::string::npos) << out.log;
+    // No RustDesk window was opened on the customer's screen.
+    EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("main-window"), std::string::npos);
+  }
+
+  // RustDesk installed beforehand by its installer, as the behaviour says.
+  static void installBeforehand(const std::string& behaviour) {
+    const ProcessOutcome installed = realProcessRunner().run(
+        simCopy("installer_waits = 1\n" + behaviour, true), {"--silent-install"}, std::chrono::seconds(60));
+    ASSERT_FALSE(installed.err) << installed.err.message();
   }
 };
 
-std::vector<PageMessage> configurationReports(const std::string& password) {
+std::vector<PageMessage> configurationReports(const std::string& password,
+                                              const std::string& id = "123456789") {
   return {stepMsg("service", "active", "Avvio automatico con Windows"),
           stepMsg("service", "done", "Attivo anche dopo un riavvio"),
           stepMsg("server", "active", "Collego RustDesk a " + kHost),
@@ -137,7 +166,7 @@ std::vector<PageMessage> configurationReports(const std::string& password) {
           stepMsg("password", "done", "20 caratteri casuali · codice monouso disattivato"),
           stepMsg("final", "active", "Ultimo controllo"),
           stepMsg("final", "done", "Tutto pronto"),
-          doneMsg("123456789", password, realSystem().computerName())};
+          doneMsg(id, password, realSystem().computerName())};
 }
 
 std::string passwordOf(const Outcome& out) {
@@ -168,23 +197,19 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_TRUE(stillRunning(trays[0]));
 }
 
-// An earlier installation ended before making the service (the executable alone is there):
-// RustDesk's --install-service makes it, and answers at once although the tray program it leaves
-// behind holds its output.
-TEST_F(InstallationOnWine, ServiceMadeByRustDeskAnswersAtOnceAndItsTrayStays) {
-  auto half =
-      realProcessRunner().start(simCopy("installer_no_service = 1\n", true), {"--silent-install"}, 60s);
-  ASSERT_FALSE(half.err) << half.err.message();
-  ASSERT_FALSE(half.value->wait());
+// An earlier installation ended before making the service (the executable alone is there): the
+// service is created through the service manager, as RustDesk's own script does, and no RustDesk
+// window opens (its --install-service would open its main window and kill every other rustdesk.exe).
+TEST_F(InstallationOnWine, MissingServiceIsCreatedWithoutOpeningRustDesk) {
+  installBeforehand("installer_no_service = 1\n");
   ASSERT_FALSE(realServiceManager().open("RustDesk").ok());
+  const std::vector<DWORD> before = trayPids();
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
-  EXPECT_NE(out.log.find("rustdesk --install-service -> \"Installing service...\" (err=<nil>)"),
-            std::string::npos)
-      << out.log;
-  EXPECT_EQ(out.log.find("--install-service: "), std::string::npos) << out.log;
+  EXPECT_NE(out.log.find("servizio RustDesk assente: lo creo"), std::string::npos) << out.log;
+  EXPECT_EQ(out.log.find("--install-service"), std::string::npos) << out.log;
   const std::vector<DWORD> trays = trayPids();
-  ASSERT_EQ(trays.size(), 2u);  // the installer's and --install-service's
+  ASSERT_EQ(trays, before);
   for (DWORD pid : trays) EXPECT_TRUE(stillRunning(pid)) << pid;
 }
 
@@ -225,9 +250,7 @@ TEST_F(InstallationOnWine, LeavingDuringTheInstallationLetsTheInstallerFinish) {
 
 TEST_F(InstallationOnWine, RustDeskAlreadyPresentIsOnlyConfigured) {
   // Installed beforehand, with one-time codes on and the service stopped and on demand.
-  const ProcessOutcome installed =
-      realProcessRunner().run(simCopy("installer_start_type = demand\n", true), {"--silent-install"}, 60s);
-  ASSERT_FALSE(installed.err) << installed.err.message();
+  installBeforehand("installer_start_type = demand\n");
   const Outcome out = runFrom(stickWith(unsignedInstaller()));  // the installer beside it is not looked at
   expectConfigured(out);
   EXPECT_EQ(
@@ -292,9 +315,7 @@ class RustDeskAnswers : public InstallationOnWine, public ::testing::WithParamIn
 
 TEST_P(RustDeskAnswers, AreJudgedByTheOutput) {
   const AnswerCase& c = GetParam();
-  const ProcessOutcome installed =
-      realProcessRunner().run(simCopy(c.behaviour, true), {"--silent-install"}, 60s);
-  ASSERT_FALSE(installed.err) << installed.err.message();
+  installBeforehand(c.behaviour);
   const Outcome out = runFrom(stickWith(""));
   ASSERT_FALSE(out.messages.empty());
   std::size_t attempts = 0;
@@ -309,7 +330,7 @@ TEST_P(RustDeskAnswers, AreJudgedByTheOutput) {
     EXPECT_EQ(done.arg["id"], "123456789");
     EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(done.arg.value("password", "?")),
               std::string::npos);
-    EXPECT_EQ(rd({"--option", "verification-method"}), "use-permanent-password");
+    EXPECT_EQ(serviceOptions()["verification-method"], "use-permanent-password");
   } else {
     EXPECT_EQ(
         out.messages.back(),
@@ -329,6 +350,79 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{"idWithANonZeroExit", "exit_code.get-id = 1\n", true, 1},
                       AnswerCase{"optionsWithANonZeroExit", "exit_code.option = 1\n", true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// RustDesk as it is: its query pipe appears only some seconds after the service reports running,
+// and again after each restart; until then every command answers from the caller's own profile
+// (its own ID, its own options). The run waits for the pipe and reads the service's own files.
+TEST_F(InstallationOnWine, LatePipeAfterStartAndRestartStillBindsTheService) {
+  installBeforehand("pipe_delay_ms = 9000\n");
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out);
+  const std::string caller = readText(callerConfigFolder() + "\\RustDesk.toml");
+  EXPECT_EQ(caller.find("987650001"), std::string::npos) << "the caller's own ID was asked for";
+}
+
+// The administrator's own profile holds approve-mode = click (refuses every password login) and
+// stop-service = Y (no ID server registration): --config copies its whole option map into the
+// service, and the run mends both in the service's own file.
+TEST_F(InstallationOnWine, StaleAdministratorOptionsAreMendedInTheService) {
+  installBeforehand("");
+  ASSERT_TRUE(writeCallerOptions("approve-mode = 'click'\nstop-service = 'Y'\n"));
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out);
+  const TomlStrings options = serviceOptions();
+  EXPECT_EQ(options.count("approve-mode"), 0u);
+  EXPECT_EQ(options.count("stop-service"), 0u);
+  EXPECT_NE(out.log.find("nel servizio approve-mode=\"click\": imposto \"\""), std::string::npos) << out.log;
+}
+
+// stop-service = Y left in the administrator's profile by RustDesk's own uninstall: a fresh
+// installation creates no service at all; the run creates it once the installer is done.
+TEST_F(InstallationOnWine, InstallerThatCreatesNoServiceIsFollowedByTheServiceManager) {
+  ASSERT_TRUE(writeCallerOptions("stop-service = 'Y'\n"));
+  const Outcome out = runFrom(stickWith(signedInstaller()));
+  expectConfigured(out);
+  EXPECT_NE(out.log.find("installer terminato senza creare il servizio RustDesk"), std::string::npos)
+      << out.log;
+  EXPECT_NE(out.log.find("servizio RustDesk assente: lo creo"), std::string::npos) << out.log;
+}
+
+// The import loses an option (here the rendezvous server, which the API address would hide from
+// a search for the host): it is set again and the server row is verified only on the service's file.
+TEST_F(InstallationOnWine, OptionLostByTheImportIsSetAgain) {
+  installBeforehand("config_drops = custom-rendezvous-server\n");
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out);
+  EXPECT_NE(out.log.find("nel servizio custom-rendezvous-server=\"\": imposto \"" + kHost + "\""),
+            std::string::npos)
+      << out.log;
+}
+
+// The installer's temporary service (--import-config) is not RustDesk's service.
+TEST_F(InstallationOnWine, TemporaryServiceOfTheInstallerIsNotTakenForTheService) {
+  const Outcome out =
+      runFrom(stickWith(signedInstaller(), "import_service_ms = 6000\ninstaller_service_delay_ms = 3000\n"));
+  expectConfigured(out);
+}
+
+TEST_F(InstallationOnWine, CustomIdIsShown) {
+  installBeforehand("id = Ufficio-PC7\n");
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out, "Ufficio-PC7");
+}
+
+// A service that never opens its pipe: nothing RustDesk prints can be trusted, --password could
+// not work; the run stops at the service step.
+TEST_F(InstallationOnWine, ServiceWithoutPipeStopsTheRunBeforeThePassword) {
+  installBeforehand("no_pipe = 1\n");
+  const Outcome out = runFrom(stickWith(""));
+  ASSERT_FALSE(out.messages.empty());
+  EXPECT_EQ(out.messages.back(),
+            failMsg("service", "RustDesk è installato ma non risponde. Riavvia il computer e riprova.",
+                    out.logPath))
+      << out.log;
+  EXPECT_EQ(out.log.find("--password"), std::string::npos) << out.log;
+}
 
 }  // namespace
 }  // namespace darvia::testing

@@ -4,7 +4,8 @@
 
 #include "core/base64.h"
 #include "core/virtual_clock.h"
-#include "rustdesk/config_check.h"
+#include "rustdesk/machine_places.h"
+#include "rustdesk/service_config.h"
 #include "tests/rustdesk/rdsim_win.h"
 
 namespace darvia {
@@ -36,19 +37,22 @@ class CommandDriverOnSimulator : public ::testing::Test {
   VirtualClock::Actor me{virtualClock};
 };
 
-TEST_F(CommandDriverOnSimulator, PasswordNeverReachesTheLogFile) {
+// No service here: --password has nobody to give the password to, and says so.
+TEST_F(CommandDriverOnSimulator, PasswordNeedsTheServiceAndNeverReachesTheLogFile) {
   const RdEnv env = envFor("password_done_from = 2\n", virtualClock);
   const std::string pw = "Qm7xT2pLk9RaZ4vBn8Wc";
   EXPECT_EQ(runRD(env, seconds(60), pw, {"--password", pw}).output,
             "Failed to set the password, the service is not ready");
   const ProcessOutcome second = runRD(env, seconds(60), pw, {"--password", pw});
-  EXPECT_EQ(second.output, "Done!");
-  EXPECT_FALSE(second.err) << second.err.message();
+  EXPECT_EQ(second.output, "The system cannot find the file specified. (os error 2)");
   const std::string logged = log.text();
   EXPECT_EQ(logged.find(pw), std::string::npos) << logged;
-  EXPECT_NE(logged.find("rustdesk --password ******** -> \"Done!\" (err=<nil>)\r\n"), std::string::npos)
+  EXPECT_NE(logged.find("rustdesk --password ******** -> \"The system cannot find the file specified. (os "
+                        "error 2)\" (err=<nil>)\r\n"),
+            std::string::npos)
       << logged;
-  EXPECT_NE(readText(simConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);  // RustDesk got it
+  EXPECT_EQ(readText(simConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);
+  EXPECT_EQ(readText(callerConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);
 }
 
 TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {
@@ -63,22 +67,26 @@ TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {
   EXPECT_EQ(getOption(env, "verification-method"), "");
 }
 
-TEST_F(CommandDriverOnSimulator, IdComesOnlyOnceTheServiceRuns) {
-  EXPECT_EQ(waitForID(envFor("id = 5550123456\n", virtualClock), seconds(30)), "5550123456");
+// Without the service's pipe, RustDesk answers from the caller's own profile: an ID of its own
+// (made on the spot), options and a server binding that never reach the service.
+TEST_F(CommandDriverOnSimulator, WithoutTheServiceTheCallersOwnProfileAnswers) {
+  EXPECT_EQ(waitForID(envFor("id = 5550123456\n", virtualClock), seconds(30)), "987650001");
   EXPECT_EQ(waitForID(envFor("id_needs_service = 1\n", virtualClock), seconds(1)), "");  // no service here
-}
-
-TEST_F(CommandDriverOnSimulator, ConfigImportReachesTheConfigurationFile) {
   const RdEnv env = envFor("", virtualClock);
   const std::string key = "nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=";
   const ProcessOutcome got = runRD(
       env, seconds(60), "", {"--config", exportFor("rd.test.example", key, "https://api.test.example")});
   EXPECT_FALSE(got.err) << got.err.message();
   EXPECT_EQ(getOption(env, "key"), key);
-  const ConfigCheck check = configApplied(realSystem(), "rd.test.example");
-  EXPECT_TRUE(check.found);
-  EXPECT_EQ(check.path, simConfigFolder() + "\\RustDesk2.toml");
-  EXPECT_FALSE(configApplied(realSystem(), "rd.other.example").found);
+  const std::string caller = readText(callerConfigFolder() + "\\RustDesk2.toml");
+  auto options = tomlStrings(caller, "options");
+  ASSERT_TRUE(options.ok()) << caller;
+  EXPECT_EQ(options.value["custom-rendezvous-server"], "rd.test.example");
+  EXPECT_EQ(options.value.count("relay-server"), 0u) << "an empty value removes the option";
+  EXPECT_NE(caller.find("key = '" + key + "'"), std::string::npos) << "RustDesk writes single quotes";
+  const auto service =
+      readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskOptionsFile, "options");
+  EXPECT_TRUE(!service.ok() || service.value.count("key") == 0);
 }
 
 TEST_F(CommandDriverOnSimulator, HangingRustDeskIsKilledWithItsChildAtTheLimit) {

@@ -76,14 +76,18 @@ TEST(OptionsToFix, OnlyWhatDiffersIsSet) {
 TEST(TomlStrings, BothQuoteStylesAndOtherTablesLeftOut) {
   const std::string text =
       "rendezvous_server = 'rd.example.it:21116'\n"
-      "nat_type = 1\n\n"
+      "nat_type = 1\n"
+      "key_confirmed = true\n"
+      "ratio = 1.5\n\n"
       "[options]\n"
       "custom-rendezvous-server = 'rd.example.it'\n"
       "key = \"OeVuKk5n\\\"lHiX\"\n"
       "api-server = '''https://api.rd.example.it'''\n";
   auto top = tomlStrings(text, "");
   ASSERT_TRUE(top.ok()) << top.err.message();
-  EXPECT_EQ(top.value, (TomlStrings{{"rendezvous_server", "rd.example.it:21116"}}));
+  EXPECT_EQ(top.value,
+            (TomlStrings{
+                {"rendezvous_server", "rd.example.it:21116"}, {"nat_type", "1"}, {"key_confirmed", "true"}}));
   auto options = tomlStrings(text, "options");
   ASSERT_TRUE(options.ok()) << options.err.message();
   EXPECT_EQ(options.value, (TomlStrings{{"custom-rendezvous-server", "rd.example.it"},

@@ -113,6 +113,21 @@ inline std::string installedExe() { return envVar("ProgramFiles") + "\\RustDesk\
 inline std::string simConfigFolder() {
   return envVar("WINDIR") + "\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config";
 }
+// The calling administrator's own RustDesk profile, which commands fall back to without the pipe.
+inline std::string callerConfigFolder() { return envVar("APPDATA") + "\\RustDesk\\config"; }
+// Writes the caller's own RustDesk2.toml with these options (as RustDesk writes it).
+inline bool writeCallerOptions(const std::string& tomlLines) {
+  CreateDirectoryW(win::wide(envVar("APPDATA") + "\\RustDesk").c_str(), nullptr);
+  CreateDirectoryW(win::wide(callerConfigFolder()).c_str(), nullptr);
+  const std::string text = "rendezvous_server = ''\n\n[options]\n" + tomlLines;
+  HANDLE h = CreateFileW(win::wide(callerConfigFolder() + "\\RustDesk2.toml").c_str(), GENERIC_WRITE, 0,
+                         nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+  CloseHandle(h);
+  return ok;
+}
 inline bool fileThere(const std::string& path) {
   const DWORD a = GetFileAttributesW(win::wide(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
@@ -128,7 +143,8 @@ inline std::string simCopy(const std::string& behaviour, bool installer = false)
   return folder + "\\" + name;
 }
 
-// The tray processes the simulator's installer and --install-service have started, in order.
+// The tray processes the simulator's installer and --install-service have started, in order
+// (RustDesk's main window, which --install-service also opens, is noted as "window <pid>").
 inline std::vector<DWORD> trayPids() {
   std::vector<DWORD> pids;
   const std::string text = readText(simConfigFolder() + "\\rdsim-tray-pids.txt");
@@ -139,12 +155,27 @@ inline std::vector<DWORD> trayPids() {
   return pids;
 }
 
-// Removes the simulator's state files (its options, password, counters and call log).
+// Removes the simulator's state files (its options, password, counters and call log) and the
+// caller's own RustDesk profile.
 inline void forgetSimState() {
   for (const char* f :
        {"RustDesk2.toml", "RustDesk.toml", "rdsim-counters.txt", "rdsim-calls.log", "rdsim-hang-pids.txt"}) {
     DeleteFileW(win::wide(simConfigFolder() + "\\" + f).c_str());
   }
+  for (const char* f : {"RustDesk2.toml", "RustDesk.toml"}) {
+    DeleteFileW(win::wide(callerConfigFolder() + "\\" + f).c_str());
+  }
+}
+
+// Waits (up to the limit) for the installed service's query pipe.
+inline bool pipeUp(std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    if (WaitNamedPipeW(L"\\\\.\\pipe\\RustDesk\\query", 1) || GetLastError() == ERROR_SEM_TIMEOUT)
+      return true;
+    Sleep(200);
+  }
+  return false;
 }
 
 // Removes the service (killing it if it ignores the stop), the tray processes, the simulator's

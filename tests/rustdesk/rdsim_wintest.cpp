@@ -26,12 +26,13 @@ class SimulatorInstaller : public ::testing::Test {
 
 TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheService) {
   const std::string installer =
-      simCopy("installer_exit_code = 3\nid_needs_service = 1\nid = 246813579\n", true);
+      simCopy("installer_waits = 1\ninstaller_exit_code = 3\nid_needs_service = 1\nid = 246813579\n", true);
   const ProcessOutcome got = realProcessRunner().run(installer, {"--silent-install"}, seconds(60));
   EXPECT_EQ(got.err.message(), "il processo è uscito con codice 3");
   EXPECT_TRUE(fileThere(installedExe()));
   EXPECT_TRUE(serviceExists(services));  // created automatic and started
   const RdEnv rd{realProcessRunner(), systemClock(), log.log, installedExe()};
+  ASSERT_TRUE(pipeUp());  // until then --get-id gives the caller's own ID
   EXPECT_EQ(waitForID(rd, seconds(20)), "246813579");
   EXPECT_NE(readText(simConfigFolder() + "\\rdsim-calls.log").find("rustdesk --get-id"), std::string::npos);
 }
@@ -40,31 +41,32 @@ TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheServi
 // it is the installer's child, so it ends only with the session, not with the installer or its limit.
 TEST_F(SimulatorInstaller, TrayOutlivesTheInstallerAndItsLimit) {
   const auto started = std::chrono::steady_clock::now();
-  Result<std::unique_ptr<RunningProcess>> running =
-      realProcessRunner().start(simCopy("", true), {"--silent-install"}, milliseconds(3000));
+  Result<std::unique_ptr<RunningProcess>> running = realProcessRunner().start(
+      simCopy("installer_waits = 1\n", true), {"--silent-install"}, milliseconds(10000));
   ASSERT_FALSE(running.err) << running.err.message();
   EXPECT_FALSE(running.value->wait());
   const std::vector<DWORD> trays = trayPids();
   ASSERT_EQ(trays.size(), 1u);
   EXPECT_TRUE(stillRunning(trays[0]));
-  std::this_thread::sleep_until(started + milliseconds(4000));
+  std::this_thread::sleep_until(started + milliseconds(11000));
   EXPECT_TRUE(stillRunning(trays[0]));
 }
 
 TEST_F(SimulatorInstaller, NoTrayWhenToldSo) {
-  const ProcessOutcome got =
-      realProcessRunner().run(simCopy("no_tray = 1\n", true), {"--silent-install"}, seconds(60));
+  const ProcessOutcome got = realProcessRunner().run(simCopy("installer_waits = 1\nno_tray = 1\n", true),
+                                                     {"--silent-install"}, seconds(60));
   EXPECT_FALSE(got.err) << got.err.message();
   EXPECT_TRUE(fileThere(installedExe()));
   EXPECT_TRUE(trayPids().empty());
 }
 
 TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDeskMakesTheService) {
-  const std::string installer = simCopy("installer_keeps_running = 1\ninstaller_no_service = 1\n", true);
+  const std::string installer =
+      simCopy("installer_waits = 1\ninstaller_keeps_running = 1\ninstaller_no_service = 1\n", true);
   Result<std::unique_ptr<RunningProcess>> running =
-      realProcessRunner().start(installer, {"--silent-install"}, milliseconds(3000));
+      realProcessRunner().start(installer, {"--silent-install"}, milliseconds(12000));
   ASSERT_FALSE(running.err) << running.err.message();
-  EXPECT_EQ(running.value->wait().message(), "il processo non è terminato entro 3s ed è stato interrotto");
+  EXPECT_EQ(running.value->wait().message(), "il processo non è terminato entro 12s ed è stato interrotto");
   EXPECT_TRUE(fileThere(installedExe()));
   EXPECT_FALSE(serviceExists(services));
   const std::vector<DWORD> pids = pidsIn(readText(simConfigFolder() + "\\rdsim-hang-pids.txt"));
@@ -88,6 +90,41 @@ TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDe
   EXPECT_TRUE(stillRunning(trays[1]));
   EXPECT_TRUE(serviceExists(services));
   EXPECT_FALSE(ensureServiceRunning(services));
+  // As RustDesk's: the temporary service first, and RustDesk's main window on the screen at the end.
+  const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
+  EXPECT_NE(calls.find("main-window"), std::string::npos) << calls;
+}
+
+// The release installer is a wrapper that exits at once; the inner install first runs a temporary
+// service named RustDesk (--import-config), and only later RustDesk's own (--service).
+TEST_F(SimulatorInstaller, WrapperExitsAtOnceAndTheTemporaryServiceComesFirst) {
+  const ProcessOutcome got =
+      realProcessRunner().run(simCopy("installer_delay_ms = 2000\nimport_service_ms = 3000\n", true),
+                              {"--silent-install"}, seconds(60));
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_FALSE(fileThere(installedExe())) << "the wrapper waited for the inner install";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 300; ++i) {
+    const std::optional<std::string> command = serviceCommand(services);
+    const std::string now = command ? *command : "";
+    if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+    if (now.ends_with("--service")) break;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("--import-config"), std::string::npos) << seen[0];
+  EXPECT_TRUE(isRustDeskServiceCommand(seen[1], installedExe())) << seen[1];
+}
+
+// stop-service = Y in the caller's own profile (RustDesk's own uninstall leaves it): no service.
+TEST_F(SimulatorInstaller, StopServiceInTheCallersProfileMeansNoService) {
+  ASSERT_TRUE(writeCallerOptions("stop-service = 'Y'\n"));
+  const ProcessOutcome got =
+      realProcessRunner().run(simCopy("installer_waits = 1\n", true), {"--silent-install"}, seconds(60));
+  EXPECT_FALSE(got.err) << got.err.message();
+  EXPECT_TRUE(fileThere(installedExe()));
+  EXPECT_FALSE(serviceExists(services));
+  EXPECT_TRUE(trayPids().empty());
 }
 
 }  // namespace
