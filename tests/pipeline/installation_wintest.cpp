@@ -8,6 +8,7 @@
 
 #include "core/base64.h"
 #include "rustdesk/machine_places.h"
+#include "rustdesk/registration.h"
 #include "rustdesk/service_config.h"
 #include "rustdesk/service_control.h"
 #include "tests/rustdesk/rdsim_win.h"
@@ -110,7 +111,9 @@ class InstallationOnWine : public ::testing::Test {
   }
 
   // What a successful run leaves on the machine, and the log's discretion about the password.
-  void expectConfigured(const Outcome& out, const std::string& id = "123456789") {
+  // `reach`: what the done report says of the ID server's acceptance ("ok" or "no").
+  void expectConfigured(const Outcome& out, const std::string& id = "123456789",
+                        const std::string& reach = "ok") {
     ASSERT_FALSE(out.messages.empty());
     const PageMessage& done = out.messages.back();
     ASSERT_EQ(done.fn, "done") << done.arg.dump() << out.log;
@@ -137,6 +140,13 @@ class InstallationOnWine : public ::testing::Test {
     ASSERT_TRUE(main.ok()) << main.err.message();
     EXPECT_EQ(main.value["password"], password) << "RustDesk's service did not take the password";
     EXPECT_EQ(main.value["id"], id);
+    EXPECT_EQ(done.arg.value("reach", ""), reach) << out.log;
+    if (reach == "ok") {
+      // The service's own record of the ID server's acceptance, for this server.
+      const RegistrationCheck registered = serverRegistration(realSystem(), systemWindowsFolder(), kHost);
+      EXPECT_EQ(registered.state, Registration::registered) << registered.detail;
+      EXPECT_NE(out.log.find("server Darvia: registrazione confermata"), std::string::npos) << out.log;
+    }
     EXPECT_EQ(rd({"--option", "key"}), kKey);
 
     EXPECT_EQ(out.log.find(password), std::string::npos) << "the password reached the log";
@@ -165,6 +175,7 @@ std::vector<PageMessage> configurationReports(const std::string& password,
           stepMsg("password", "active", "Disattivo il codice monouso"),
           stepMsg("password", "done", "20 caratteri casuali · codice monouso disattivato"),
           stepMsg("final", "active", "Ultimo controllo"),
+          stepMsg("final", "active", "Attendo la conferma del server Darvia"),
           stepMsg("final", "done", "Tutto pronto"),
           doneMsg(id, password, realSystem().computerName())};
 }
@@ -422,6 +433,43 @@ TEST_F(InstallationOnWine, ServiceWithoutPipeStopsTheRunBeforeThePassword) {
                     out.logPath))
       << out.log;
   EXPECT_EQ(out.log.find("--password"), std::string::npos) << out.log;
+}
+
+// The ID server is never reached (a firewall, no internet): the run still ends on the done screen
+// with the ID and the password, and says that the technician cannot get through yet and what to
+// check; the wait costs at most its 30 seconds.
+TEST_F(InstallationOnWine, ServerNeverReachedIsSaidOnTheDoneScreen) {
+  installBeforehand("registration = never\n");
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome out = runFrom(stickWith(""));
+  const auto took = std::chrono::steady_clock::now() - started;
+  expectConfigured(out, "123456789", "no");
+  const PageMessage& done = out.messages.back();
+  const std::string text = done.arg.value("reachText", "");
+  EXPECT_NE(text.find("Non ancora collegato al server Darvia"), std::string::npos) << text;
+  EXPECT_NE(text.find(kHost), std::string::npos) << text;
+  EXPECT_EQ(out.messages[out.messages.size() - 2],
+            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+  EXPECT_NE(out.log.find("server Darvia: registrazione non confermata entro 30s (key_confirmed non è true)"),
+            std::string::npos)
+      << out.log;
+  EXPECT_GE(took, 30s);
+}
+
+// The ID server accepts the PC and takes it back at once (it refuses the key), after every start of
+// the service: not registered, whether the run saw the short acceptance or only its end.
+TEST_F(InstallationOnWine, ServerThatTakesTheRegistrationBackIsSaidOnTheDoneScreen) {
+  installBeforehand("registration = refused\nregistration_ms = 300\nrefusal_ms = 300\n");
+  const Outcome out = runFrom(stickWith(""));
+  expectConfigured(out, "123456789", "no");
+  EXPECT_FALSE(out.messages.back().arg.value("reachText", "").empty());
+  EXPECT_EQ(out.messages[out.messages.size() - 2],
+            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+  const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
+  const auto accepted = calls.rfind("server: registration accepted");
+  ASSERT_NE(accepted, std::string::npos) << calls;
+  EXPECT_NE(calls.find("server: registration refused", accepted), std::string::npos) << calls;
+  EXPECT_EQ(serverRegistration(realSystem(), systemWindowsFolder(), kHost).state, Registration::notConfirmed);
 }
 
 }  // namespace
