@@ -53,7 +53,8 @@ class ServiceOnSimulator : public ::testing::Test {
 
   // Installs the simulator through its installer; the service is created disabled and stopped.
   void install(const std::string& extra = "") {
-    const std::string installer = simCopy("installer_start_type = disabled\n" + extra, true);
+    const std::string installer =
+        simCopy("installer_waits = 1\ninstaller_start_type = disabled\n" + extra, true);
     const ProcessOutcome got = realProcessRunner().run(installer, {"--silent-install"}, seconds(60));
     ASSERT_FALSE(got.err) << got.err.message() << " " << got.output;
     ASSERT_TRUE(fileThere(installedExe()));
