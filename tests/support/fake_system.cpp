@@ -7,7 +7,8 @@ namespace darvia::testing {
 namespace {
 class FakeAppendFile final : public AppendFile {
  public:
-  FakeAppendFile(FakeSystem& sys, std::mutex& mu, std::string path) : sys_(sys), mu_(mu), path_(std::move(path)) {}
+  FakeAppendFile(FakeSystem& sys, std::mutex& mu, std::string path)
+      : sys_(sys), mu_(mu), path_(std::move(path)) {}
   bool append(std::string_view bytes) override {
     std::lock_guard lock(mu_);
     sys_.files[path_].append(bytes);
@@ -21,7 +22,8 @@ class FakeAppendFile final : public AppendFile {
 };
 class FakeHeldFile final : public HeldFile {
  public:
-  FakeHeldFile(FakeSystem& sys, std::mutex& mu, std::string path) : sys_(sys), mu_(mu), path_(std::move(path)) {}
+  FakeHeldFile(FakeSystem& sys, std::mutex& mu, std::string path)
+      : sys_(sys), mu_(mu), path_(std::move(path)) {}
   ~FakeHeldFile() override {
     std::lock_guard lock(mu_);
     sys_.held.erase(sys_.held.find(path_));
@@ -46,6 +48,13 @@ std::optional<std::string> FakeSystem::env(std::string_view name) {
   std::lock_guard lock(mu_);
   auto it = envVars.find(std::string(name));
   if (it == envVars.end()) return std::nullopt;
+  return it->second;
+}
+
+Result<std::string> FakeSystem::systemFolder(SystemFolder which) {
+  std::lock_guard lock(mu_);
+  auto it = folders.find(which);
+  if (it == folders.end()) return Error::msg("cartella di sistema non disponibile");
   return it->second;
 }
 
