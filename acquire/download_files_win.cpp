@@ -50,19 +50,26 @@ class WinInstallerFile final : public InstallerFile {
   const std::string& finalPath() const override { return final_; }
   void* nativeHandle() const override { return h_.get(); }
 
+  // Read by offset, from 0 to the end, and the file pointer put back at the start: whatever reads
+  // the handle next (the signature check) sees the file from its first byte.
   Result<std::string> sha256Hex() override {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(h_.get(), start, nullptr, FILE_BEGIN)) return lastWindowsError();
     auto hash = newSha256();
     if (!hash.ok()) return hash.err;
     std::vector<char> buf(64u << 10);
-    for (;;) {
+    for (std::uint64_t offset = 0;;) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
       DWORD n = 0;
-      if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr))
+      if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
         return lastWindowsError();
+      }
       if (n == 0) break;
       if (Error e = hash.value->update(std::span<const char>(buf.data(), n))) return e;
+      offset += n;
     }
+    if (!SetFilePointerEx(h_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return lastWindowsError();
     return hash.value->finishHex();
   }
 
