@@ -29,17 +29,15 @@ RealInstallOps::RealInstallOps(const InstallDeps& deps)
 
 bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.fileExists(path); }
 
-// The copy in a new protected folder, never the file where it lies; empty (and the run goes on to
-// the download) when the copy fails.
-std::string RealInstallOps::localInstaller() {
+// The copy in a new protected folder, never the file where it lies. A copy that fails is the
+// step's failure: a download instead would install another version, or tell the user offline to
+// put an installer where one already is.
+Result<std::string> RealInstallOps::localInstaller() {
   pending_.reset();
   const std::string found = darvia::localInstaller(deps_.sys);
   if (found.empty()) return found;
   auto copy = copyLocalInstaller(deps_.files, deps_.random, deps_.log, found);
-  if (!copy.ok()) {
-    deps_.log.logf("copia dell'installer locale %s non riuscita: %v", found, copy.err);
-    return {};
-  }
+  if (!copy.ok()) return errorf("%s: %w", found, copy.err);
   pending_ = std::move(copy.value);
   return pending_->path();
 }
