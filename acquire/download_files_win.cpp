@@ -7,6 +7,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/hash.h"
+#include "acquire/installer_folder.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
@@ -130,6 +131,34 @@ class WinDownloadFiles final : public DownloadFiles {
     if (!final.ok()) return final.err;
     return std::unique_ptr<InstallerFile>(
         std::make_unique<WinInstallerFile>(std::move(h.value), std::string(path), win::narrow(final.value)));
+  }
+
+  Result<std::vector<std::string>> installerFolders() override {
+    auto parent = installerParent();
+    if (!parent.ok()) return parent.err;
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = win::wide(parent.value) + L"\\" + win::wide(kInstallerFolderPrefix) + L"*";
+    win::FindHandle find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      return lastWindowsError();
+    }
+    do {
+      const std::string name = win::narrow(found.cFileName);
+      if (isInstallerFolderName(name)) names.push_back(name);
+    } while (FindNextFileW(find.get(), &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return lastWindowsError();
+    return names;
+  }
+
+  Error removeInstallerFolder(std::string_view name) override {
+    if (!isInstallerFolderName(name)) return windowsError(ERROR_INVALID_NAME);
+    auto parent = installerParent();
+    if (!parent.ok()) return parent.err;
+    auto held = win::openFolderNoLink(win::wide(parent.value));
+    if (!held.ok()) return held.err;
+    return win::removeTreeIn(held.value.get(), win::wide(name));
   }
 };
 

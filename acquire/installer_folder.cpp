@@ -1,10 +1,71 @@
 #include "acquire/installer_folder.h"
 
 #include <array>
+#include <mutex>
 
 #include "core/text.h"
 
 namespace darvia {
+
+bool isInstallerFolderName(std::string_view name) {
+  if (name.size() != kInstallerFolderPrefix.size() + 16 ||
+      name.substr(0, kInstallerFolderPrefix.size()) != kInstallerFolderPrefix)
+    return false;
+  for (char c : name.substr(kInstallerFolderPrefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+void removeOldInstallerFolders(DownloadFiles& files, Log& log) {
+  auto names = files.installerFolders();
+  if (!names.ok()) {
+    log.logf("cartelle degli installer precedenti non elencate: %v", names.err);
+    return;
+  }
+  for (const std::string& name : names.value) {
+    if (Error e = files.removeInstallerFolder(name)) log.logf("cartella %s non rimossa: %v", name, e);
+  }
+}
+
+void removeInstallerFolderOf(DownloadFiles& files, Log& log, std::string_view installerPath) {
+  auto parent = files.installerParent();
+  if (!parent.ok()) return;
+  const std::string_view folder = dirName(installerPath);
+  if (dirName(folder) != parent.value || !isInstallerFolderName(baseName(folder))) return;
+  if (Error e = files.removeInstallerFolder(baseName(folder)))
+    log.logf("cartella %s non rimossa: %v", std::string(folder), e);
+}
+
+namespace {
+
+class FolderRemovingProcess final : public RunningProcess {
+ public:
+  FolderRemovingProcess(std::unique_ptr<RunningProcess> process, DownloadFiles& files, Log& log,
+                        std::string installerPath)
+      : process_(std::move(process)), files_(files), log_(log), path_(std::move(installerPath)) {}
+
+  Error wait() override {
+    Error result = process_->wait();
+    std::call_once(removed_, [this] { removeInstallerFolderOf(files_, log_, path_); });
+    return result;
+  }
+
+ private:
+  std::unique_ptr<RunningProcess> process_;
+  DownloadFiles& files_;
+  Log& log_;
+  std::string path_;
+  std::once_flag removed_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunningProcess> removingFolderAfterwards(std::unique_ptr<RunningProcess> process,
+                                                         DownloadFiles& files, Log& log,
+                                                         std::string installerPath) {
+  return std::make_unique<FolderRemovingProcess>(std::move(process), files, log, std::move(installerPath));
+}
 
 Result<std::string> newInstallerFolder(DownloadFiles& files, RandomSource& random) {
   auto parent = files.installerParent();
@@ -12,7 +73,7 @@ Result<std::string> newInstallerFolder(DownloadFiles& files, RandomSource& rando
   std::array<unsigned char, 8> bytes{};
   if (Error e = random.fill(bytes)) return e;
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string name = "darvia-rustdesk-";
+  std::string name(kInstallerFolderPrefix);
   for (unsigned char b : bytes) {
     name += kHex[b >> 4];
     name += kHex[b & 15];

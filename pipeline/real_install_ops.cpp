@@ -34,6 +34,8 @@ bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.file
 // put an installer where one already is.
 Result<std::string> RealInstallOps::localInstaller() {
   pending_.reset();
+  // Every run begins here: what earlier runs left in the installers' folders goes first.
+  removeOldInstallerFolders(deps_.files, deps_.log);
   const std::string found = darvia::localInstaller(deps_.sys);
   if (found.empty()) return found;
   auto copy = copyLocalInstaller(deps_.files, deps_.random, deps_.log, found);
@@ -77,8 +79,12 @@ SignatureCheck RealInstallOps::verifySignature(const std::string& path) {
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {
-  if (auto held = held_.lock(); held && held->path() == exe)
-    return deps_.runner.start(held->finalPath(), args, limit);
+  if (auto held = held_.lock(); held && held->path() == exe) {
+    // Once the installer has ended its folder goes: nothing after needs the copy.
+    auto started = deps_.runner.start(held->finalPath(), args, limit);
+    if (!started.ok()) return started.err;
+    return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path());
+  }
   return deps_.runner.start(exe, args, limit);
 }
 
