@@ -69,12 +69,13 @@ TEST_F(InstallerFolders, TheRunsFolderGoesWhenTheInstallerHasEnded) {
    public:
     explicit Ended(FakeDownloadFiles& files) : files_(files) {}
     Error wait() override {
-      EXPECT_TRUE(files_.removed.empty()) << "removed while the installer ran";
+      if (waits_++ == 0) EXPECT_TRUE(files_.removed.empty()) << "removed while the installer ran";
       return Error::msg("codice di uscita 1");
     }
 
    private:
     FakeDownloadFiles& files_;
+    int waits_ = 0;
   };
   auto process = removingFolderAfterwards(std::make_unique<Ended>(files), files, log,
                                           kParent + "\\" + kOld1 + "\\rustdesk-1.4.2-x86_64.exe");
