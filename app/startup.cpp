@@ -18,6 +18,12 @@ std::string noWebViewText() {
          "poi riavvia questo programma.";
 }
 
+std::string blockedInstanceText() {
+  return "Questo programma risulta già avviato, ma la sua finestra non si trova.\n"
+         "\n"
+         "Chiudi le altre copie aperte oppure riavvia il computer, poi riprova.";
+}
+
 namespace {
 
 // The Windows failure at the end of the chain of wraps, or the failure itself.
@@ -67,8 +73,17 @@ int runProgram(const StartupEnv& env) {
     env.messageBox(notElevatedText(), kBoxWarning);
     return 0;
   }
-  // A second copy leaves everything to the first: no log line, no window, no folder.
-  if (env.firstInstance && !env.firstInstance()) return 0;
+  // A second copy leaves everything to the first: no log line, no window, no folder. When the
+  // claim is taken and no copy of ours shows, the user is told rather than left with nothing.
+  switch (env.firstInstance ? env.firstInstance() : InstanceClaim::First) {
+    case InstanceClaim::First:
+      break;
+    case InstanceClaim::OtherCopyShown:
+      return 0;
+    case InstanceClaim::Blocked:
+      env.messageBox(blockedInstanceText(), kBoxWarning);
+      return 1;
+  }
   env.log.open();
 
   // The browser never uses a folder someone else prepared, nor one reached through a link. Without

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/system.h"
+#include "platform/instance_claim.h"
 #include "platform/window.h"
 
 namespace darvia {
@@ -36,9 +37,8 @@ struct StartupEnv {
   Log& log;
   // True when the process's token is elevated.
   std::function<bool()> elevated;
-  // Claims the one copy of the session; false when another copy runs (and has been brought to the
-  // front).
-  std::function<bool()> firstInstance;
+  // Claims the one copy of the session (platform/instance_claim.h).
+  std::function<InstanceClaim()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
   // Makes the browser's data folder fresh inside the user's temporary folder: what an earlier run
@@ -72,6 +72,7 @@ int runProgram(const StartupEnv& env);
 // The start-up refusals.
 std::string notElevatedText();
 std::string noWebViewText();
+std::string blockedInstanceText();
 // The browser engine failed while starting: the system's text for its code, and the code.
 std::string engineFailedText(const Error& failure);
 // The browser's data folder could not be made fresh: what went wrong, and the code.

@@ -39,7 +39,7 @@ class StartupTest : public ::testing::Test {
         .sys = sys,
         .log = log,
         .elevated = [this] { return elevated; },
-        .firstInstance = [this] { return first; },
+        .firstInstance = [this] { return claim; },
         .messageBox =
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
@@ -89,7 +89,7 @@ class StartupTest : public ::testing::Test {
   Log log{sys};
   RecordingWindow window;
   bool elevated = true;
-  bool first = true;
+  InstanceClaim claim = InstanceClaim::First;
   bool engine = true;
   Error engineFailure;
   Error freshFailure;
@@ -113,9 +113,23 @@ TEST_F(StartupTest, NotElevatedShowsTheWarningAndNothingElse) {
 // Two copies would run two installations and remove each other's data folder: the second leaves
 // everything to the first, which it has brought to the front.
 TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
-  first = false;
+  claim = InstanceClaim::OtherCopyShown;
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(sys.dirs.empty());
+  EXPECT_TRUE(sys.files.empty());
+}
+
+// Something else holding the claim (any program of the session can make the named object first)
+// never ends the program silently: the user is told, and nothing else happens.
+TEST_F(StartupTest, AClaimTakenWithoutAWindowOfOursIsExplained) {
+  claim = InstanceClaim::Blocked;
+  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"48 Questo programma risulta già avviato, ma la sua finestra non si "
+                                     "trova.\n\nChiudi le altre copie aperte oppure riavvia il "
+                                     "computer, poi riprova."});
   EXPECT_TRUE(window.calls.empty());
   EXPECT_TRUE(sys.dirs.empty());
   EXPECT_TRUE(sys.files.empty());
