@@ -69,7 +69,9 @@ TEST_F(InstallerFolders, TheRunsFolderGoesWhenTheInstallerHasEnded) {
    public:
     explicit Ended(FakeDownloadFiles& files) : files_(files) {}
     Error wait() override {
-      if (waits_++ == 0) EXPECT_TRUE(files_.removed.empty()) << "removed while the installer ran";
+      if (waits_++ == 0) {
+        EXPECT_TRUE(files_.removed.empty()) << "removed while the installer ran";
+      }
       return Error::msg("codice di uscita 1");
     }
 

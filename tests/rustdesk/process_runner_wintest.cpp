@@ -188,7 +188,7 @@ TEST(ProcessRunner, ChildGetsAnEnvironmentBuiltFromTheSystem) {
     saved.push_back(realSystem().env(win::narrow(p.name)));
     SetEnvironmentVariableW(p.name, p.value);
   }
-  const StartReport report = startReport();
+  StartReport report = startReport();
   for (std::size_t i = 0; i < std::size(planted); ++i) {
     SetEnvironmentVariableW(planted[i].name, saved[i] ? win::wide(*saved[i]).c_str() : nullptr);
   }
