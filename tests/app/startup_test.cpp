@@ -242,7 +242,7 @@ TEST_F(StartupTest, ADataFolderLeftBehindIsLogged) {
 TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {
   dataFolder.clear();
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(window.calls.front(), "create ");
+  EXPECT_EQ(window.calls.at(2), "create ");
   for (const auto& call : window.calls) EXPECT_EQ(call.rfind("removeTree", 0), std::string::npos) << call;
   EXPECT_EQ(logLines().back(), "durante destroy");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "tests/pipeline/expected_run.h"
 
@@ -13,10 +14,12 @@ class ResultsAtDone : public ::testing::Test, protected InstallationRig {};
 
 TEST_F(ResultsAtDone, TheResultsAreStoredWhenTheDoneReportIsDispatched) {
   // What was stored at each dispatch to the window, as the dispatching task saw it; "locked" when
-  // the results' lock was held across the dispatch.
+  // the results' lock was held across the dispatch. The test's own calls (start, drain) don't count.
   std::mutex mu;
   std::vector<std::string> storedAt;
+  const auto self = std::this_thread::get_id();
   view.onDispatch = [&] {
+    if (std::this_thread::get_id() == self) return;
     std::string seen;
     {
       std::unique_lock lock(state.resultMu, std::try_to_lock);

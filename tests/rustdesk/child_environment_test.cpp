@@ -98,7 +98,7 @@ TEST(ChildEnvironment, AMissingPlaceIsLeftOut) {
 }
 
 TEST(ChildEnvironment, BlockIsNameValuePairsEndingInTwoNulls) {
-  EXPECT_EQ(environmentBlock({{"A", "1"}, {"B", "è"}}), std::u16string(u"A=1\0B=è\0\0", 10));
+  EXPECT_EQ(environmentBlock({{"A", "1"}, {"B", "è"}}), std::u16string(u"A=1\0B=è\0\0", 9));
   EXPECT_EQ(environmentBlock({}), std::u16string(u"\0\0", 2));
 }
 
