@@ -1,7 +1,6 @@
 #include "acquire/installer_folder.h"
 
 #include <array>
-#include <mutex>
 
 #include "core/text.h"
 
@@ -35,36 +34,6 @@ void removeInstallerFolderOf(DownloadFiles& files, Log& log, std::string_view in
   if (dirName(folder) != parent.value || !isInstallerFolderName(baseName(folder))) return;
   if (Error e = files.removeInstallerFolder(baseName(folder)))
     log.logf("cartella %s non rimossa: %v", std::string(folder), e);
-}
-
-namespace {
-
-class FolderRemovingProcess final : public RunningProcess {
- public:
-  FolderRemovingProcess(std::unique_ptr<RunningProcess> process, DownloadFiles& files, Log& log,
-                        std::string installerPath)
-      : process_(std::move(process)), files_(files), log_(log), path_(std::move(installerPath)) {}
-
-  Error wait() override {
-    Error result = process_->wait();
-    std::call_once(removed_, [this] { removeInstallerFolderOf(files_, log_, path_); });
-    return result;
-  }
-
- private:
-  std::unique_ptr<RunningProcess> process_;
-  DownloadFiles& files_;
-  Log& log_;
-  std::string path_;
-  std::once_flag removed_;
-};
-
-}  // namespace
-
-std::unique_ptr<RunningProcess> removingFolderAfterwards(std::unique_ptr<RunningProcess> process,
-                                                         DownloadFiles& files, Log& log,
-                                                         std::string installerPath) {
-  return std::make_unique<FolderRemovingProcess>(std::move(process), files, log, std::move(installerPath));
 }
 
 Result<std::string> newInstallerFolder(DownloadFiles& files, RandomSource& random) {

@@ -11,7 +11,6 @@
 #include "core/error.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "rustdesk/process_runner.h"
 
 namespace darvia {
 
@@ -36,11 +35,5 @@ void removeOldInstallerFolders(DownloadFiles& files, Log& log);
 // Removes the installers' folder the installer at `installerPath` lies in, logging a failure; an
 // installer anywhere else leaves everything alone.
 void removeInstallerFolderOf(DownloadFiles& files, Log& log, std::string_view installerPath);
-
-// The installer's process, as RunningProcess, whose installers' folder (removeInstallerFolderOf)
-// goes once the process has ended: after the first wait() returns, whatever its outcome.
-std::unique_ptr<RunningProcess> removingFolderAfterwards(std::unique_ptr<RunningProcess> process,
-                                                         DownloadFiles& files, Log& log,
-                                                         std::string installerPath);
 
 }  // namespace darvia

@@ -3,6 +3,7 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
+#include "pipeline/installer_cleanup.h"
 #include "rustdesk/config_check.h"
 #include "rustdesk/password.h"
 

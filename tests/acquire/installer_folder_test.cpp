@@ -62,39 +62,5 @@ TEST_F(InstallerFolders, EarlierRunsFoldersGoAtTheStart) {
       << logText();
 }
 
-// The run's own folder goes once its installer has ended, whatever the outcome, once however
-// often the end is waited for; an installer that lies elsewhere leaves every folder alone.
-TEST_F(InstallerFolders, TheRunsFolderGoesWhenTheInstallerHasEnded) {
-  class Ended final : public RunningProcess {
-   public:
-    explicit Ended(FakeDownloadFiles& files) : files_(files) {}
-    Error wait() override {
-      if (waits_++ == 0) {
-        EXPECT_TRUE(files_.removed.empty()) << "removed while the installer ran";
-      }
-      return Error::msg("codice di uscita 1");
-    }
-
-   private:
-    FakeDownloadFiles& files_;
-    int waits_ = 0;
-  };
-  auto process = removingFolderAfterwards(std::make_unique<Ended>(files), files, log,
-                                          kParent + "\\" + kOld1 + "\\rustdesk-1.4.2-x86_64.exe");
-  EXPECT_EQ(process->wait().message(), "codice di uscita 1");
-  EXPECT_EQ(process->wait().message(), "codice di uscita 1");
-  EXPECT_EQ(files.removed, std::vector<std::string>{kOld1});
-  EXPECT_EQ(files.folders.count(kParent + "\\" + kOld1), 0u);
-
-  for (const std::string& elsewhere :
-       {std::string("E:\\rustdesk-1.4.2-x86_64.exe"), kParent + "\\temp\\rustdesk-1.4.2-x86_64.exe",
-        "C:\\Altro\\" + kOld2 + "\\rustdesk-1.4.2-x86_64.exe"}) {
-    auto other = removingFolderAfterwards(std::make_unique<Ended>(files), files, log, elsewhere);
-    files.removed.clear();
-    (void)other->wait();
-    EXPECT_TRUE(files.removed.empty()) << elsewhere;
-  }
-}
-
 }  // namespace
 }  // namespace darvia
