@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "acquire/installer_file.h"
 #include "core/error.h"
@@ -36,6 +37,12 @@ class DownloadFiles {
   virtual Error copyFile(std::string_view from, std::string_view to) = 0;
   // Opens the file and holds it (see InstallerFile).
   virtual Result<std::unique_ptr<InstallerFile>> holdInstaller(std::string_view path) = 0;
+  // The names of the installers' folders ("darvia-rustdesk-…") in installerParent().
+  virtual Result<std::vector<std::string>> installerFolders() = 0;
+  // Removes the installers' folder of that name from installerParent() with everything in it,
+  // through the parent's handle and never following a link. A name that is not an installers'
+  // folder's is refused; one that is not there is fine.
+  virtual Error removeInstallerFolder(std::string_view name) = 0;
 };
 
 // The real file system on Windows; native builds get a stand-in that refuses everything, so that

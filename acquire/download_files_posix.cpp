@@ -13,6 +13,8 @@ class NoDownloadFiles final : public DownloadFiles {
   Result<std::unique_ptr<TargetFile>> createFile(std::string_view) override { return unavailable(); }
   Error copyFile(std::string_view, std::string_view) override { return unavailable(); }
   Result<std::unique_ptr<InstallerFile>> holdInstaller(std::string_view) override { return unavailable(); }
+  Result<std::vector<std::string>> installerFolders() override { return unavailable(); }
+  Error removeInstallerFolder(std::string_view) override { return unavailable(); }
 
  private:
   static Error unavailable() { return Error::msg("file system non disponibile in questa build"); }

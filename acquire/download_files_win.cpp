@@ -7,6 +7,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/hash.h"
+#include "acquire/installer_folder.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
@@ -50,19 +51,26 @@ class WinInstallerFile final : public InstallerFile {
   const std::string& finalPath() const override { return final_; }
   void* nativeHandle() const override { return h_.get(); }
 
+  // Read by offset, from 0 to the end, and the file pointer put back at the start: whatever reads
+  // the handle next (the signature check) sees the file from its first byte.
   Result<std::string> sha256Hex() override {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(h_.get(), start, nullptr, FILE_BEGIN)) return lastWindowsError();
     auto hash = newSha256();
     if (!hash.ok()) return hash.err;
     std::vector<char> buf(64u << 10);
-    for (;;) {
+    for (std::uint64_t offset = 0;;) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
       DWORD n = 0;
-      if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr))
+      if (!ReadFile(h_.get(), buf.data(), static_cast<DWORD>(buf.size()), &n, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
         return lastWindowsError();
+      }
       if (n == 0) break;
       if (Error e = hash.value->update(std::span<const char>(buf.data(), n))) return e;
+      offset += n;
     }
+    if (!SetFilePointerEx(h_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return lastWindowsError();
     return hash.value->finishHex();
   }
 
@@ -123,6 +131,34 @@ class WinDownloadFiles final : public DownloadFiles {
     if (!final.ok()) return final.err;
     return std::unique_ptr<InstallerFile>(
         std::make_unique<WinInstallerFile>(std::move(h.value), std::string(path), win::narrow(final.value)));
+  }
+
+  Result<std::vector<std::string>> installerFolders() override {
+    auto parent = installerParent();
+    if (!parent.ok()) return parent.err;
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = win::wide(parent.value) + L"\\" + win::wide(kInstallerFolderPrefix) + L"*";
+    win::FindHandle find(FindFirstFileW(pattern.c_str(), &found));
+    if (!find) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+      return lastWindowsError();
+    }
+    do {
+      const std::string name = win::narrow(found.cFileName);
+      if (isInstallerFolderName(name)) names.push_back(name);
+    } while (FindNextFileW(find.get(), &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return lastWindowsError();
+    return names;
+  }
+
+  Error removeInstallerFolder(std::string_view name) override {
+    if (!isInstallerFolderName(name)) return windowsError(ERROR_INVALID_NAME);
+    auto parent = installerParent();
+    if (!parent.ok()) return parent.err;
+    auto held = win::openFolderNoLink(win::wide(parent.value));
+    if (!held.ok()) return held.err;
+    return win::removeTreeIn(held.value.get(), win::wide(name));
   }
 };
 

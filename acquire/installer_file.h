@@ -16,8 +16,8 @@ class InstallerFile : public HeldFile {
   // Where the open file really is, as the file system resolves the handle now; the installer is
   // started by this path.
   virtual const std::string& finalPath() const = 0;
-  // The SHA-256 of the whole content, read through the handle from the start, as 64 lowercase hex
-  // digits.
+  // The SHA-256 of the whole content, read through the handle by offset from the start, as 64
+  // lowercase hex digits; the handle's file pointer is left at the start.
   virtual Result<std::string> sha256Hex() = 0;
   // The operating system's handle (a Windows HANDLE), for the signature check.
   virtual void* nativeHandle() const = 0;

@@ -14,6 +14,11 @@
 
 namespace darvia {
 
+inline constexpr std::string_view kInstallerFolderPrefix = "darvia-rustdesk-";
+
+// True for a name newInstallerFolder gives: the prefix and 16 lowercase hex digits.
+bool isInstallerFolderName(std::string_view name);
+
 // A new folder "darvia-rustdesk-<16 random hex digits>" inside files.installerParent().
 Result<std::string> newInstallerFolder(DownloadFiles& files, RandomSource& random);
 
@@ -22,5 +27,13 @@ Result<std::string> newInstallerFolder(DownloadFiles& files, RandomSource& rando
 // Logs both paths.
 Result<std::unique_ptr<InstallerFile>> copyLocalInstaller(DownloadFiles& files, RandomSource& random,
                                                           Log& log, std::string_view source);
+
+// Removes the installers' folders that earlier runs left (20–30 MB each), logging any that can't
+// go yet (an installer still running from it).
+void removeOldInstallerFolders(DownloadFiles& files, Log& log);
+
+// Removes the installers' folder the installer at `installerPath` lies in, logging a failure; an
+// installer anywhere else leaves everything alone.
+void removeInstallerFolderOf(DownloadFiles& files, Log& log, std::string_view installerPath);
 
 }  // namespace darvia

@@ -34,13 +34,18 @@ struct SignatureEnv {
 
 struct SignatureCheck {
   std::string signer;    // of the checked signature, whatever the verification gives; may be empty
-  bool offline = false;  // only the check without revocation passed
+  bool offline = false;  // revocation could not be checked; the check without it passed
   Error err;             // none when the signature is accepted; else the check with revocation's failure
 };
 
-// Verifies with revocation checking and, when that fails (logged), once more without; see
-// SignatureCheck.
+// Verifies with revocation checking and, when that fails (logged) only because revocation could not
+// be checked (revocationUncheckable), once more without; see SignatureCheck. Any other failure of
+// the first pass, a revoked certificate first of all, is the check's failure.
 SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& file);
+
+// The failure says only that revocation could not be checked: CRYPT_E_REVOCATION_OFFLINE,
+// CRYPT_E_NO_REVOCATION_CHECK or CERT_E_REVOCATION_FAILURE.
+bool revocationUncheckable(const Error& failure);
 
 // WINTRUST_DATA's fdwRevocationChecks for one verification pass: WTD_REVOKE_WHOLECHAIN (1) for the
 // pass with revocation checking, WTD_REVOKE_NONE (0) for the pass without.

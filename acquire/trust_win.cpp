@@ -87,7 +87,10 @@ class WinTrust final : public Trust {
   Pass verifyPass(const InstallerFile& held, bool revocation) override {
     static const auto verify = win::systemProc<WinVerifyTrustExFn>(L"wintrust.dll", "WinVerifyTrustEx");
     if (verify == nullptr) return {windowsError(ERROR_PROC_NOT_FOUND), {}};
-    // The handle is what is read; the path only tells the provider the file's kind.
+    // The handle is what is read, from its first byte whatever read it before; the path only tells
+    // the provider the file's kind.
+    if (!SetFilePointerEx(static_cast<HANDLE>(held.nativeHandle()), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+      return {lastWindowsError(), {}};
     const std::wstring wpath = win::wide(held.finalPath());
     FileInfo file{};
     file.cbStruct = sizeof file;

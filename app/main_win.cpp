@@ -36,6 +36,8 @@ int runMain() {
       .firstInstance = claimSingleInstance,
       .messageBox = messageBox,
       .freshDataFolder = freshBrowserDataFolder,
+      .removeDataFolder = removeBrowserDataFolder,
+      .clearEngineOverrides = clearEngineOverrides,
       .createWindow = [&log](const std::string& dataFolder) -> Result<Window*> {
         WindowOptions options;
         options.dataFolder = win::wide(dataFolder);

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "core/text.h"
-
 namespace darvia {
 
 std::string notElevatedText() {
@@ -18,6 +16,12 @@ std::string noWebViewText() {
          "\n"
          "Installalo da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\n"
          "poi riavvia questo programma.";
+}
+
+std::string blockedInstanceText() {
+  return "Questo programma risulta già avviato, ma la sua finestra non si trova.\n"
+         "\n"
+         "Chiudi le altre copie aperte oppure riavvia il computer, poi riprova.";
 }
 
 namespace {
@@ -38,6 +42,12 @@ std::string codeText(const Error& failure) {
   return text;
 }
 
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
 }  // namespace
 
 std::string engineFailedText(const Error& failure) {
@@ -49,37 +59,55 @@ std::string engineFailedText(const Error& failure) {
          "Riavvia questo programma; se l'errore si ripete, riavvia il computer.";
 }
 
+std::string dataFolderFailedText(const Error& failure) {
+  return "Non è stato possibile preparare la cartella temporanea della finestra di installazione.\n"
+         "\n" +
+         failure.message() + " (codice " + codeText(failure) +
+         ")\n"
+         "\n"
+         "Riavvia questo programma; se l'errore si ripete, riavvia il computer.";
+}
+
 int runProgram(const StartupEnv& env) {
   if (!env.elevated()) {
     env.messageBox(notElevatedText(), kBoxWarning);
     return 0;
   }
-  // A second copy leaves everything to the first: no log line, no window, no folder.
-  if (env.firstInstance && !env.firstInstance()) return 0;
+  // A second copy leaves everything to the first: no log line, no window, no folder. When the
+  // claim is taken and no copy of ours shows, the user is told rather than left with nothing.
+  switch (env.firstInstance ? env.firstInstance() : InstanceClaim::First) {
+    case InstanceClaim::First:
+      break;
+    case InstanceClaim::OtherCopyShown:
+      return 0;
+    case InstanceClaim::Blocked:
+      env.messageBox(blockedInstanceText(), kBoxWarning);
+      return 1;
+  }
   env.log.open();
 
-  // Without a temporary folder the engine picks its own place and nothing is removed at the end (a
-  // relative path would name a folder in whatever the current directory is).
-  auto temp = env.sys.tempDir();
-  const std::string dataFolder =
-      temp.ok() && !temp.value.empty() ? joinPath({temp.value, kDataFolderName}) : std::string();
-  // The browser never uses a folder someone else prepared, nor one reached through a link.
-  Error prepared;
-  if (!dataFolder.empty()) prepared = env.freshDataFolder(dataFolder);
-  if (prepared) {
-    env.log.logf("cartella dati del browser non preparata: %s", prepared);
-    env.messageBox(engineFailedText(prepared), kBoxError);
+  // The browser never uses a folder someone else prepared, nor one reached through a link. Without
+  // a temporary folder the engine picks its own place and nothing is removed at the end.
+  auto prepared = env.freshDataFolder();
+  if (prepared.err) {
+    env.log.logf("cartella dati del browser non preparata (codice %s): %s", codeText(prepared.err),
+                 prepared.err);
+    env.messageBox(dataFolderFailedText(prepared.err), kBoxError);
     env.log.close();
     return 1;
   }
+  const std::string dataFolder = prepared.value;
 
   // At every end after this point the folder goes, never followed through a link; what cannot go
   // is noted.
   const auto removeDataFolder = [&] {
     if (dataFolder.empty()) return;
-    if (Error left = env.sys.removeTree(dataFolder))
-      env.log.logf("cartella dati del browser non rimossa: %s", left);
+    if (Error left = env.removeDataFolder()) env.log.logf("cartella dati del browser non rimossa: %s", left);
   };
+
+  // Any program of the user can set these for the next start; the engine must not see them.
+  const std::vector<std::string> overrides = env.clearEngineOverrides();
+  if (!overrides.empty()) env.log.logf("variabili di WebView2 ignorate e rimosse: %s", joinNames(overrides));
 
   auto created = env.createWindow(dataFolder);
   if (created.err) {

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/log.h"
 #include "core/system.h"
+#include "platform/instance_claim.h"
 #include "platform/window.h"
 
 namespace darvia {
@@ -35,15 +37,22 @@ struct StartupEnv {
   Log& log;
   // True when the process's token is elevated.
   std::function<bool()> elevated;
-  // Claims the one copy of the session; false when another copy runs (and has been brought to the
-  // front).
-  std::function<bool()> firstInstance;
+  // Claims the one copy of the session (platform/instance_claim.h).
+  std::function<InstanceClaim()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
-  // Makes the browser's data folder fresh: what an earlier run or another program left at that
-  // path is removed, links removed as links and never followed, and the folder is created new with
-  // its own access list. An error when that cannot be done.
-  std::function<Error(const std::string& dataFolder)> freshDataFolder;
+  // Makes the browser's data folder fresh inside the user's temporary folder: what an earlier run
+  // or another program left there is removed, links removed as links and never followed, and the
+  // folder is created new with its own access list, all relative to the temporary folder held open.
+  // Returns the folder's checked final path; empty when there is no temporary folder (the engine
+  // then picks its own place); an error when the folder cannot be made.
+  std::function<Result<std::string>()> freshDataFolder;
+  // Removes the folder freshDataFolder made, the same way and inside the same held folder.
+  std::function<Error()> removeDataFolder;
+  // Removes every WEBVIEW2_* variable from the process's environment, which the engine would
+  // otherwise obey (extra browser arguments, another runtime, another data folder); returns the
+  // names that were there.
+  std::function<std::vector<std::string>()> clearEngineOverrides;
   // The window, with the browser's data folder; null when no usable WebView2 runtime is there, an
   // error (with the engine's code) when the engine failed while starting. The window lives as long
   // as the process: background tasks may reach it until the end.
@@ -63,7 +72,10 @@ int runProgram(const StartupEnv& env);
 // The start-up refusals.
 std::string notElevatedText();
 std::string noWebViewText();
+std::string blockedInstanceText();
 // The browser engine failed while starting: the system's text for its code, and the code.
 std::string engineFailedText(const Error& failure);
+// The browser's data folder could not be made fresh: what went wrong, and the code.
+std::string dataFolderFailedText(const Error& failure);
 
 }  // namespace darvia

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <string>
+#include <vector>
+
 #include "app/startup.h"
 #include "core/folder_policy.h"
 #include "core/secure_folder_win.h"
@@ -21,11 +25,72 @@ bool processIsElevated() {
   return got == 4 && elevation.TokenIsElevated != 0;
 }
 
-Error freshBrowserDataFolder(const std::string& path) {
-  auto folder = win::toWide(path);
-  if (!folder.ok()) return folder.err;
-  return win::createFreshProtectedFolder(folder.value,
-                                         browserDataAccess(win::shellUserSid(), win::processUserSid()));
+namespace {
+
+// The user's temporary folder, held open from the making of the data folder to its removal: no
+// link followed on the way, and neither renamed nor replaced meanwhile.
+struct DataFolderPlace {
+  win::FileHandle parent;
+  std::wstring name;
+};
+
+DataFolderPlace& dataFolderPlace() {
+  static auto* place = new DataFolderPlace();
+  return *place;
+}
+
+}  // namespace
+
+Result<std::string> freshBrowserDataFolder() {
+  // GetTempPathW follows the user's own TMP and TEMP: the folder is the user's, and everything in
+  // it is made and removed through the held handle.
+  wchar_t buf[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
+  if (n == 0 || n > MAX_PATH + 1) return std::string();
+  std::wstring temp(buf, n);
+  while (temp.size() > 3 && (temp.back() == L'\\' || temp.back() == L'/')) temp.pop_back();
+  DataFolderPlace& place = dataFolderPlace();
+  auto parent = win::openFolderNoLink(temp);
+  if (!parent.ok()) return parent.err;
+  const std::wstring name = win::wide(kDataFolderName);
+  auto made = win::createFreshFolderIn(parent.value.get(), name,
+                                       browserDataAccess(win::shellUserSid(), win::processUserSid()));
+  if (!made.ok()) return made.err;
+  place.parent = std::move(parent.value);
+  place.name = name;
+  return win::narrow(made.value);
+}
+
+Error removeBrowserDataFolder() {
+  DataFolderPlace& place = dataFolderPlace();
+  if (!place.parent) return {};
+  Error e = win::removeTreeIn(place.parent.get(), place.name);
+  place.parent.reset();
+  return e;
+}
+
+std::vector<std::string> clearEngineOverrides() {
+  constexpr std::wstring_view prefix = L"WEBVIEW2_";
+  std::vector<std::wstring> found;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+      const std::wstring_view text(entry);
+      const std::size_t equals = text.find(L'=', 1);  // "=C:=C:\…" entries start with '='
+      const std::wstring_view name = text.substr(0, equals);
+      if (name.size() >= prefix.size() &&
+          CompareStringOrdinal(name.data(), static_cast<int>(prefix.size()), prefix.data(),
+                               static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL) {
+        found.emplace_back(name);
+      }
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  std::vector<std::string> names;
+  for (const std::wstring& name : found) {
+    SetEnvironmentVariableW(name.c_str(), nullptr);
+    names.push_back(win::narrow(name));
+  }
+  return names;
 }
 
 void messageBox(std::string_view text, std::uint32_t flags) {

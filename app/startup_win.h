@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 
@@ -16,9 +17,16 @@ bool processIsElevated();
 // style flags (as MessageBoxW takes them). Returns when the user dismisses it.
 void messageBox(std::string_view text, std::uint32_t flags);
 
-// Makes the browser's data folder fresh (StartupEnv::freshDataFolder) with an access list of
-// SYSTEM and Administrators and, to read, write and delete, the user at the screen (the owner of
-// the shell's process; the program's own user when there is no shell).
-Error freshBrowserDataFolder(const std::string& path);
+// Makes the browser's data folder fresh (StartupEnv::freshDataFolder) inside the user's temporary
+// folder, which stays held open until removeBrowserDataFolder: an access list of SYSTEM and
+// Administrators and, to read, write and delete, the user at the screen (the owner of the shell's
+// process; the program's own user when there is no shell).
+Result<std::string> freshBrowserDataFolder();
+// Removes it again (StartupEnv::removeDataFolder).
+Error removeBrowserDataFolder();
+
+// Removes the WEBVIEW2_* variables from the process's environment (StartupEnv::clearEngineOverrides)
+// and returns their names.
+std::vector<std::string> clearEngineOverrides();
 
 }  // namespace darvia

@@ -5,11 +5,14 @@
 namespace darvia {
 
 void Log::open() {
-  const std::string folder = joinPath({sys_.env("ProgramData").value_or(""), "Darvia"});
-  auto file = place_.open(sys_, folder, joinPath({folder, "installazione-assistenza.log"}));
-  {
+  // The known folder, never the ProgramData variable: without it there is no log at all.
+  auto programData = sys_.systemFolder(SystemFolder::ProgramData);
+  if (programData.ok() && !programData.value.empty()) {
+    const std::string folder = joinPath({programData.value, "Darvia"});
+    const std::string path = joinPath({folder, "installazione-assistenza.log"});
+    auto file = place_.open(sys_, folder, path);
     std::lock_guard lock(mu_);
-    path_ = joinPath({folder, "installazione-assistenza.log"});
+    path_ = path;
     if (file.ok()) file_ = std::move(file.value);
   }
   logf("======== Darvia Assistenza %s - avvio su %s ========", kAppVersion, sys_.computerName());

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/log_place.h"
 #include "core/format.h"
+#include "core/log_place.h"
 #include "core/system.h"
 
 namespace darvia {
@@ -18,13 +18,15 @@ class Log {
  public:
   explicit Log(System& sys, LogPlace& place = systemLogPlace()) : sys_(sys), place_(place) {}
 
-  // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log" (through the LogPlace,
+  // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log", ProgramData being the
+  // system's known folder (through the LogPlace,
   // which refuses a place a standard user could have prepared) and writes the start header.
   // Failures leave the log closed; every later line is then dropped silently.
   void open();
   // Closes the file; nothing is written afterwards.
   void close();
-  // The log file's full path, set by open() whatever the outcome.
+  // The log file's full path, set by open() whatever the outcome (empty only when the system gave
+  // no ProgramData folder).
   std::string path() const;
 
   template <class... Args>

@@ -2,10 +2,12 @@
 
 #include <aclapi.h>
 #include <sddl.h>
+#include <winternl.h>
 
 #include <vector>
 
 #include "core/format.h"
+#include "core/sysdll_win.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 
@@ -29,12 +31,6 @@ std::size_t firstComponent(const std::wstring& path) {
     return share == std::wstring::npos ? path.size() : share + 1;
   }
   return start;
-}
-
-// The path without its last component (C:\a\b gives C:\a).
-std::wstring parentOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 struct SecurityDescriptor {
@@ -86,6 +82,51 @@ Result<std::vector<std::wstring>> namesIn(HANDLE dir) {
       offset += entry->NextEntryOffset;
     }
   }
+}
+
+// Opens `name` (one component) relative to the open folder `parent` with NtCreateFile, never
+// following a reparse point at the end. An NTSTATUS failure comes back as its Windows code.
+Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd = nullptr) {
+  using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
+                                          PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+  using ToDosErrorFn = ULONG(NTAPI*)(NTSTATUS);
+  static const auto ntCreateFile = systemProc<NtCreateFileFn>(L"ntdll.dll", "NtCreateFile");
+  static const auto toDosError = systemProc<ToDosErrorFn>(L"ntdll.dll", "RtlNtStatusToDosError");
+  if (ntCreateFile == nullptr || toDosError == nullptr) return windowsError(ERROR_PROC_NOT_FOUND);
+  if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/:") != std::wstring::npos ||
+      name.size() * sizeof(wchar_t) > 0xFFFC) {
+    return windowsError(ERROR_INVALID_NAME);
+  }
+  UNICODE_STRING text{};
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes{};
+  attributes.Length = sizeof attributes;
+  attributes.RootDirectory = parent;
+  attributes.ObjectName = &text;
+  attributes.Attributes = OBJ_CASE_INSENSITIVE;
+  attributes.SecurityDescriptor = sd;
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  const NTSTATUS status = ntCreateFile(
+      &h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
+      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
+      0);
+  if (status < 0) return windowsError(toDosError(status));
+  return FileHandle(h);
+}
+
+bool sameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The name is not there (so nothing needs removing).
+bool absent(const Error& e) {
+  const auto code = windowsCodeOf(e);
+  return code && (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND);
 }
 
 }  // namespace
@@ -141,17 +182,6 @@ Error createProtectedFolder(const std::wstring& path, const FolderAccess& access
   SECURITY_ATTRIBUTES sa{sizeof sa, sd.value.get(), FALSE};
   if (!CreateDirectoryW(path.c_str(), &sa)) return lastWindowsError();
   return {};
-}
-
-Error createFreshProtectedFolder(const std::wstring& path, const FolderAccess& access) {
-  if (Error e = refuseReparsePoints(parentOf(path))) return e;  // a link at the end itself is removed
-  const DWORD attrs = GetFileAttributesW(path.c_str());
-  if (attrs != INVALID_FILE_ATTRIBUTES) {
-    if (Error e = removeTreeNoFollow(path)) return errorf("%s non rimossa: %w", narrow(path), e);
-  } else if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
-    return lastWindowsError();
-  }
-  return createProtectedFolder(path, access);
 }
 
 Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {
@@ -234,6 +264,76 @@ Error removeTreeNoFollow(const std::wstring& path) {
   if (first) return first;  // something inside stays, and so does the folder
   clearReadOnly(h.get(), info.dwFileAttributes);
   return markDeleted(h.get());
+}
+
+Result<FileHandle> openFolderNoLink(const std::wstring& path) {
+  if (Error e = refuseReparsePoints(path)) return e;
+  FileHandle h(CreateFileW(path.c_str(),
+                           FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h) return lastWindowsError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.get(), &info)) return lastWindowsError();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return linkRefused(path);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return windowsError(ERROR_DIRECTORY);
+  return h;
+}
+
+Error removeTreeIn(HANDLE parent, const std::wstring& name) {
+  auto folderPath = finalPathOf(parent);
+  if (!folderPath.ok()) return folderPath.err;
+  const std::wstring path = folderPath.value + L"\\" + name;
+  // Looked at by name as well: Wine shows a link only by name.
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  const bool linkByName = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+  // No FILE_SHARE_DELETE: while the entries go, nobody can rename or replace this one.
+  auto h = openIn(parent, name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, 0);
+  if (!h.ok()) return absent(h.err) ? Error() : h.err;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h.value.get(), &info)) return lastWindowsError();
+  const bool link = linkByName || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (link) {
+    // The link itself goes; its target is never opened.
+    const DWORD kind = linkByName ? attrs : info.dwFileAttributes;
+    h.value.reset();
+    const BOOL removed =
+        (kind & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+    return removed ? Error() : lastWindowsError();
+  }
+  if (folder) {
+    auto names = namesIn(h.value.get());
+    if (!names.ok()) return names.err;
+    Error first;
+    for (const std::wstring& entry : names.value) {
+      Error e = removeTreeIn(h.value.get(), entry);
+      if (e && !first) first = e;
+    }
+    if (first) return first;  // something inside stays, and so does the folder
+  }
+  clearReadOnly(h.value.get(), info.dwFileAttributes);
+  return markDeleted(h.value.get());
+}
+
+Result<std::wstring> createFreshFolderIn(HANDLE parent, const std::wstring& name,
+                                         const FolderAccess& access) {
+  auto parentPath = finalPathOf(parent);
+  if (!parentPath.ok()) return parentPath.err;
+  if (Error e = removeTreeIn(parent, name))
+    return errorf("%s non rimossa: %w", narrow(parentPath.value + L"\\" + name), e);
+  auto sd = descriptorFor(access);
+  if (!sd.ok()) return sd.err;
+  auto made = openIn(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, sd.value.get());
+  if (!made.ok()) return made.err;
+  auto finalPath = finalPathOf(made.value.get());
+  if (!finalPath.ok()) return finalPath.err;
+  const std::wstring expected = parentPath.value + L"\\" + name;
+  if (!sameText(finalPath.value, expected))
+    return errorf("%s porta a %s: non la uso", narrow(expected), narrow(finalPath.value));
+  return finalPath.value;
 }
 
 Result<std::wstring> finalPathOf(HANDLE file) {

@@ -22,11 +22,6 @@ Error refuseReparsePoints(const std::wstring& path);
 // (nothing inherited from the parent), owned by Administrators. Refuses a reparse point on the way.
 Error createProtectedFolder(const std::wstring& path, const FolderAccess& access);
 
-// Makes the folder fresh: whatever is at the path (an earlier run's folder with its content, one a
-// program of the user prepared, a link) is removed as removeTreeNoFollow does, never followed; then
-// the folder is created new as createProtectedFolder does. An error when anything is left.
-Error createFreshProtectedFolder(const std::wstring& path, const FolderAccess& access);
-
 // A folder that only administrators own: created as createProtectedFolder when missing. An existing
 // one is taken only when it is a real folder (not a reparse point) owned by SYSTEM, Administrators
 // or TrustedInstaller (trustedOwner); its access list is then set again to the protected one.
@@ -51,6 +46,21 @@ Result<FileHandle> openFileNoLink(const std::wstring& path, DWORD access, DWORD 
 // or below, is removed as a link and its target is left alone. Folders are held open while their
 // entries go, so that none of them can be swapped for a link meanwhile.
 Error removeTreeNoFollow(const std::wstring& path);
+
+// A folder held open to make and remove a folder inside it: opened without following a reparse
+// point at its end and refused when any folder on the way is one, shared for reading and writing
+// but not for deleting, so that it can be neither renamed nor replaced while it is held.
+Result<FileHandle> openFolderNoLink(const std::wstring& path);
+
+// Makes the folder `name` inside the held `parent` fresh: whatever is there is removed as
+// removeTreeNoFollow does, then the folder is created new with the protected access list, each
+// step opened relative to the parent's handle (never by path). Its final path is checked to be the
+// parent's final path and the name; that path is returned.
+Result<std::wstring> createFreshFolderIn(HANDLE parent, const std::wstring& name, const FolderAccess& access);
+
+// Removes `name` inside the held `parent` with everything in it, each entry opened relative to its
+// folder's handle and no reparse point followed. Nothing there is fine.
+Error removeTreeIn(HANDLE parent, const std::wstring& name);
 
 // The final path of an open file ("C:\…", or "\\server\share\…"), without the "\\?\" prefix.
 Result<std::wstring> finalPathOf(HANDLE file);

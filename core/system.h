@@ -13,6 +13,15 @@
 
 namespace darvia {
 
+// Folders whose place the system itself keeps (its known folders and its own Windows folder), as
+// opposed to environment variables, which the user can set even for an elevated program.
+enum class SystemFolder {
+  ProgramFiles,  // the known folder for 64-bit programs ("C:\Program Files")
+  ProgramData,   // the known folder for all users' data ("C:\ProgramData")
+  Windows,       // the system's Windows folder ("C:\Windows")
+  System32,      // the system folder ("C:\Windows\System32")
+};
+
 struct DirEntry {
   std::string name;  // file name only, as the listing gives it
   bool isDir = false;
@@ -36,8 +45,10 @@ class System {
  public:
   virtual ~System() = default;
 
-  // The variable's value; none when it is unset.
+  // The variable's value; none when it is unset. Never a source of paths: the user sets them.
   virtual std::optional<std::string> env(std::string_view name) = 0;
+  // The folder as the system reports it (no trailing separator); an error when it can't be had.
+  virtual Result<std::string> systemFolder(SystemFolder which) = 0;
   // True when the path's attributes can be read and it is not a directory.
   virtual bool fileExists(std::string_view path) = 0;
   // The machine's physical DNS host name; empty when it cannot be read.

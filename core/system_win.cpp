@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/append_file_win.h"
+#include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
 #include "core/system.h"
 #include "core/text.h"
@@ -38,6 +39,11 @@ class WinHeldFile final : public HeldFile {
   win::FileHandle h_;
 };
 
+Result<std::string> narrowed(const Result<std::wstring>& path) {
+  if (!path.ok()) return path.err;
+  return narrow(path.value);
+}
+
 class WinSystem final : public System {
  public:
   std::optional<std::string> env(std::string_view name) override {
@@ -49,6 +55,20 @@ class WinSystem final : public System {
     if (got == 0 || got >= size) return std::nullopt;
     value.resize(got);
     return narrow(value);
+  }
+
+  Result<std::string> systemFolder(SystemFolder which) override {
+    switch (which) {
+      case SystemFolder::ProgramFiles:
+        return narrowed(win::knownFolderPath(FOLDERID_ProgramFiles));
+      case SystemFolder::ProgramData:
+        return narrowed(win::knownFolderPath(FOLDERID_ProgramData));
+      case SystemFolder::Windows:
+        return narrowed(win::windowsFolder());
+      case SystemFolder::System32:
+        return narrowed(win::system32Folder());
+    }
+    return windowsError(ERROR_INVALID_PARAMETER);
   }
 
   bool fileExists(std::string_view path) override {

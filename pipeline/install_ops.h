@@ -26,8 +26,9 @@ class InstallOps {
 
   // True when the path exists and is not a folder.
   virtual bool fileExists(const std::string& path) = 0;
-  // The newest installer next to the program, or empty text.
-  virtual std::string localInstaller() = 0;
+  // The newest installer next to the program, copied to where it is checked and run from; empty
+  // text when there is none; an error naming the file when one is there but can't be copied.
+  virtual Result<std::string> localInstaller() = 0;
   // Downloads the latest release's installer; reportPrep receives the progress details
   // ("Download in corso, 45%") for the step "prep".
   virtual Result<std::string> downloadInstaller(

@@ -17,7 +17,14 @@ namespace {
 
 Result<std::string> prepStep(InstallEnv& env) {
   reportStep(env, "prep", "active", "Cerco il programma ufficiale");
-  std::string path = env.ops.localInstaller();
+  auto local = env.ops.localInstaller();
+  if (!local.ok()) {
+    return stepErr("prep",
+                   format("Non riesco a copiare l'installer che si trova accanto a questo programma (%v). "
+                          "Controlla che il file sia leggibile e riprova.",
+                          local.err));
+  }
+  const std::string& path = local.value;
   if (!path.empty()) {
     env.log.logf("installer locale: %s", path);
     reportStep(env, "prep", "done", "Dalla chiavetta: " + std::string(baseName(path)));

@@ -3,6 +3,7 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
+#include "pipeline/installer_cleanup.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
 #include "rustdesk/service_config.h"
@@ -30,17 +31,17 @@ RealInstallOps::RealInstallOps(const InstallDeps& deps)
 
 bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.fileExists(path); }
 
-// The copy in a new protected folder, never the file where it lies; empty (and the run goes on to
-// the download) when the copy fails.
-std::string RealInstallOps::localInstaller() {
+// The copy in a new protected folder, never the file where it lies. A copy that fails is the
+// step's failure: a download instead would install another version, or tell the user offline to
+// put an installer where one already is.
+Result<std::string> RealInstallOps::localInstaller() {
   pending_.reset();
+  // Every run begins here: what earlier runs left in the installers' folders goes first.
+  removeOldInstallerFolders(deps_.files, deps_.log);
   const std::string found = darvia::localInstaller(deps_.sys);
   if (found.empty()) return found;
   auto copy = copyLocalInstaller(deps_.files, deps_.random, deps_.log, found);
-  if (!copy.ok()) {
-    deps_.log.logf("copia dell'installer locale %s non riuscita: %v", found, copy.err);
-    return {};
-  }
+  if (!copy.ok()) return errorf("%s: %w", found, copy.err);
   pending_ = std::move(copy.value);
   return pending_->path();
 }
@@ -80,8 +81,12 @@ SignatureCheck RealInstallOps::verifySignature(const std::string& path) {
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {
-  if (auto held = held_.lock(); held && held->path() == exe)
-    return deps_.runner.start(held->finalPath(), args, limit);
+  if (auto held = held_.lock(); held && held->path() == exe) {
+    // Once the installer has ended its folder goes: nothing after needs the copy.
+    auto started = deps_.runner.start(held->finalPath(), args, limit);
+    if (!started.ok()) return started.err;
+    return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path());
+  }
   return deps_.runner.start(exe, args, limit);
 }
 

@@ -38,7 +38,7 @@ class RealInstallOps final : public InstallOps {
   explicit RealInstallOps(const InstallDeps& deps);
 
   bool fileExists(const std::string& path) override;
-  std::string localInstaller() override;
+  Result<std::string> localInstaller() override;
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;

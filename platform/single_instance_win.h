@@ -1,10 +1,15 @@
 #pragma once
 // One copy of the program per session: two would run two installations at once and remove each
 // other's browser data folder.
+#include "platform/instance_claim.h"
+
 namespace darvia {
 
-// Claims the session's named object for this process, for as long as it lives. False when another
-// copy holds it already: that copy's window is then restored and brought to the front.
-bool claimSingleInstance();
+// Claims the session's named object for this process, for as long as it lives. When another copy
+// holds it already, that copy's window is restored and brought to the front (OtherCopyShown). A
+// window counts as ours only when an elevated process owns it, as every copy of this program is:
+// when the object is taken but no such window shows up within a few seconds (a program of the
+// user made the object first, or the other copy hangs), the answer is Blocked.
+InstanceClaim claimSingleInstance();
 
 }  // namespace darvia

@@ -46,12 +46,12 @@ bool pumpUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// The engine failed while starting, after accepting the request: nothing to fall back on.
+// The engine, once found, failed while starting (at once or later): nothing to fall back on.
 Error engineFailed(const char* what, HRESULT hr) {
   return errorf("%s non riuscito: %w", what, windowsError(static_cast<std::uint32_t>(hr)));
 }
 
-enum class Started { Ready, Closed, Failed, EngineFailed };
+enum class Started { Ready, Closed, EngineFailed };
 
 Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn createEnvironment,
                     const WindowOptions& options, Error& failure) {
@@ -63,8 +63,11 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
         start->environmentDone = true;
       });
   const wchar_t* dataFolder = options.dataFolder.empty() ? nullptr : options.dataFolder.c_str();
-  if (FAILED(createEnvironment(true, kRuntimeKindInstalled, dataFolder, nullptr, environmentCreated.Get()))) {
-    return Started::Failed;
+  if (const HRESULT hr =
+          createEnvironment(true, kRuntimeKindInstalled, dataFolder, nullptr, environmentCreated.Get());
+      FAILED(hr)) {
+    failure = engineFailed("CreateCoreWebView2Environment", hr);
+    return Started::EngineFailed;
   }
   if (!pumpUntil([&] { return start->environmentDone; })) return Started::Closed;
   if (FAILED(start->environmentResult) || !start->environment) {
@@ -79,8 +82,11 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
         start->controller = controller;
         start->controllerDone = true;
       });
-  if (FAILED(start->environment->CreateCoreWebView2Controller(window.hwnd(), controllerCreated.Get()))) {
-    return Started::Failed;
+  if (const HRESULT hr =
+          start->environment->CreateCoreWebView2Controller(window.hwnd(), controllerCreated.Get());
+      FAILED(hr)) {
+    failure = engineFailed("CreateCoreWebView2Controller", hr);
+    return Started::EngineFailed;
   }
   if (!pumpUntil([&] { return start->controllerDone; })) return Started::Closed;
   if (FAILED(start->controllerResult) || !start->controller) {
@@ -88,7 +94,10 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
                            FAILED(start->controllerResult) ? start->controllerResult : E_POINTER);
     return Started::EngineFailed;
   }
-  if (window.attach(start->environment, start->controller)) return Started::Failed;
+  if (Error attached = window.attach(start->environment, start->controller)) {
+    failure = attached;
+    return Started::EngineFailed;
+  }
   return Started::Ready;
 }
 
@@ -101,8 +110,6 @@ Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options
   if (!window->ok()) return std::unique_ptr<Window>();
   Error failure;
   switch (startEngine(*window, createEnvironment, options, failure)) {
-    case Started::Failed:
-      return std::unique_ptr<Window>();
     case Started::EngineFailed:
       return failure;  // the window goes with it
     case Started::Ready:

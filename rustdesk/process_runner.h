@@ -1,6 +1,7 @@
 #pragma once
-// The seam to child processes. Every child runs without a console window, with its window hidden
-// and with the system folder as its current folder. A child still running when its time limit
+// The seam to child processes. Every child runs without a console window, with its window hidden,
+// with the system folder as its current folder and with an environment built from the system
+// (rustdesk/child_environment.h), not this process's. A child still running when its time limit
 // passes is killed together with everything it started; what it leaves running after ending by
 // itself is not ours and keeps running, and nothing is killed because this program ends.
 // The Windows implementation is rustdesk/process_runner_win.cpp; tests use

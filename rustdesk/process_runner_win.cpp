@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cwchar>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -21,10 +22,14 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/known_folder_win.h"
+#include "core/secure_folder_win.h"
+#include "core/sysdll_win.h"
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "core/win_handle.h"
+#include "rustdesk/child_environment.h"
 #include "rustdesk/command_line.h"
 #include "rustdesk/process_runner.h"
 
@@ -68,6 +73,81 @@ Result<std::wstring> systemFolder() {
   return std::wstring(dir.data(), n);
 }
 
+std::string placeOf(const Result<std::wstring>& path) {
+  return path.ok() ? win::narrow(path.value) : std::string();
+}
+
+// The folder for the children's temporary files: "<ProgramData>\Darvia\temp", which only
+// SYSTEM and Administrators can write (RustDesk's installer writes scripts there and runs them).
+Result<std::wstring> childTempFolder() {
+  auto programData = win::knownFolderPath(FOLDERID_ProgramData);
+  if (!programData.ok()) return programData.err;
+  const std::wstring ours = programData.value + L"\\Darvia";
+  if (Error e = win::ensureAdminFolder(ours, {.usersRead = true, .modifiers = {}})) return e;
+  const std::wstring temp = ours + L"\\temp";
+  if (Error e = win::ensureAdminFolder(temp, {})) return e;
+  return temp;
+}
+
+// The machine's own variables (HKLM's, which only administrators set): CreateEnvironmentBlock with
+// no token gives those and nothing of any user. None when it can't be had.
+std::vector<EnvVar> machineVariables() {
+  using CreateFn = BOOL(WINAPI*)(LPVOID*, HANDLE, BOOL);
+  using DestroyFn = BOOL(WINAPI*)(LPVOID);
+  static const auto create = win::systemProc<CreateFn>(L"userenv.dll", "CreateEnvironmentBlock");
+  static const auto destroy = win::systemProc<DestroyFn>(L"userenv.dll", "DestroyEnvironmentBlock");
+  std::vector<EnvVar> vars;
+  void* block = nullptr;
+  if (create == nullptr || destroy == nullptr || !create(&block, nullptr, FALSE) || block == nullptr)
+    return vars;
+  for (const wchar_t* entry = static_cast<const wchar_t*>(block); *entry != L'\0';
+       entry += wcslen(entry) + 1) {
+    const std::wstring_view text(entry);
+    const std::size_t equals = text.find(L'=', 1);
+    if (equals == std::wstring_view::npos) continue;
+    vars.emplace_back(win::narrow(text.substr(0, equals)), win::narrow(text.substr(equals + 1)));
+  }
+  destroy(block);
+  return vars;
+}
+
+// The children's environment block, built from the system (never from ours).
+Result<std::u16string> childEnvironmentBlock() {
+  auto temp = childTempFolder();
+  if (!temp.ok()) return errorf("cartella temporanea dei programmi avviati non disponibile: %w", temp.err);
+  ChildPlaces places;
+  places.windows = placeOf(win::windowsFolder());
+  places.system32 = placeOf(win::system32Folder());
+  places.programFiles = placeOf(win::knownFolderPath(FOLDERID_ProgramFiles));
+  places.programFilesX86 = placeOf(win::knownFolderPath(FOLDERID_ProgramFilesX86));
+  places.commonFiles = placeOf(win::knownFolderPath(FOLDERID_ProgramFilesCommon));
+  places.commonFilesX86 = placeOf(win::knownFolderPath(FOLDERID_ProgramFilesCommonX86));
+  places.programData = placeOf(win::knownFolderPath(FOLDERID_ProgramData));
+  places.publicFolder = placeOf(win::knownFolderPath(FOLDERID_Public));
+  places.temp = win::narrow(temp.value);
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (GetComputerNameW(name, &size)) places.computerName = win::narrow(std::wstring(name, size));
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  places.processors = info.dwNumberOfProcessors;
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64:
+      places.processorArchitecture = "AMD64";
+      break;
+    case PROCESSOR_ARCHITECTURE_ARM64:
+      places.processorArchitecture = "ARM64";
+      break;
+    case PROCESSOR_ARCHITECTURE_INTEL:
+      places.processorArchitecture = "x86";
+      break;
+    default:
+      break;
+  }
+  if (places.windows.empty() || places.system32.empty()) return errorf("cartella di Windows non disponibile");
+  return environmentBlock(childEnvironment(machineVariables(), places));
+}
+
 // An inheritable handle on the null device, for the standard handles nobody reads or writes.
 Result<win::FileHandle> openNul() {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -100,9 +180,9 @@ struct Child {
   }
 };
 
-// Starts the program suspended, hidden, without a console window, in the system folder and in a
-// job of its own. The child inherits exactly `in` and `out` (which must be inheritable) and no
-// other handle of this process.
+// Starts the program suspended, hidden, without a console window, in the system folder, with the
+// environment built from the system (childEnvironmentBlock) and in a job of its own. The child inherits
+// exactly `in` and `out` (which must be inheritable) and no other handle of this process.
 Result<Child> launch(const std::string& exe, const std::vector<std::string>& args, HANDLE in, HANDLE out) {
   Result<std::wstring> wexe = win::toWide(exe);
   if (!wexe.ok()) return errorf("percorso del programma non valido: %w", wexe.err);
@@ -110,6 +190,8 @@ Result<Child> launch(const std::string& exe, const std::vector<std::string>& arg
   if (!line.ok()) return errorf("argomenti del programma non validi: %w", line.err);
   Result<std::wstring> folder = systemFolder();
   if (!folder.ok()) return folder.err;
+  Result<std::u16string> environment = childEnvironmentBlock();
+  if (!environment.ok()) return environment.err;
   // Until it runs, the job's closing kills it: should this program end in between, no suspended
   // process is left behind.
   win::Handle job(CreateJobObjectW(nullptr, nullptr));
@@ -141,9 +223,10 @@ Result<Child> launch(const std::string& exe, const std::vector<std::string>& arg
   si.StartupInfo.hStdError = out;
   si.lpAttributeList = attributes;
   PROCESS_INFORMATION pi{};
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
-  if (!CreateProcessW(wexe.value.c_str(), line.value.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                      folder.value.c_str(), &si.StartupInfo, &pi)) {
+  const DWORD flags =
+      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+  if (!CreateProcessW(wexe.value.c_str(), line.value.data(), nullptr, nullptr, TRUE, flags,
+                      environment.value.data(), folder.value.c_str(), &si.StartupInfo, &pi)) {
     return errorf("impossibile avviare %s: %w", exe, lastWindowsError());
   }
   win::Handle process(pi.hProcess);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 #include "acquire/download.h"
@@ -7,6 +9,7 @@
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
+#include "tests/support/unix_link_win.h"
 
 namespace darvia {
 namespace {
@@ -168,6 +171,38 @@ TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
   EXPECT_EQ(attrs & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_TRUE(files.createFile(std::string("C:\\a\0b", 6)).err);
   EXPECT_FALSE(realSystem().removeTree(folder));
+}
+
+// Installers' folders left by earlier runs go, content and all, through the parent's handle: a link
+// inside one is removed as a link (or, where Wine cannot remove links, left), never followed. Only
+// names of installers' folders are taken.
+TEST(DownloadFilesOnDisk, InstallersFoldersAreRemovedWithoutFollowingLinks) {
+  DownloadFiles& files = realDownloadFiles();
+  const std::string parent = files.installerParent().value;
+  const std::string victim = joinPath({realSystem().tempDir().value, "darvia-acquire-victim"});
+  (void)testing::removeUnixTree(win::wide(victim));
+  ASSERT_FALSE(realSystem().createDirectories(victim));
+  ASSERT_TRUE(realSystem().openAppend(joinPath({victim, "keep.txt"})).value->append("keep"));
+  const std::string old = joinPath({parent, "darvia-rustdesk-0123456789abcdef"});
+  (void)testing::removeUnixTree(win::wide(old));
+  ASSERT_FALSE(files.createNewFolder(old));
+  ASSERT_FALSE(files.createNewFolder(joinPath({old, "sub"})));
+  ASSERT_TRUE(
+      realSystem().openAppend(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.exe"})).value->append("MZ"));
+  ASSERT_TRUE(testing::makeUnixLink(win::wide(victim), win::wide(joinPath({old, "link"}))));
+
+  auto names = files.installerFolders();
+  ASSERT_TRUE(names.ok()) << names.err.message();
+  EXPECT_NE(std::find(names.value.begin(), names.value.end(), "darvia-rustdesk-0123456789abcdef"),
+            names.value.end());
+  (void)files.removeInstallerFolder("darvia-rustdesk-0123456789abcdef");
+  EXPECT_TRUE(realSystem().fileExists(joinPath({victim, "keep.txt"}))) << "the link was followed";
+  EXPECT_FALSE(realSystem().fileExists(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.exe"})));
+  for (const char* name : {"..", "temp", "darvia-rustdesk-..\\..\\x", "installazione-assistenza.log"}) {
+    EXPECT_TRUE(files.removeInstallerFolder(name)) << name;
+  }
+  (void)testing::removeUnixTree(win::wide(old));
+  (void)testing::removeUnixTree(win::wide(victim));
 }
 
 }  // namespace

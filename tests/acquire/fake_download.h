@@ -11,6 +11,7 @@
 #include "acquire/download_files.h"
 #include "acquire/hash.h"
 #include "acquire/http_client.h"
+#include "acquire/installer_folder.h"
 #include "core/random.h"
 
 namespace darvia::testing {
@@ -132,6 +133,31 @@ class FakeDownloadFiles final : public DownloadFiles {
     if (it == files.end()) return Error::msg("file non trovato");
     if (files.count(std::string(to))) return Error::msg("esiste già");
     files[std::string(to)] = it->second;
+    return {};
+  }
+
+  // Folders removeInstallerFolder refused, with the refusal.
+  std::map<std::string, Error> unremovable;
+  std::vector<std::string> removed;  // names removeInstallerFolder was given, in order
+
+  Result<std::vector<std::string>> installerFolders() override {
+    if (parentError) return parentError;
+    std::vector<std::string> names;
+    for (const std::string& f : folders) {
+      if (f.rfind(parent + "\\darvia-rustdesk-", 0) == 0) names.push_back(f.substr(parent.size() + 1));
+    }
+    return names;
+  }
+
+  Error removeInstallerFolder(std::string_view name) override {
+    removed.emplace_back(name);
+    if (!isInstallerFolderName(name)) return Error::msg("nome non valido");
+    if (auto it = unremovable.find(std::string(name)); it != unremovable.end()) return it->second;
+    const std::string folder = parent + "\\" + std::string(name);
+    folders.erase(folder);
+    for (auto it = files.begin(); it != files.end();) {
+      it = it->first.rfind(folder + "\\", 0) == 0 ? files.erase(it) : std::next(it);
+    }
     return {};
   }
 

@@ -46,16 +46,46 @@ TEST_F(VerifySignature, GoodSignatureNeedsOnePassAndLogsNothing) {
   EXPECT_EQ(logText().find("verifica firma"), std::string::npos);
 }
 
+// Only the three codes that say revocation could not be checked lead to the pass without it.
 TEST_F(VerifySignature, RevocationUnreachableIsOffline) {
-  trust.withRevocation = Error::windows(0x80092013, "revoca non verificabile");
-  trust.signer = "";  // the failed pass may not get as far as the signer
-  const auto r = check("C:\\x.exe");
-  EXPECT_EQ(r.signer, "Purslane Ltd");  // from the pass that accepted the signature
-  EXPECT_TRUE(r.offline);
-  EXPECT_FALSE(r.err);
-  EXPECT_EQ(trust.calls.back(), "pass2 C:\\x.exe");
+  for (const std::uint32_t code : {0x80092013u, 0x80092012u, 0x800B010Eu}) {
+    SCOPED_TRACE(code);
+    trust.calls.clear();
+    trust.withRevocation = Error::windows(code, "revoca non verificabile");
+    trust.signer = "";  // the failed pass may not get as far as the signer
+    const auto r = check("C:\\x.exe");
+    EXPECT_EQ(r.signer, "Purslane Ltd");  // from the pass that accepted the signature
+    EXPECT_TRUE(r.offline);
+    EXPECT_FALSE(r.err);
+    EXPECT_EQ(trust.calls.back(), "pass2 C:\\x.exe");
+  }
   EXPECT_NE(logText().find("  verifica firma con controllo revoca: revoca non verificabile\r\n"),
             std::string::npos);
+}
+
+// A revoked certificate (RustDesk's own signer up to 1.4.4 was revoked), a broken signature, an
+// untrusted root or an unsigned file fails with the first pass's code: the pass without
+// revocation, which would accept a revoked signature, never runs.
+TEST_F(VerifySignature, AnyOtherFailureWithRevocationIsTheResult) {
+  const std::uint32_t codes[] = {
+      0x800B010Cu,  // CERT_E_REVOKED
+      0x80096010u,  // TRUST_E_BAD_DIGEST
+      0x800B0109u,  // CERT_E_UNTRUSTEDROOT
+      0x800B0100u,  // TRUST_E_NOSIGNATURE
+      0x800B0101u,  // CERT_E_EXPIRED
+  };
+  for (const std::uint32_t code : codes) {
+    SCOPED_TRACE(code);
+    trust.calls.clear();
+    trust.withRevocation = Error::windows(code, "rifiutata");
+    trust.signer = "RustDesk Ltd";
+    const auto r = check("C:\\x.exe");
+    EXPECT_EQ(windowsCodeOf(r.err), code);
+    EXPECT_FALSE(r.offline);
+    EXPECT_EQ(r.signer, "RustDesk Ltd");  // still shown with the question
+    EXPECT_EQ(trust.calls, std::vector<std::string>{"pass1 C:\\x.exe"});
+  }
+  EXPECT_FALSE(revocationUncheckable(Error::msg("senza codice")));
 }
 
 // The first pass checks revocation over the whole chain, the second checks none: as Windows reads
@@ -77,15 +107,17 @@ TEST_F(VerifySignature, PassesRunWithWholeChainThenWithoutRevocationChecks) {
 }
 
 TEST_F(VerifySignature, BothPassesFailingReportThePassWithRevocation) {
-  trust.withRevocation = Error::windows(0x800B0109, "radice non attendibile");
+  trust.withRevocation = Error::windows(0x80092013, "revoca non verificabile");
   trust.withoutRevocation = Error::windows(0x800B0109, "seconda");
   trust.signer = "Someone";
   const auto r = check("C:\\x.exe");
   EXPECT_EQ(r.signer, "Someone");  // shown even though the check failed
   EXPECT_FALSE(r.offline);
-  EXPECT_EQ(r.err.message(), "radice non attendibile");
-  EXPECT_EQ(windowsCodeOf(r.err), 0x800B0109u);
-  EXPECT_NE(logText().find("verifica firma con controllo revoca: radice non attendibile"), std::string::npos);
+  EXPECT_EQ(r.err.message(), "revoca non verificabile");
+  EXPECT_EQ(windowsCodeOf(r.err), 0x80092013u);
+  EXPECT_EQ(trust.calls.size(), 2u);
+  EXPECT_NE(logText().find("verifica firma con controllo revoca: revoca non verificabile"),
+            std::string::npos);
 }
 
 TEST_F(VerifySignature, UnsignedFileHasNoSigner) {

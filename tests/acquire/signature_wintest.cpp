@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "acquire/download_files.h"
+#include "acquire/hash.h"
 #include "acquire/signature.h"
 #include "tests/acquire/fixture_win.h"
 
@@ -49,6 +50,33 @@ TEST_F(SignatureOnDisk, ChangedByteFailsAndNamesNoSigner) {
   EXPECT_EQ(windowsCodeOf(r.err), 0x80096010u);  // TRUST_E_BAD_DIGEST
   EXPECT_FALSE(r.offline);
   EXPECT_EQ(r.signer, "");
+}
+
+// A download with a published digest is hashed first and then signature-checked through the same
+// held handle: the check reads the file from its first byte however far the digest read.
+TEST_F(SignatureOnDisk, DigestThenSignatureReadTheSameBytes) {
+  auto held = realDownloadFiles().holdInstaller(fixtureFile("signed.exe"));
+  ASSERT_TRUE(held.ok()) << held.err.message();
+  auto whole = realSystem().readFile(fixtureFile("signed.exe"));
+  ASSERT_TRUE(whole.ok());
+  for (int round = 0; round < 2; ++round) {
+    auto digest = held.value->sha256Hex();
+    ASSERT_TRUE(digest.ok()) << digest.err.message();
+    EXPECT_EQ(digest.value, sha256Hex(whole.value).value);
+    LARGE_INTEGER at{};
+    ASSERT_TRUE(SetFilePointerEx(static_cast<HANDLE>(held.value->nativeHandle()), LARGE_INTEGER{}, &at,
+                                 FILE_CURRENT));
+    EXPECT_EQ(at.QuadPart, 0) << "the digest left the file pointer at " << at.QuadPart;
+    const auto r = verifySignature({realTrust(), log}, *held.value);
+    EXPECT_FALSE(r.err) << r.err.message();
+    EXPECT_EQ(r.signer, "Darvia Test Signer");
+  }
+  // Even with the pointer left at the end by someone else, the check reads from the start.
+  LARGE_INTEGER end{};
+  ASSERT_TRUE(
+      SetFilePointerEx(static_cast<HANDLE>(held.value->nativeHandle()), LARGE_INTEGER{}, &end, FILE_END));
+  const auto r = verifySignature({realTrust(), log}, *held.value);
+  EXPECT_FALSE(r.err) << r.err.message();
 }
 
 TEST_F(SignatureOnDisk, MissingFileFails) {

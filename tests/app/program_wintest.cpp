@@ -4,6 +4,7 @@
 
 #include "core/system.h"
 #include "core/text.h"
+#include "core/wide_win.h"
 #include "tests/support/peer_process_win.h"
 
 namespace darvia {
@@ -14,19 +15,26 @@ using testing::PeerProcess;
 // The built program on a machine without the WebView2 runtime (Wine has none, and without a
 // display its message box returns at once): it logs why it cannot show its window and ends with
 // status 0, without the shutdown line of a normal run.
+// The ProgramData variable is the user's to set (UAC builds an elevated program's environment from
+// the user's own settings): the log goes to the system's known folder whatever it says.
 TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
-  const std::string programData = joinPath({realSystem().tempDir().value, "darvia-program-test"});
-  (void)realSystem().removeTree(programData);
-  ASSERT_FALSE(realSystem().createDirectories(programData));
-  ASSERT_TRUE(
-      SetEnvironmentVariableW(L"ProgramData", std::wstring(programData.begin(), programData.end()).c_str()));
+  const std::string planted = joinPath({realSystem().tempDir().value, "darvia-program-test"});
+  (void)realSystem().removeTree(planted);
+  ASSERT_FALSE(realSystem().createDirectories(planted));
+  auto programData = realSystem().systemFolder(SystemFolder::ProgramData);
+  ASSERT_TRUE(programData.ok());
+  const std::string logPath = joinPath({programData.value, "Darvia", "installazione-assistenza.log"});
+  (void)DeleteFileW(win::wide(logPath).c_str());
+  ASSERT_TRUE(SetEnvironmentVariableW(L"ProgramData", win::wide(planted).c_str()));
 
   auto program = PeerProcess::start(L"DarviaAssistenza.exe", {}, false);
-  SetEnvironmentVariableW(L"ProgramData", nullptr);
+  SetEnvironmentVariableW(L"ProgramData", win::wide(programData.value).c_str());
   ASSERT_TRUE(program);
   EXPECT_EQ(program->finish(60000), 0);
 
-  auto log = realSystem().readFile(joinPath({programData, "Darvia", "installazione-assistenza.log"}));
+  EXPECT_FALSE(realSystem().fileExists(joinPath({planted, "Darvia", "installazione-assistenza.log"})))
+      << "the log followed the variable";
+  auto log = realSystem().readFile(logPath);
   ASSERT_TRUE(log.ok()) << log.err.message();
   const std::string& text = log.value;
   // "<yyyy-mm-dd hh:mm:ss>  <message>\r\n", two lines.
@@ -37,7 +45,7 @@ TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
             "======== Darvia Assistenza 1.4 - avvio su " + realSystem().computerName() + " ========");
   EXPECT_EQ(text.substr(firstEnd + 2 + 19), "  WebView2 non disponibile\r\n");
   EXPECT_EQ(text.find("chiusura"), std::string::npos);
-  (void)realSystem().removeTree(programData);
+  (void)realSystem().removeTree(planted);
 }
 
 }  // namespace

@@ -13,24 +13,23 @@ namespace {
 
 using testing::PeerProcess;
 
-// The built program started while a first copy runs: this test stands in for the first copy,
-// holding the session's named object. The second copy writes nothing and ends with status 0.
-// (Bringing the first copy's window to the front needs a display, which the Wine runs have not.)
-TEST(SingleInstance, ASecondCopyLeavesEverythingToTheFirst) {
-  const std::string programData = joinPath({realSystem().tempDir().value, "darvia-second-copy"});
-  (void)realSystem().removeTree(programData);
-  ASSERT_FALSE(realSystem().createDirectories(programData));
+// The built program started while something else holds the session's named object: any program
+// of the session could have made it first. With no window of another copy of ours to bring to the
+// front, the program tells the user (a message box, which returns at once without a display) and
+// ends with status 1, writing nothing. (Bringing a real first copy's window to the front needs a
+// display, which the Wine runs have not.)
+TEST(SingleInstance, AClaimHeldWithoutOurWindowIsNotASilentExit) {
+  auto programData = realSystem().systemFolder(SystemFolder::ProgramData);
+  ASSERT_TRUE(programData.ok());
+  const std::string log = joinPath({programData.value, "Darvia", "installazione-assistenza.log"});
+  (void)DeleteFileW(win::wide(log).c_str());
 
   win::Handle first(CreateMutexW(nullptr, FALSE, L"Local\\DarviaAssistenza-Istanza"));
   ASSERT_TRUE(first);
-  ASSERT_TRUE(SetEnvironmentVariableW(L"ProgramData", win::wide(programData).c_str()));
   auto program = PeerProcess::start(L"DarviaAssistenza.exe", {}, false);
-  SetEnvironmentVariableW(L"ProgramData", nullptr);
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->finish(60000), 0);  // the window's messages are handled meanwhile
-  EXPECT_FALSE(realSystem().fileExists(joinPath({programData, "Darvia", "installazione-assistenza.log"})))
-      << "the second copy wrote the log";
-  (void)realSystem().removeTree(programData);
+  EXPECT_EQ(program->finish(60000), 1);  // the window's messages are handled meanwhile
+  EXPECT_FALSE(realSystem().fileExists(log)) << "the second copy wrote the log";
 }
 
 }  // namespace

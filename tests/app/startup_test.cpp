@@ -19,23 +19,17 @@ const char* kDataFolder = "C:\\Temp\\DarviaAssistenza-WebView";
 class TimelineSystem : public FakeSystem {
  public:
   std::vector<std::string>* timeline = nullptr;
-  bool noTemp = false;
   Error removeFailure;
   Error removeTree(std::string_view path) override {
     timeline->push_back("removeTree " + std::string(path));
     if (removeFailure) return removeFailure;
     return FakeSystem::removeTree(path);
   }
-  Result<std::string> tempDir() override {
-    if (noTemp) return Error::msg("cartella temporanea sconosciuta");
-    return FakeSystem::tempDir();
-  }
 };
 
 class StartupTest : public ::testing::Test {
  protected:
   StartupTest() {
-    sys.envVars["ProgramData"] = "C:\\ProgramData";
     sys.timeline = &window.calls;
     window.onDestroy = [this] { log.logf("durante destroy"); };  // the log is still open here
   }
@@ -45,15 +39,22 @@ class StartupTest : public ::testing::Test {
         .sys = sys,
         .log = log,
         .elevated = [this] { return elevated; },
-        .firstInstance = [this] { return first; },
+        .firstInstance = [this] { return claim; },
         .messageBox =
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
             },
-        .freshDataFolder = [this](const std::string& dataFolder) -> Error {
-          window.calls.push_back("fresh " + dataFolder);
-          return freshFailure;
+        .freshDataFolder = [this]() -> Result<std::string> {
+          window.calls.push_back("fresh");
+          if (freshFailure) return freshFailure;
+          return dataFolder;
         },
+        .removeDataFolder = [this] { return sys.removeTree(dataFolder); },
+        .clearEngineOverrides =
+            [this] {
+              window.calls.push_back("clear engine overrides");
+              return overrides;
+            },
         .createWindow = [this](const std::string& dataFolder) -> Result<Window*> {
           window.calls.push_back("create " + dataFolder);
           if (engineFailure) return engineFailure;
@@ -88,10 +89,12 @@ class StartupTest : public ::testing::Test {
   Log log{sys};
   RecordingWindow window;
   bool elevated = true;
-  bool first = true;
+  InstanceClaim claim = InstanceClaim::First;
   bool engine = true;
   Error engineFailure;
   Error freshFailure;
+  std::string dataFolder = kDataFolder;  // empty: no temporary folder
+  std::vector<std::string> overrides;
   std::vector<std::string> boxes;
 };
 
@@ -110,9 +113,23 @@ TEST_F(StartupTest, NotElevatedShowsTheWarningAndNothingElse) {
 // Two copies would run two installations and remove each other's data folder: the second leaves
 // everything to the first, which it has brought to the front.
 TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
-  first = false;
+  claim = InstanceClaim::OtherCopyShown;
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(window.calls.empty());
+  EXPECT_TRUE(sys.dirs.empty());
+  EXPECT_TRUE(sys.files.empty());
+}
+
+// Something else holding the claim (any program of the session can make the named object first)
+// never ends the program silently: the user is told, and nothing else happens.
+TEST_F(StartupTest, AClaimTakenWithoutAWindowOfOursIsExplained) {
+  claim = InstanceClaim::Blocked;
+  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"48 Questo programma risulta già avviato, ma la sua finestra non si "
+                                     "trova.\n\nChiudi le altre copie aperte oppure riavvia il "
+                                     "computer, poi riprova."});
   EXPECT_TRUE(window.calls.empty());
   EXPECT_TRUE(sys.dirs.empty());
   EXPECT_TRUE(sys.files.empty());
@@ -121,9 +138,9 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
 TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
   engine = false;
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
-                                                    std::string("create ") + kDataFolder,
-                                                    std::string("removeTree ") + kDataFolder}));
+  EXPECT_EQ(window.calls,
+            (std::vector<std::string>{"fresh", "clear engine overrides", std::string("create ") + kDataFolder,
+                                      std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Su questo computer manca il componente Microsoft Edge WebView2, necessario per la "
                        "finestra di installazione.\n\n"
@@ -139,9 +156,9 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
   engineFailure = Error::wrap("CreateCoreWebView2Environment non riuscito: Access denied.",
                               Error::windows(0x80070005u, "Access denied."));
   EXPECT_EQ(runProgram(env()), 1);
-  EXPECT_EQ(window.calls, (std::vector<std::string>{std::string("fresh ") + kDataFolder,
-                                                    std::string("create ") + kDataFolder,
-                                                    std::string("removeTree ") + kDataFolder}));
+  EXPECT_EQ(window.calls,
+            (std::vector<std::string>{"fresh", "clear engine overrides", std::string("create ") + kDataFolder,
+                                      std::string("removeTree ") + kDataFolder}));
   EXPECT_EQ(boxes, std::vector<std::string>{
                        "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
                        "Access denied. (codice 0x80070005)\n\n"
@@ -160,7 +177,8 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   };
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{
-                              std::string("fresh ") + kDataFolder,
+                              "fresh",
+                              "clear engine overrides",
                               std::string("create ") + kDataFolder,
                               "fit 540x640",
                               "bind host functions",
@@ -179,22 +197,37 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
 }
 
 // The browser never starts on a data folder that could not be made fresh (something left there
-// that cannot be removed, a link on the way): the reason is logged and shown, the exit status
-// says it failed.
+// that cannot be removed, a link on the way): the reason and its code are logged and shown in a
+// text of their own (not the engine's), the exit status says it failed.
 TEST_F(StartupTest, ADataFolderThatCannotBeMadeFreshStopsTheStart) {
-  freshFailure = Error::wrap("C:\\Temp\\DarviaAssistenza-WebView non rimossa: Access denied.",
-                             Error::windows(0x80070005u, "Access denied."));
+  freshFailure = Error::wrap("C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty.",
+                             Error::windows(0x91u, "Directory is not empty."));
   EXPECT_EQ(runProgram(env()), 1);
-  EXPECT_EQ(window.calls, std::vector<std::string>{std::string("fresh ") + kDataFolder});
+  EXPECT_EQ(window.calls, std::vector<std::string>{"fresh"});
   EXPECT_EQ(boxes, std::vector<std::string>{
-                       "16 Il componente Microsoft Edge WebView2 non è riuscito ad avviarsi.\n\n"
-                       "Access denied. (codice 0x80070005)\n\n"
+                       "16 Non è stato possibile preparare la cartella temporanea della finestra di "
+                       "installazione.\n\n"
+                       "C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty. (codice "
+                       "0x00000091)\n\n"
                        "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
   log.logf("dopo la fine");  // the log is closed
   EXPECT_EQ(logLines(), (std::vector<std::string>{
                             kHeader,
-                            "cartella dati del browser non preparata: C:\\Temp\\DarviaAssistenza-WebView "
-                            "non rimossa: Access denied."}));
+                            "cartella dati del browser non preparata (codice 0x00000091): "
+                            "C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty."}));
+}
+
+// WEBVIEW2_* variables (extra browser arguments with a debugging port, another runtime) are taken
+// away before the engine starts, and the log says which were there.
+TEST_F(StartupTest, EngineOverridesAreRemovedAndLoggedBeforeTheEngineStarts) {
+  overrides = {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"};
+  EXPECT_EQ(runProgram(env()), 0);
+  ASSERT_GE(window.calls.size(), 3u);
+  EXPECT_EQ(window.calls[1], "clear engine overrides");
+  EXPECT_EQ(window.calls[2], std::string("create ") + kDataFolder);
+  EXPECT_EQ(logLines().at(1),
+            "variabili di WebView2 ignorate e rimosse: WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, "
+            "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
 }
 
 // What the browser left in its folder and could not be removed is noted; the end goes on.
@@ -207,9 +240,9 @@ TEST_F(StartupTest, ADataFolderLeftBehindIsLogged) {
 }
 
 TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {
-  sys.noTemp = true;
+  dataFolder.clear();
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(window.calls.front(), "create ");
+  EXPECT_EQ(window.calls.at(2), "create ");
   for (const auto& call : window.calls) EXPECT_EQ(call.rfind("removeTree", 0), std::string::npos) << call;
   EXPECT_EQ(logLines().back(), "durante destroy");
 }

@@ -21,8 +21,9 @@ TEST(Launcher, NotepadIsTakenFromTheSystemFolder) {
   EXPECT_FALSE(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(Launcher, StartsNotepadOnAPathWithBlanksWithoutWaiting) {
-  // Under Wine without a display Notepad starts and ends at once; on Windows it would stay open.
+// The shell is asked on a task of its own: the window's thread never waits for Explorer (or, with
+// no shell, for the message box that names the log's place).
+TEST(Launcher, ReturnsAtOnceLeavingTheShellToATaskOfItsOwn) {
   EXPECT_TRUE(realLauncher().openInNotepad("C:\\ProgramData\\Darvia Test\\installazione assistenza.log"));
 }
 

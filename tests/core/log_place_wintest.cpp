@@ -6,10 +6,24 @@
 #include "core/system.h"
 #include "core/text.h"
 #include "core/wide_win.h"
+#include "tests/support/forwarding_system_win.h"
 #include "tests/support/unix_link_win.h"
 
 namespace darvia {
 namespace {
+
+// The real system with ProgramData somewhere of the test's own.
+class TestProgramData final : public testing::ForwardingSystem {
+ public:
+  explicit TestProgramData(std::string folder) : folder_(std::move(folder)) {}
+  Result<std::string> systemFolder(SystemFolder which) override {
+    if (which == SystemFolder::ProgramData) return folder_;
+    return realSystem().systemFolder(which);
+  }
+
+ private:
+  std::string folder_;
+};
 
 // The log's folder under a ProgramData of the test's own. A standard user can make
 // "<ProgramData>\Darvia" before the program ever runs; made a link to another place, the elevated
@@ -20,21 +34,17 @@ class LogPlaceOnDisk : public ::testing::Test {
     ASSERT_TRUE(testing::removeUnixTree(win::wide(base)));
     ASSERT_FALSE(realSystem().createDirectories(joinPath({base, "ProgramData"})));
     ASSERT_FALSE(realSystem().createDirectories(elsewhere));
-    SetEnvironmentVariableW(L"ProgramData", win::wide(joinPath({base, "ProgramData"})).c_str());
   }
-  void TearDown() override {
-    SetEnvironmentVariableW(L"ProgramData", win::wide(programData).c_str());
-    EXPECT_TRUE(testing::removeUnixTree(win::wide(base)));
-  }
+  void TearDown() override { EXPECT_TRUE(testing::removeUnixTree(win::wide(base))); }
 
   void startAndLog() {
-    Log log(realSystem());
+    TestProgramData sys(joinPath({base, "ProgramData"}));
+    Log log(sys);
     log.open();
     log.logf("riga di prova");
     log.close();
   }
 
-  std::string programData = realSystem().env("ProgramData").value_or("");
   std::string base = joinPath({realSystem().tempDir().value, "darvia-log-place"});
   std::string darvia = joinPath({base, "ProgramData", "Darvia"});
   std::string elsewhere = joinPath({base, "elsewhere"});

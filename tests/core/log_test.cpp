@@ -16,7 +16,8 @@ const char* kPath = "C:\\ProgramData\\Darvia\\installazione-assistenza.log";
 
 TEST(Log, HeaderAndLinesInTheFixedFormat) {
   FakeSystem sys;
-  sys.envVars["ProgramData"] = "C:\\ProgramData";
+  // A variable the user set does not move the log: only the system's known folder counts.
+  sys.envVars["ProgramData"] = "C:\\Users\\Utente\\Finto";
   Log log(sys);
   log.open();
   EXPECT_EQ(log.path(), kPath);
@@ -33,7 +34,6 @@ TEST(Log, HeaderAndLinesInTheFixedFormat) {
 
 TEST(Log, TwoStartsAppendToTheSameFile) {
   FakeSystem sys;
-  sys.envVars["ProgramData"] = "C:\\ProgramData";
   sys.host = "";
   for (int i = 0; i < 2; ++i) {
     Log log(sys);
@@ -54,13 +54,26 @@ TEST(Log, UnwritablePlaceDropsLinesSilently) {
   Log log(sys);
   log.open();
   log.logf("persa %s", "x");
-  EXPECT_EQ(log.path(), "Darvia\\installazione-assistenza.log");  // ProgramData unset: relative
+  EXPECT_EQ(log.path(), kPath);
   EXPECT_TRUE(sys.content(log.path()).empty());
+}
+
+// Without the known folder there is no log at all, never one relative to the current folder.
+TEST(Log, NoProgramDataFolderMeansNoLog) {
+  FakeSystem sys;
+  sys.envVars["ProgramData"] = "C:\\ProgramData";
+  sys.folders.erase(SystemFolder::ProgramData);
+  Log log(sys);
+  log.open();
+  log.logf("persa");
+  EXPECT_EQ(log.path(), "");
+  EXPECT_TRUE(sys.files.empty());
+  EXPECT_TRUE(sys.dirs.empty());
 }
 
 TEST(Log, ConcurrentWritersNeverInterleave) {
   FakeSystem sys;
-  sys.envVars["ProgramData"] = "C:\\P";
+  sys.folders[SystemFolder::ProgramData] = "C:\\P";
   Log log(sys);
   log.open();
   std::vector<std::thread> writers;

@@ -155,8 +155,16 @@ std::vector<std::wstring> namesIn(const std::wstring& folder) {
   return names;
 }
 
+// Makes `name` fresh inside `parent`, the parent held open as the program holds it.
+Result<std::wstring> freshIn(const std::wstring& parent, const std::wstring& name,
+                             const FolderAccess& access) {
+  auto held = win::openFolderNoLink(parent);
+  if (!held.ok()) return held.err;
+  return win::createFreshFolderIn(held.value.get(), name, access);
+}
+
 // The browser's data folder at start-up: never reused with what an earlier run, or a program of the
-// user, left in it; made new when missing.
+// user, left in it; made new when missing; its checked final path is the one handed on.
 TEST_F(SecureFolder, FreshFolderReplacesWhateverWasThere) {
   const std::wstring folder = base + L"\\DarviaAssistenza-WebView";
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
@@ -164,35 +172,53 @@ TEST_F(SecureFolder, FreshFolderReplacesWhateverWasThere) {
   ASSERT_TRUE(writeFile(folder + L"\\EBWebView\\Local State", "{\"prepared\":true}"));
   ASSERT_TRUE(writeFile(folder + L"\\readonly.txt", "r"));
   ASSERT_TRUE(SetFileAttributesW((folder + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  const Error made = win::createFreshProtectedFolder(folder, browserDataAccess("", win::processUserSid()));
-  EXPECT_FALSE(made) << made.message();
+  auto made = freshIn(base, L"DarviaAssistenza-WebView", browserDataAccess("", win::processUserSid()));
+  ASSERT_TRUE(made.ok()) << made.err.message();
+  EXPECT_EQ(CompareStringOrdinal(made.value.c_str(), -1, folder.c_str(), -1, TRUE), CSTR_EQUAL)
+      << win::narrow(made.value);
   const DWORD attrs = GetFileAttributesW(folder.c_str());
   ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(attrs & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_FALSE(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_TRUE(namesIn(folder).empty()) << "content left from before";
 
-  const std::wstring missing = base + L"\\new";
-  EXPECT_FALSE(win::createFreshProtectedFolder(missing, {}));
-  EXPECT_TRUE(exists(missing));
+  auto made2 = freshIn(base, L"new", {});
+  EXPECT_TRUE(made2.ok()) << made2.err.message();
+  EXPECT_TRUE(exists(base + L"\\new"));
+
+  // Removed again through the held parent, content and all; a second removal finds nothing.
+  ASSERT_TRUE(writeFile(folder + L"\\Local State", "{}"));
+  auto held = win::openFolderNoLink(base);
+  ASSERT_TRUE(held.ok());
+  EXPECT_FALSE(win::removeTreeIn(held.value.get(), L"DarviaAssistenza-WebView"));
+  EXPECT_FALSE(exists(folder));
+  EXPECT_FALSE(win::removeTreeIn(held.value.get(), L"DarviaAssistenza-WebView"));
+  // Names that would leave the held folder are refused.
+  for (const wchar_t* name : {L"..", L"a\\..\\..\\victim", L"C:\\victim", L""}) {
+    EXPECT_TRUE(win::removeTreeIn(held.value.get(), name)) << win::narrow(name);
+  }
+  EXPECT_TRUE(exists(keep));
 }
 
 // A data folder that is a link is never followed: its target keeps its content and gets nothing
 // new. (Windows removes the link itself and makes the folder; Wine cannot remove a link, so there
-// the call fails and the link stays.) A link on the way is refused before anything is touched.
+// the call fails and the link stays.) A temporary folder that is a link, or has one on the way, is
+// refused before anything is touched.
 TEST_F(SecureFolder, FreshFolderNeverGoesThroughALink) {
   const std::wstring top = link(L"DarviaAssistenza-WebView", victim);
-  const Error made = win::createFreshProtectedFolder(top, {});
+  auto made = freshIn(base, L"DarviaAssistenza-WebView", {});
   EXPECT_TRUE(exists(keep)) << "the link's target was emptied";
   EXPECT_EQ(namesIn(victim), std::vector<std::wstring>{L"keep.txt"});
-  if (!made) {
+  if (made.ok()) {
     EXPECT_FALSE(GetFileAttributesW(top.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
   }
 
   const std::wstring through = link(L"Temp", victim);
-  const Error refused = win::createFreshProtectedFolder(through + L"\\DarviaAssistenza-WebView", {});
-  EXPECT_TRUE(refused);
-  EXPECT_NE(refused.message().find("reparse point"), std::string::npos) << refused.message();
+  for (const std::wstring& parent : {through, through + L"\\sub"}) {
+    auto refused = freshIn(parent, L"DarviaAssistenza-WebView", {});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.err.message().find("reparse point"), std::string::npos) << refused.err.message();
+  }
   EXPECT_EQ(namesIn(victim), std::vector<std::wstring>{L"keep.txt"});
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "core/rd_exe.h"
 #include "core/sysdll_win.h"
 #include "core/system.h"
@@ -46,12 +49,45 @@ TEST(FileExists, FilesYesFoldersAndMissingNo) {
   EXPECT_FALSE(realSystem().fileExists(file));
 }
 
-TEST(System, ComputerNameEnvAndRdExe) {
-  EXPECT_FALSE(realSystem().computerName().empty());
-  SetEnvironmentVariableW(L"ProgramFiles", L"C:\\Programmi àè");
-  EXPECT_EQ(rdExePath(realSystem()), "C:\\Programmi àè\\RustDesk\\rustdesk.exe");
-  SetEnvironmentVariableW(L"ProgramFiles", nullptr);
-  EXPECT_EQ(rdExePath(realSystem()), "RustDesk\\rustdesk.exe");
+TEST(System, ComputerName) { EXPECT_FALSE(realSystem().computerName().empty()); }
+
+// UAC builds an elevated program's environment from the user's own HKCU\Environment: the folders
+// the program writes to or runs from must not move when the variables do, nor become relative
+// when they are unset.
+TEST(System, FoldersAndRdExeIgnoreTheEnvironment) {
+  const std::vector<std::pair<SystemFolder, const wchar_t*>> cases = {
+      {SystemFolder::ProgramFiles, L"ProgramFiles"},
+      {SystemFolder::ProgramData, L"ProgramData"},
+      {SystemFolder::Windows, L"WINDIR"},
+      {SystemFolder::System32, L"SystemRoot"},
+  };
+  std::vector<std::string> before;
+  for (const auto& [folder, variable] : cases) {
+    auto got = realSystem().systemFolder(folder);
+    ASSERT_TRUE(got.ok()) << got.err.message();
+    ASSERT_GE(got.value.size(), 3u);
+    EXPECT_EQ(got.value.substr(1, 2), ":\\") << got.value;
+    EXPECT_NE(got.value.back(), '\\') << got.value;
+    before.push_back(got.value);
+  }
+  EXPECT_EQ(before[3], before[2] + "\\system32") << "the system folder lies in the Windows folder";
+  const std::string rdExe = rdExePath(realSystem());
+  EXPECT_EQ(rdExe, before[0] + "\\RustDesk\\rustdesk.exe");
+
+  std::vector<std::optional<std::string>> saved;
+  for (const auto& c : cases) saved.push_back(realSystem().env(win::narrow(c.second)));
+  const std::wstring planted = L"C:\\users\\Public\\Programmi àè";
+  for (const wchar_t* value : {planted.c_str(), static_cast<const wchar_t*>(nullptr)}) {
+    for (const auto& c : cases) SetEnvironmentVariableW(c.second, value);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      auto got = realSystem().systemFolder(cases[i].first);
+      EXPECT_TRUE(got.ok() && got.value == before[i]) << before[i];
+    }
+    EXPECT_EQ(rdExePath(realSystem()), rdExe);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SetEnvironmentVariableW(cases[i].second, saved[i] ? win::wide(*saved[i]).c_str() : nullptr);
+  }
 }
 
 TEST(System, AppendFileIsSharedAndAppendsOnly) {

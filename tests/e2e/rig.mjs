@@ -140,9 +140,20 @@ export async function dataFolder() {
 }
 
 // The simulator's behaviour file for the installer, as the program's children see it: the program
-// runs a copy of the installer from a protected folder of its own, so the copy finds the file
-// through RDSIM_BEHAVIOUR (inherited from the program) rather than beside itself.
-let stickBehaviour = '';
+// runs a copy of the installer from a protected folder of its own and gives it only the machine's
+// variables, so the copy finds the file through the machine's RDSIM_BEHAVIOUR (set in the prefix's
+// registry) rather than beside itself.
+const MACHINE_ENVIRONMENT = 'HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment';
+function setMachineBehaviour(file) {
+  const args = file
+    ? ['reg', 'add', MACHINE_ENVIRONMENT, '/v', 'RDSIM_BEHAVIOUR', '/t', 'REG_SZ', '/d', file, '/f']
+    : ['reg', 'delete', MACHINE_ENVIRONMENT, '/v', 'RDSIM_BEHAVIOUR', '/f'];
+  try {
+    execFileSync(WINE, args, { env: wineEnv(), stdio: 'ignore', timeout: 60000 });
+  } catch (e) {
+    if (file) throw e;  // removing a value that is not there fails, and that is fine
+  }
+}
 
 // The program's folder: the shipped exe and, when asked, the simulator's installer beside it
 // (with the simulator's behaviour file next to the installer).
@@ -150,7 +161,7 @@ export function prepareStick({ installer = false, behaviour = '' } = {}) {
   fs.rmSync(STICK, { recursive: true, force: true });
   fs.mkdirSync(STICK, { recursive: true });
   fs.copyFileSync(EXE, path.join(STICK, 'DarviaAssistenza.exe'));
-  stickBehaviour = '';
+  let stickBehaviour = '';
   if (installer) {
     fs.copyFileSync(path.join(FIXTURES, 'rdsim', INSTALLER), path.join(STICK, INSTALLER));
     if (behaviour) {
@@ -158,6 +169,7 @@ export function prepareStick({ installer = false, behaviour = '' } = {}) {
       stickBehaviour = `${STICK_WIN}\\rdsim-behaviour.txt`;
     }
   }
+  setMachineBehaviour(stickBehaviour);
 }
 
 // RustDesk installed before the program runs, by the simulator's own installer.
@@ -190,10 +202,7 @@ export async function resetMachine() {
 // exit status.
 export function startProgram(bridge, { timeout = 240000 } = {}) {
   const child = spawn(WINE, [`${STICK_WIN}\\DarviaAssistenza.exe`], {
-    env: wineEnv({
-      DARVIA_WEBVIEW_BRIDGE: bridge.address,
-      ...(stickBehaviour ? { RDSIM_BEHAVIOUR: stickBehaviour } : {}),
-    }),
+    env: wineEnv({ DARVIA_WEBVIEW_BRIDGE: bridge.address }),
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';

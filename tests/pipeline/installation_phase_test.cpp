@@ -178,6 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
              "ERRORE [prep]: Non riesco a ottenere RustDesk: GitHub ha risposto 403 Forbidden. Copia "
              "l'installer "
              "ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e riprova."}},
+        PhaseCase{"localInstallerCannotBeCopied",
+                  [](FakeInstallOps& o) {
+                    o.localCopyError = Error::msg("E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.");
+                  },
+                  {},
+                  {stepMsg("prep", "active", "Cerco il programma ufficiale"),
+                   failMsg("prep",
+                           "Non riesco a copiare l'installer che si trova accanto a questo programma "
+                           "(E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.). Controlla che il file sia "
+                           "leggibile e riprova.")},
+                  {"RustDesk già installato: false",
+                   "ERRORE [prep]: Non riesco a copiare l'installer che si trova accanto a questo programma "
+                   "(E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.). Controlla che il file sia leggibile e "
+                   "riprova."}},
         PhaseCase{
             "userStopsOnInvalidSignature",
             [](FakeInstallOps& o) {

@@ -13,6 +13,7 @@
 #include "rustdesk/service_control.h"
 #include "tests/rustdesk/rdsim_win.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/machine_variable_win.h"
 #include "tests/support/page_messages.h"
 #include "tests/support/short_pause_clock.h"
 #include "tests/support/stick_program_win.h"
@@ -44,11 +45,11 @@ ServerSettings serverSettings() { return ServerSettings{kHost, kApi, kKey, expor
 std::string stickWith(const std::string& installer, const std::string& behaviour = "") {
   const std::string stick = freshFolder("stick");
   if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
-  // The program runs a copy of the installer from a folder of its own: the simulator finds its
-  // behaviour file there through RDSIM_BEHAVIOUR, which the installer inherits.
+  // The program runs a copy of the installer from a folder of its own, with only the machine's
+  // variables: the simulator finds its behaviour file through the machine's RDSIM_BEHAVIOUR.
   const std::string file = stick + "\\rdsim-behaviour.txt";
   if (!behaviour.empty()) writeText(file, behaviour);
-  SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", behaviour.empty() ? nullptr : win::wide(file).c_str());
+  EXPECT_TRUE(setMachineVariable(L"RDSIM_BEHAVIOUR", behaviour.empty() ? L"" : win::wide(file)));
   return stick;
 }
 
@@ -61,13 +62,13 @@ struct Outcome {
 class InstallationOnWine : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", nullptr);
+    EXPECT_TRUE(setMachineVariable(L"RDSIM_BEHAVIOUR", L""));
     uninstallSim();
     forgetSimState();
   }
   void TearDown() override {
     uninstallSim();
-    SetEnvironmentVariableW(L"RDSIM_BEHAVIOUR", nullptr);
+    EXPECT_TRUE(setMachineVariable(L"RDSIM_BEHAVIOUR", L""));
   }
 
   // One run through the host functions, with the program started from `stick`; each question gets

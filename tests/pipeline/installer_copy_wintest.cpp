@@ -42,7 +42,7 @@ class InstallerCopy : public ::testing::Test {
 };
 
 TEST_F(InstallerCopy, TheCopyAloneInAProtectedFolderIsCheckedAndRun) {
-  copied = ops.localInstaller();
+  copied = ops.localInstaller().value;
   const std::string parent = realDownloadFiles().installerParent().value;
   ASSERT_EQ(std::string(dirName(dirName(copied))), parent) << copied;
   EXPECT_EQ(std::string(baseName(copied)), kInstallerName);
@@ -70,7 +70,22 @@ TEST_F(InstallerCopy, TheCopyAloneInAProtectedFolderIsCheckedAndRun) {
 
 TEST_F(InstallerCopy, NoInstallerBesideTheProgramCopiesNothing) {
   ASSERT_TRUE(DeleteFileW(win::wide(stick + "\\" + kInstallerName).c_str()));
-  EXPECT_EQ(ops.localInstaller(), "");
+  auto none = ops.localInstaller();
+  EXPECT_FALSE(none.err);
+  EXPECT_EQ(none.value, "");
+}
+
+// An installer beside the program that cannot be copied (here another program holds it open for
+// itself) is the step's failure naming the file, not a reason to download another one.
+TEST_F(InstallerCopy, AnInstallerThatCannotBeCopiedIsAnErrorNamingIt) {
+  const std::string source = stick + "\\" + kInstallerName;
+  win::FileHandle locked(CreateFileW(win::wide(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(locked);
+  auto got = ops.localInstaller();
+  ASSERT_TRUE(got.err) << got.value;
+  EXPECT_EQ(got.err.message().rfind(source + ": ", 0), 0u) << got.err.message();
+  EXPECT_TRUE(windowsCodeOf(got.err).has_value()) << got.err.message();
 }
 
 }  // namespace

@@ -378,16 +378,9 @@ TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
   EXPECT_FALSE(quitPending());
 }
 
-TEST_F(FakeEngine, EngineRefusingAtOnceGivesNoWindow) {
-  RUN_WITH_WINDOWS();
-  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"refuse");
-  EXPECT_EQ(createWebViewWindow(options).value, nullptr);
-  EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
-  EXPECT_FALSE(quitPending());
-}
-
-// A failure the engine reports after accepting the start comes back with the engine's code and
-// the system's text for it; the half-made window is gone and nothing asks the loop to end.
+// A failure of the engine, refusing the start at once or reporting it later, comes back with the
+// engine's code and the system's text for it (an engine that is there and fails is no missing
+// runtime); the half-made window is gone and nothing asks the loop to end.
 TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
   RUN_WITH_WINDOWS();
   const struct {
@@ -395,6 +388,7 @@ TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
     const char* step;
     HRESULT code;
   } cases[] = {
+      {L"refuse", "CreateCoreWebView2Environment", E_FAIL},
       {L"fail-environment", "CreateCoreWebView2Environment", E_ACCESSDENIED},
       {L"fail-controller", "CreateCoreWebView2Controller", E_FAIL},
   };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -132,6 +135,77 @@ TEST(ProcessRunner, ChildStartsInTheSystemFolder) {
   const ProcessOutcome got = child({"cwd"});
   ASSERT_FALSE(got.err) << got.err.message();
   EXPECT_EQ(got.output, win::narrow(std::wstring(dir, n)));
+}
+
+// What start_child reported about its start: the first line, and its environment by name.
+struct StartReport {
+  std::string start;
+  std::map<std::string, std::string> env;  // names upper-cased
+};
+
+StartReport startReport() {
+  const ProcessOutcome got = realProcessRunner().run(testBinDir() + "\\start_child.exe", {}, seconds(20));
+  EXPECT_FALSE(got.err) << got.err.message();
+  StartReport report;
+  std::size_t at = 0;
+  for (std::size_t end; (end = got.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = got.output.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("env:", 0) != 0) {
+      if (report.start.empty()) report.start = line;
+      continue;
+    }
+    const std::size_t equals = line.find('=', 5);  // "env:=C:=C:\" entries start with '='
+    std::string name = line.substr(4, equals - 4);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    report.env[name] = equals == std::string::npos ? "" : line.substr(equals + 1);
+  }
+  return report;
+}
+
+// RustDesk's commands start without a console window that could flash up, their window hidden.
+TEST(ProcessRunner, ChildStartsHiddenWithoutAConsoleWindow) {
+  const StartReport report = startReport();
+  EXPECT_EQ(report.start, "show=0 flags=101 console=0");  // SW_HIDE; STARTF_USESHOWWINDOW|USESTDHANDLES
+}
+
+// UAC fills an elevated program's environment from the user's own settings: the child gets none of
+// it. ProgramFiles (where RustDesk's installer installs), TEMP and TMP (where it writes the
+// scripts it runs) and Path come from the system.
+TEST(ProcessRunner, ChildGetsAnEnvironmentBuiltFromTheSystem) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } planted[] = {
+      {L"ProgramFiles", L"C:\\users\\Public\\Finto"},
+      {L"TEMP", L"C:\\users\\Public\\Finto"},
+      {L"TMP", L"C:\\users\\Public\\Finto"},
+      {L"Path", L"C:\\users\\Public\\Finto;C:\\windows\\system32"},
+      {L"DARVIA_USER_VARIABLE", L"dall'utente"},
+  };
+  std::vector<std::optional<std::string>> saved;
+  for (const auto& p : planted) {
+    saved.push_back(realSystem().env(win::narrow(p.name)));
+    SetEnvironmentVariableW(p.name, p.value);
+  }
+  StartReport report = startReport();
+  for (std::size_t i = 0; i < std::size(planted); ++i) {
+    SetEnvironmentVariableW(planted[i].name, saved[i] ? win::wide(*saved[i]).c_str() : nullptr);
+  }
+
+  for (const auto& [name, value] : report.env) {
+    EXPECT_EQ(value.find("Finto"), std::string::npos) << name << "=" << value;
+  }
+  EXPECT_EQ(report.env.count("DARVIA_USER_VARIABLE"), 0u);
+  EXPECT_EQ(report.env.count("DARVIA_ACQUIRE_FIXTURE"), 0u);
+  const std::string system32 = realSystem().systemFolder(SystemFolder::System32).value;
+  const std::string windows = realSystem().systemFolder(SystemFolder::Windows).value;
+  const std::string programData = realSystem().systemFolder(SystemFolder::ProgramData).value;
+  EXPECT_EQ(report.env["PROGRAMFILES"], realSystem().systemFolder(SystemFolder::ProgramFiles).value);
+  EXPECT_EQ(report.env["SYSTEMROOT"], windows);
+  EXPECT_EQ(report.env["TEMP"], programData + "\\Darvia\\temp");
+  EXPECT_EQ(report.env["TMP"], programData + "\\Darvia\\temp");
+  EXPECT_EQ(report.env["PATH"].rfind(system32 + ";" + windows + ";", 0), 0u) << report.env["PATH"];
 }
 
 TEST(ProcessRunner, WriterOutsideTheJobDoesNotKeepTheRunGoing) {

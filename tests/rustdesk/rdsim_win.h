@@ -192,9 +192,9 @@ inline void uninstallSim() {
 class RedirectedSystem final : public testing::ForwardingSystem {
  public:
   explicit RedirectedSystem(std::string programData) : programData_(std::move(programData)) {}
-  std::optional<std::string> env(std::string_view name) override {
-    if (name == "ProgramData") return programData_;
-    return realSystem().env(name);
+  Result<std::string> systemFolder(SystemFolder which) override {
+    if (which == SystemFolder::ProgramData) return programData_;
+    return realSystem().systemFolder(which);
   }
 
  private:

@@ -94,8 +94,9 @@ bool FakeInstallOps::fileExists(const std::string& path) {
   return path == rdExe && (exePresent || present(exeSince_, now));
 }
 
-std::string FakeInstallOps::localInstaller() {
+Result<std::string> FakeInstallOps::localInstaller() {
   record("localInstaller");
+  if (localCopyError) return localCopyError;
   return local;
 }
 

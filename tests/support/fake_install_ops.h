@@ -34,6 +34,7 @@ class FakeInstallOps : public InstallOps {
 
   // --- finding and checking the installer
   std::string local = "E:\\rustdesk-1.4.0-x86_64.exe";  // localInstaller(); empty: none
+  Error localCopyError;                                 // localInstaller() fails with this
   Result<std::string> download{Error::msg("nessuna connessione")};
   std::vector<std::string> progress;  // details reported while downloading
   bool holdFails = false;
@@ -94,7 +95,7 @@ class FakeInstallOps : public InstallOps {
 
   // InstallOps
   bool fileExists(const std::string& path) override;
-  std::string localInstaller() override;
+  Result<std::string> localInstaller() override;
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;

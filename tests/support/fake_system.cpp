@@ -51,6 +51,13 @@ std::optional<std::string> FakeSystem::env(std::string_view name) {
   return it->second;
 }
 
+Result<std::string> FakeSystem::systemFolder(SystemFolder which) {
+  std::lock_guard lock(mu_);
+  auto it = folders.find(which);
+  if (it == folders.end()) return Error::msg("cartella di sistema non disponibile");
+  return it->second;
+}
+
 bool FakeSystem::fileExists(std::string_view path) {
   std::lock_guard lock(mu_);
   return files.count(std::string(path)) > 0 || unreadable.count(std::string(path)) > 0;

@@ -13,6 +13,11 @@ namespace darvia::testing {
 class FakeSystem : public System {
  public:
   std::map<std::string, std::string> envVars;
+  // The system's folders; a missing entry is one the system can't tell.
+  std::map<SystemFolder, std::string> folders{{SystemFolder::ProgramFiles, "C:\\Program Files"},
+                                              {SystemFolder::ProgramData, "C:\\ProgramData"},
+                                              {SystemFolder::Windows, "C:\\Windows"},
+                                              {SystemFolder::System32, "C:\\Windows\\System32"}};
   std::map<std::string, std::string> files;  // path → content
   std::set<std::string> dirs;                // existing folders
   std::set<std::string> unreadable;          // files that exist but cannot be read
@@ -23,6 +28,7 @@ class FakeSystem : public System {
   bool failList = false;
 
   std::optional<std::string> env(std::string_view name) override;
+  Result<std::string> systemFolder(SystemFolder which) override;
   bool fileExists(std::string_view path) override;
   std::string computerName() override { return host; }
   Result<std::string> exePath() override;

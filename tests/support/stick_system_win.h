@@ -10,13 +10,13 @@ namespace darvia::testing {
 
 class StickSystem final : public ForwardingSystem {
  public:
-  // programFolder: where the program pretends to run from; programData: stands for %ProgramData%.
+  // programFolder: where the program pretends to run from; programData: stands for the ProgramData folder.
   StickSystem(std::string programFolder, std::string programData)
       : exe_(programFolder + "\\DarviaAssistenza.exe"), programData_(std::move(programData)) {}
 
-  std::optional<std::string> env(std::string_view name) override {
-    if (name == "ProgramData") return programData_;
-    return realSystem().env(name);
+  Result<std::string> systemFolder(SystemFolder which) override {
+    if (which == SystemFolder::ProgramData) return programData_;
+    return realSystem().systemFolder(which);
   }
   Result<std::string> exePath() override { return exe_; }
 

@@ -1,0 +1,25 @@
+#include "bridge/launcher.h"
+
+#include "core/text.h"
+#include "rustdesk/command_line.h"
+
+namespace darvia {
+
+std::string notepadFallbackText(const std::string& path) {
+  return "Non riesco ad aprire il Blocco note.\n"
+         "\n"
+         "Il registro si trova qui:\n" +
+         path;
+}
+
+bool ShellLauncher::openInNotepad(const std::string& path) {
+  if (!systemFolder_.empty() && !path.empty()) {
+    // One argument, quoted as Notepad's command line takes it; started from the system folder.
+    const std::string notepad = joinPath({systemFolder_, "notepad.exe"});
+    if (!shell_.execute(notepad, quoteArgument(path), systemFolder_)) return true;
+  }
+  tell_(notepadFallbackText(path));
+  return false;
+}
+
+}  // namespace darvia

@@ -1,0 +1,39 @@
+#include "pipeline/installer_cleanup.h"
+
+#include <mutex>
+
+#include "acquire/installer_folder.h"
+
+namespace darvia {
+
+namespace {
+
+class FolderRemovingProcess final : public RunningProcess {
+ public:
+  FolderRemovingProcess(std::unique_ptr<RunningProcess> process, DownloadFiles& files, Log& log,
+                        std::string installerPath)
+      : process_(std::move(process)), files_(files), log_(log), path_(std::move(installerPath)) {}
+
+  Error wait() override {
+    Error result = process_->wait();
+    std::call_once(removed_, [this] { removeInstallerFolderOf(files_, log_, path_); });
+    return result;
+  }
+
+ private:
+  std::unique_ptr<RunningProcess> process_;
+  DownloadFiles& files_;
+  Log& log_;
+  std::string path_;
+  std::once_flag removed_;
+};
+
+}  // namespace
+
+std::unique_ptr<RunningProcess> removingFolderAfterwards(std::unique_ptr<RunningProcess> process,
+                                                         DownloadFiles& files, Log& log,
+                                                         std::string installerPath) {
+  return std::make_unique<FolderRemovingProcess>(std::move(process), files, log, std::move(installerPath));
+}
+
+}  // namespace darvia

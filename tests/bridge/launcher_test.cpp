@@ -1,0 +1,71 @@
+#include "bridge/launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace darvia {
+namespace {
+
+class RecordingShell final : public DesktopShell {
+ public:
+  Error failure;
+  std::vector<std::string> calls;
+  Error execute(const std::string& program, const std::string& arguments,
+                const std::string& folder) override {
+    calls.push_back(program + " | " + arguments + " | " + folder);
+    return failure;
+  }
+};
+
+struct LauncherCase {
+  const char* name;
+  std::string systemFolder;
+  Error shellFailure;
+  std::vector<std::string> calls;  // what the shell was asked
+  bool told;                       // the user got the log's path instead
+};
+
+// Notepad is only ever started by the desktop's shell (so as the desktop user, unelevated), from
+// the system folder by its full path; without a shell, or a system folder, the user is told where
+// the log is instead. Nothing is ever started by this (elevated) program itself.
+TEST(ShellLauncher, NotepadThroughTheShellOrThePathToTheUser) {
+  const std::string log = "C:\\ProgramData\\Darvia\\installazione-assistenza.log";
+  const std::string viaShell =
+      "C:\\Windows\\system32\\notepad.exe | C:\\ProgramData\\Darvia\\installazione-assistenza.log | "
+      "C:\\Windows\\system32";
+  const LauncherCase cases[] = {
+      {"shell", "C:\\Windows\\system32", {}, {viaShell}, false},
+      {"noShell", "C:\\Windows\\system32", Error::msg("nessuna finestra del desktop"), {viaShell}, true},
+      {"noSystemFolder", "", {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingShell shell;
+    shell.failure = c.shellFailure;
+    std::vector<std::string> told;
+    ShellLauncher launcher(shell, c.systemFolder, [&told](const std::string& text) { told.push_back(text); });
+    EXPECT_EQ(launcher.openInNotepad(log), !c.told);
+    EXPECT_EQ(shell.calls, c.calls);
+    if (c.told) {
+      EXPECT_EQ(told,
+                std::vector<std::string>{"Non riesco ad aprire il Blocco note.\n\nIl registro si trova "
+                                         "qui:\nC:\\ProgramData\\Darvia\\installazione-assistenza.log"});
+    } else {
+      EXPECT_TRUE(told.empty());
+    }
+  }
+}
+
+TEST(ShellLauncher, APathWithBlanksIsOneQuotedArgument) {
+  RecordingShell shell;
+  ShellLauncher launcher(shell, "C:\\Windows\\system32", [](const std::string&) {});
+  EXPECT_TRUE(launcher.openInNotepad("C:\\Dati Condivisi\\registro.log"));
+  ASSERT_EQ(shell.calls.size(), 1u);
+  EXPECT_EQ(
+      shell.calls[0],
+      "C:\\Windows\\system32\\notepad.exe | \"C:\\Dati Condivisi\\registro.log\" | C:\\Windows\\system32");
+}
+
+}  // namespace
+}  // namespace darvia
