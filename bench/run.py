@@ -571,6 +571,9 @@ def table(results):
     dl = results.get("download")
     if dl:
         ok = [s for s in dl if "throughput_ratio" in s]
+        for s in ok:  # results of a run that did not yet keep this ratio
+            if "winhttp_ratio" not in s and s["program"].get("read_only_seconds"):
+                s["winhttp_ratio"] = s["program"]["read_only_seconds"] / s["program"]["seconds"]
         row(rows, "3 dl", "peak memory above idle (MiB)", [s["mem_above_idle_mb"] for s in ok], "<= 16 MiB",
             lambda s: s["max"] <= 16)
         row(rows, "3 dl", "  above the state after one small request (MiB)", [s["mem_above_warm_mb"] for s in ok], "",
@@ -589,6 +592,9 @@ def table(results):
         row(rows, "3 dl", "  SHA-256 alone (MB/s)", [s.get("sha256_mbps") for s in ok], "", None, "%.0f")
     page = results.get("page")
     if page:
+        if "wave_over_idle_ms" not in page:
+            page["wave_over_idle_ms"] = [w["ms_per_frame"] - i["ms_per_frame"]
+                                         for w, i in zip(page["frame"]["wave"], page["frame"]["idle"])]
         row(rows, "4 page", "first paint: page / empty page", page["fcp_ratio"], "", None)
         row(rows, "4 page", "first paint: page - empty page (ms)", page["fcp_diff_ms"], "<= 60 ms",
             lambda s: s["median"] <= 60, "%.1f")
