@@ -12,6 +12,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
 import { pageHtml } from './harness.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -99,4 +100,60 @@ for (const [what, text] of [
       assert.deepEqual(lacking, [], `${family} lacks ${lacking.map((c) => `${c} (U+${c.codePointAt(0).toString(16).toUpperCase()})`).join(', ')}`);
     }
   });
+}
+
+// The cut fonts draw what the page shows exactly as the whole fonts do: the page's texts and every
+// character the cut keeps, at each weight the page uses, rendered with each pair of fonts in turn
+// and compared pixel for pixel (as PNG bytes) at device scales 1 and 1.5. Left out: the ordinal
+// indicators and the micro sign (ª º µ), the same outlines placed a fraction of a pixel apart by
+// the cut (they can only come from a computer's name).
+test('the cut fonts draw the page exactly as the whole fonts', async () => {
+  const whole = (name) => readFileSync(join(root, 'page', 'fonts', name)).toString('base64');
+  const face = (family, weight, data) =>
+    `@font-face{font-family:'${family}';src:url(data:font/woff2;base64,${data}) format('woff2');font-weight:${weight}}`;
+  const shipped = inlineFonts(pageHtml);
+  const body = pageHtml.slice(pageHtml.indexOf('<body'), pageHtml.indexOf('<script'));
+  const texts = body.replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ').trim();
+  const kept = [...new Set(printableAscii + latin1Letters + pageText)].filter((c) => drawn(c) && !'ªºµ'.includes(c)).join('');
+  const lines = [];
+  for (const weight of [100, 300, 400, 500]) {
+    for (const size of [12, 24, 42]) lines.push(['Geist', weight, size]);
+  }
+  lines.push(['Geist Mono', 400, 12], ['Geist Mono', 400, 27]);
+  const html = (faces) =>
+    `<!doctype html><html><head><meta charset="utf-8"><style>${faces}body{margin:8px;width:1200px;` +
+    '-webkit-font-smoothing:antialiased}p{margin:0 0 4px;overflow-wrap:anywhere}</style></head><body>' +
+    lines
+      .map(([family, weight, size]) => `<p style="font-family:'${family}';font-weight:${weight};font-size:${size}px">` +
+        `${escapeHtml(texts)} ${escapeHtml(kept)}</p>`)
+      .join('') +
+    '</body></html>';
+  const browser = await chromium.launch({
+    executablePath: process.env.DARVIA_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu'],
+  });
+  try {
+    for (const scale of [1, 1.5]) {
+      const shots = [];
+      for (const faces of [
+        face('Geist', '100 900', whole('Geist-Variable.woff2')) + face('Geist Mono', '100 900', whole('GeistMono-Variable.woff2')),
+        face('Geist', '100 900', shipped.Geist.toString('base64')) + face('Geist Mono', '400', shipped['Geist Mono'].toString('base64')),
+      ]) {
+        const context = await browser.newContext({ viewport: { width: 1216, height: 800 }, deviceScaleFactor: scale });
+        const page = await context.newPage();
+        await page.setContent(html(faces));
+        await page.evaluate(() => document.fonts.ready);
+        shots.push(await page.screenshot({ fullPage: true }));
+        await context.close();
+      }
+      assert.ok(shots[0].equals(shots[1]), `at device scale ${scale} the cut fonts draw differently`);
+    }
+  } finally {
+    await browser.close();
+  }
+});
+
+function escapeHtml(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
