@@ -246,7 +246,7 @@ def measure_size():
     content = {
         "page (html, style, script)": os.path.getsize(page_html) if os.path.exists(page_html) else None,
         "font Geist, cut to the page's characters": built("Geist-subset.woff2"),
-        "font Geist Mono, cut and at weight 400": built("GeistMono-400-subset.woff2"),
+        "font Geist Mono, cut to the page's characters": built("GeistMono-subset.woff2"),
         "  (font Geist whole)": os.path.getsize(os.path.join(ROOT, "page", "fonts", "Geist-Variable.woff2")),
         "  (font Geist Mono whole)": os.path.getsize(os.path.join(ROOT, "page", "fonts", "GeistMono-Variable.woff2")),
         "icon and manifest (.rsrc)": next((s["raw"] for s in sections if s["name"] == ".rsrc"), None),

@@ -44,14 +44,10 @@ endif()
 # detail, and for what only comes at run time (the computer's name, the ID, the password, the
 # host's messages) all of printable ASCII and the letters of Latin-1. The texts the host sends are
 # checked against the cut fonts by the page's browser tests (tests/page/fonts.test.mjs).
-# Geist Mono shows only the ID and the password, at weight 400: it is fixed at that weight (its
-# @font-face in page.html says so), which drops its variation tables. Geist keeps its whole range.
-# Both tools are deterministic; the instancer would stamp the font with the time of the build,
-# so it is given the font's own modification time (2026-06-01 10:12:27 UTC) instead.
+# Both keep their whole weight range and their layout features; pyftsubset is deterministic.
 find_program(DARVIA_PYFTSUBSET pyftsubset)
-find_program(DARVIA_FONTTOOLS fonttools)
-if(NOT DARVIA_PYFTSUBSET OR NOT DARVIA_FONTTOOLS)
-  message(FATAL_ERROR "page/page.cmake: pyftsubset and fonttools are missing (Debian: fonttools, python3-brotli; "
+if(NOT DARVIA_PYFTSUBSET)
+  message(FATAL_ERROR "page/page.cmake: pyftsubset is missing (Debian: fonttools, python3-brotli; "
                       "scripts/bootstrap.sh installs them)")
 endif()
 if(NOT DEFINED DARVIA_SERVER_HOST)
@@ -71,8 +67,7 @@ if(NOT "${_page_old}" STREQUAL "${_page_font_text}")
 endif()
 
 set(_page_font_sans "${DARVIA_PAGE_GENERATED_DIR}/Geist-subset.woff2")
-set(_page_font_mono_400 "${DARVIA_PAGE_GENERATED_DIR}/GeistMono-400.woff2")
-set(_page_font_mono "${DARVIA_PAGE_GENERATED_DIR}/GeistMono-400-subset.woff2")
+set(_page_font_mono "${DARVIA_PAGE_GENERATED_DIR}/GeistMono-subset.woff2")
 set(_page_subset_options "--text-file=${_page_font_text_file}" --flavor=woff2)
 add_custom_command(
   OUTPUT "${_page_font_sans}"
@@ -83,13 +78,10 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT "${_page_font_mono}"
-  COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=1780308747
-          "${DARVIA_FONTTOOLS}" varLib.instancer -q -o "${_page_font_mono_400}"
-          "${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2" wght=400
-  COMMAND "${DARVIA_PYFTSUBSET}" "${_page_font_mono_400}" ${_page_subset_options} "--output-file=${_page_font_mono}"
+  COMMAND "${DARVIA_PYFTSUBSET}" "${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2" ${_page_subset_options}
+          "--output-file=${_page_font_mono}"
   DEPENDS "${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2" "${_page_font_text_file}"
-  BYPRODUCTS "${_page_font_mono_400}"
-  COMMENT "Fixing Geist Mono at weight 400 and cutting it to the page's characters"
+  COMMENT "Cutting Geist Mono to the page's characters"
   VERBATIM)
 
 set(_page_sources)

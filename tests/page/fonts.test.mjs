@@ -138,7 +138,7 @@ test('the cut fonts draw the page exactly as the whole fonts', async () => {
       const shots = [];
       for (const faces of [
         face('Geist', '100 900', whole('Geist-Variable.woff2')) + face('Geist Mono', '100 900', whole('GeistMono-Variable.woff2')),
-        face('Geist', '100 900', shipped.Geist.toString('base64')) + face('Geist Mono', '400', shipped['Geist Mono'].toString('base64')),
+        face('Geist', '100 900', shipped.Geist.toString('base64')) + face('Geist Mono', '100 900', shipped['Geist Mono'].toString('base64')),
       ]) {
         const context = await browser.newContext({ viewport: { width: 1216, height: 800 }, deviceScaleFactor: scale });
         const page = await context.newPage();
