@@ -5,6 +5,7 @@
 #include "acquire/installer_folder.h"
 #include "acquire/progress_reader.h"
 #include "acquire/release.h"
+#include "acquire/write_behind.h"
 #include "core/format.h"
 #include "core/text.h"
 
@@ -18,6 +19,9 @@ namespace {
 // under 64 MiB; an answer beyond that is not GitHub's.
 constexpr std::size_t kMaxDocument = 512u << 10;
 constexpr std::size_t kCopyBuffer = 64u << 10;
+// The installer's pieces: read into while the previous ones are written; 1 MiB in all.
+constexpr std::size_t kPiece = 256u << 10;
+constexpr std::size_t kPieces = 4;
 
 Result<std::string> readDocument(HttpBody& body) {
   std::string text;
@@ -47,22 +51,28 @@ Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
   return *asset;
 }
 
-// Streams the body into the file through the progress reporter.
+// Streams the body into the file through the progress reporter: this thread reads the next piece
+// while the writer's thread writes the one before (acquire/write_behind.h), with kPieces buffers of
+// kPiece bytes between them. A write's failure stops the reading at the next piece; when both
+// fail, the write's error is the one returned, as it came first.
 Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64_t size, TargetFile& file) {
   progressReader reader{body, size, 0, 0, env.reportPrep};
-  std::int64_t written = 0;
-  std::vector<char> buf(kCopyBuffer);
+  std::int64_t read = 0;
+  WriteBehind writer(file, kPiece, kPieces);
   for (;;) {
+    const std::span<char> buf = writer.buffer();
+    if (buf.empty()) break;  // a write failed
     auto got = reader.Read(buf);
-    if (got.value > 0) {
-      const std::span<const char> bytes(buf.data(), got.value);
-      if (Error e = file.write(bytes)) return e;
-      written += static_cast<std::int64_t>(got.value);
+    writer.push(got.value);
+    read += static_cast<std::int64_t>(got.value);
+    if (!got.ok()) {
+      if (Error e = writer.finish()) return e;
+      return got.err;
     }
-    if (!got.ok()) return got.err;
     if (got.value == 0) break;
   }
-  return written;
+  if (Error e = writer.finish()) return e;
+  return read;
 }
 
 }  // namespace

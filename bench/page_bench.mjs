@@ -112,7 +112,7 @@ try {
     const order = i % 2 ? ['page', 'empty'] : ['empty', 'page'];
     for (const which of order) out.fcp[which].push(await firstPaint(which === 'page' ? pageHtml : EMPTY));
   }
-  for (let i = 0; i < Math.min(runs, 3); i++) {
+  for (let i = 0; i < Math.min(runs, 5); i++) {
     out.frame.idle.push(await frameCost(IDLE_LOOP));
     out.frame.wave.push(await frameCost(pageHtml));
   }

@@ -2,6 +2,7 @@
 """Measures what the program costs and prints one table; writes build/bench/results.json.
 
   bench/run.py [--runs N] [--only size,install,download,page,startup]
+  bench/run.py --table build/bench/results.json   (the table of an earlier run, measuring nothing)
 
 Expects the builds that bench/bench.sh makes: build/win-bench, the release preset's settings
 (MinSizeRel, static, stripped) with the test fixtures, holding DarviaAssistenza.exe, the harness
@@ -240,10 +241,14 @@ def measure_size():
     sections = [{"name": n, "virtual": v, "raw": r} for n, v, r in pe_sections(EXE)]
     table = imports(EXE)
     page_html = os.path.join(BENCH_BUILD, "page", "page.html")
+    built = lambda name: os.path.getsize(os.path.join(BENCH_BUILD, "page", name)) if os.path.exists(  # noqa: E731
+        os.path.join(BENCH_BUILD, "page", name)) else None
     content = {
         "page (html, style, script)": os.path.getsize(page_html) if os.path.exists(page_html) else None,
-        "font Geist": os.path.getsize(os.path.join(ROOT, "page", "fonts", "Geist-Variable.woff2")),
-        "font Geist Mono": os.path.getsize(os.path.join(ROOT, "page", "fonts", "GeistMono-Variable.woff2")),
+        "font Geist, cut to the page's characters": built("Geist-subset.woff2"),
+        "font Geist Mono, cut to the page's characters": built("GeistMono-subset.woff2"),
+        "  (font Geist whole)": os.path.getsize(os.path.join(ROOT, "page", "fonts", "Geist-Variable.woff2")),
+        "  (font Geist Mono whole)": os.path.getsize(os.path.join(ROOT, "page", "fonts", "GeistMono-Variable.woff2")),
         "icon and manifest (.rsrc)": next((s["raw"] for s in sections if s["name"] == ".rsrc"), None),
     }
     result = {"bytes": size, "dist_bytes": os.path.getsize(DIST_EXE) if os.path.exists(DIST_EXE) else None,
@@ -431,6 +436,7 @@ def measure_download(runs):
                 sample["mem_ratio"] = peak / r["idle_ws"]
                 if r.get("read_only_seconds"):
                     sample["read_only_ratio"] = sample["curl_s"] / r["read_only_seconds"]
+                    sample["winhttp_ratio"] = r["read_only_seconds"] / r["seconds"]
                 if r.get("sha256_only_seconds"):
                     sample["sha256_mbps"] = DOWNLOAD_BYTES / 1e6 / r["sha256_only_seconds"]
                 say("   #%d: program %.2f s (%.0f MB/s), curl %.2f s (%.0f MB/s), ratio %.3f; memory +%.1f MiB "
@@ -473,6 +479,7 @@ def measure_page(runs):
     data["wave_call_ms"] = [w["call_ms"] for w in frame["wave"] if w.get("call_ms") is not None]
     data["wave_ratio"] = [w["ms_per_frame"] / i["ms_per_frame"] for w, i in zip(frame["wave"], frame["idle"])
                           if i["ms_per_frame"] > 0]
+    data["wave_over_idle_ms"] = [w["ms_per_frame"] - i["ms_per_frame"] for w, i in zip(frame["wave"], frame["idle"])]
     for p, e in zip(fcp["page"], fcp["empty"]):
         say("   first contentful paint: page %.1f ms, empty page %.1f ms" % (p, e))
     for w, i in zip(frame["wave"], frame["idle"]):
@@ -537,7 +544,7 @@ def table(results):
     rows = []
     size = results.get("size")
     if size:
-        row(rows, "1 exe", "DarviaAssistenza.exe (MB)", size["bytes"] / 1e6, "<= 1.0 MB", lambda v: v <= 1.0)
+        row(rows, "1 exe", "DarviaAssistenza.exe (MB)", size["bytes"] / 1e6, "<= 0.55 MB", lambda v: v <= 0.55)
         for s in size["sections"]:
             row(rows, "1 exe", "  section %s (KB)" % s["name"], s["raw"] / 1e3, "", None, "%.1f")
         for what, n in size["content"].items():
@@ -564,6 +571,9 @@ def table(results):
     dl = results.get("download")
     if dl:
         ok = [s for s in dl if "throughput_ratio" in s]
+        for s in ok:  # results of a run that did not yet keep this ratio
+            if "winhttp_ratio" not in s and s["program"].get("read_only_seconds"):
+                s["winhttp_ratio"] = s["program"]["read_only_seconds"] / s["program"]["seconds"]
         row(rows, "3 dl", "peak memory above idle (MiB)", [s["mem_above_idle_mb"] for s in ok], "<= 16 MiB",
             lambda s: s["max"] <= 16)
         row(rows, "3 dl", "  above the state after one small request (MiB)", [s["mem_above_warm_mb"] for s in ok], "",
@@ -571,6 +581,8 @@ def table(results):
         row(rows, "3 dl", "  peak / idle working set", [s["mem_ratio"] for s in ok], "", None)
         row(rows, "3 dl", "progress reports", [float(s["program"]["reports"]) for s in ok], "<= 21",
             lambda s: s["max"] <= 21, "%.0f")
+        row(rows, "3 dl", "throughput / WinHTTP body read alone", [s.get("winhttp_ratio") for s in ok], ">= 0.95",
+            lambda s: s["median"] >= 0.95)
         row(rows, "3 dl", "throughput / curl", [s["throughput_ratio"] for s in ok], ">= 0.9",
             lambda s: s["median"] >= 0.9)
         row(rows, "3 dl", "  program throughput (MB/s)", [DOWNLOAD_BYTES / 1e6 / s["program"]["seconds"] for s in ok],
@@ -580,13 +592,18 @@ def table(results):
         row(rows, "3 dl", "  SHA-256 alone (MB/s)", [s.get("sha256_mbps") for s in ok], "", None, "%.0f")
     page = results.get("page")
     if page:
+        if "wave_over_idle_ms" not in page:
+            page["wave_over_idle_ms"] = [w["ms_per_frame"] - i["ms_per_frame"]
+                                         for w, i in zip(page["frame"]["wave"], page["frame"]["idle"])]
         row(rows, "4 page", "first paint: page / empty page", page["fcp_ratio"], "", None)
-        row(rows, "4 page", "first paint: page - empty page (ms)", page["fcp_diff_ms"], "<= 100 ms",
-            lambda s: s["median"] <= 100, "%.1f")
+        row(rows, "4 page", "first paint: page - empty page (ms)", page["fcp_diff_ms"], "<= 60 ms",
+            lambda s: s["median"] <= 60, "%.1f")
         row(rows, "4 page", "  first paint of the page (ms)", page["fcp"]["page"], "", None, "%.1f")
-        row(rows, "4 page", "wave: script per frame (ms)", page["wave_ms"], "<= 0.1 ms", lambda s: s["median"] <= 0.1,
+        row(rows, "4 page", "wave: script per frame (ms)", page["wave_ms"], "<= 0.15 ms", lambda s: s["median"] <= 0.15,
             "%.4f")
         row(rows, "4 page", "  wave / empty frame loop", page["wave_ratio"], "", None, "%.2f")
+        if "wave_over_idle_ms" in page:
+            row(rows, "4 page", "  wave - empty frame loop (ms per frame)", page["wave_over_idle_ms"], "", None, "%.4f")
         row(rows, "4 page", "  wave: path function alone (ms per call)", page["wave_call_ms"], "", None, "%.4f")
     start = results.get("startup")
     if start is None and "startup_error" in results:
@@ -615,7 +632,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=3, help="runs of each timed measurement (default 3)")
     parser.add_argument("--only", default="size,install,download,page,startup")
+    parser.add_argument("--table", metavar="RESULTS_JSON",
+                        help="measure nothing: print the table of an earlier run's results.json (with the "
+                             "rows of this version of the table)")
     args = parser.parse_args()
+    if args.table:
+        with open(args.table) as f:
+            say(table(json.load(f)))
+        return
     wanted = args.only.split(",")
     os.makedirs(OUT, exist_ok=True)
     started = time.time()

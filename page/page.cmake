@@ -1,9 +1,10 @@
-# The page (page.html with its inline style and script) and its two fonts, compiled into the
-# program, and the assembly that inlines the fonts: the library darvia_page. Natively it also
-# builds the tool assemble-page, which writes the assembled page for the page's browser tests.
+# The page (page.html with its inline style and script) and its two fonts, cut to the page's
+# characters (below) and compiled into the program, and the assembly that inlines the fonts: the
+# library darvia_page. Natively it also builds the tool assemble-page, which writes the assembled
+# page for the page's browser tests.
 #
-# Included from the top-level CMakeLists after darvia_core and DARVIA_CONTACT_LINE (the footer's
-# contact text from the deployment settings) are defined.
+# Included from the top-level CMakeLists after darvia_core, DARVIA_CONTACT_LINE (the footer's
+# contact text from the deployment settings) and DARVIA_SERVER_HOST are defined.
 if(NOT DEFINED DARVIA_CONTACT_LINE)
   message(FATAL_ERROR "page/page.cmake: DARVIA_CONTACT_LINE is not set")
 endif()
@@ -38,11 +39,56 @@ if(NOT "${_page_old}" STREQUAL "${_page_text}")
   file(WRITE "${_page_filled}" "${_page_text}")
 endif()
 
+# The fonts are cut to the characters the page can show: every character of the filled page (its
+# texts, the script's messages, the contact line), the server host that the host names in a step's
+# detail, and for what only comes at run time (the computer's name, the ID, the password, the
+# host's messages) all of printable ASCII and the letters of Latin-1. The texts the host sends are
+# checked against the cut fonts by the page's browser tests (tests/page/fonts.test.mjs).
+# Both keep their whole weight range and their layout features; pyftsubset is deterministic.
+find_program(DARVIA_PYFTSUBSET pyftsubset)
+if(NOT DARVIA_PYFTSUBSET)
+  message(FATAL_ERROR "page/page.cmake: pyftsubset is missing (Debian: fonttools, python3-brotli; "
+                      "scripts/bootstrap.sh installs them)")
+endif()
+if(NOT DEFINED DARVIA_SERVER_HOST)
+  set(DARVIA_SERVER_HOST "")
+endif()
+set(_page_ascii " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~")
+set(_page_latin1 "ªµºÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ")
+set(_page_font_text
+    "${_page_ascii}\n${_page_latin1}\n${DARVIA_CONTACT_LINE}\n${DARVIA_SERVER_HOST}\n${_page_text}")
+set(_page_font_text_file "${DARVIA_PAGE_GENERATED_DIR}/font-characters.txt")
+set(_page_old "")
+if(EXISTS "${_page_font_text_file}")
+  file(READ "${_page_font_text_file}" _page_old)
+endif()
+if(NOT "${_page_old}" STREQUAL "${_page_font_text}")
+  file(WRITE "${_page_font_text_file}" "${_page_font_text}")
+endif()
+
+set(_page_font_sans "${DARVIA_PAGE_GENERATED_DIR}/Geist-subset.woff2")
+set(_page_font_mono "${DARVIA_PAGE_GENERATED_DIR}/GeistMono-subset.woff2")
+set(_page_subset_options "--text-file=${_page_font_text_file}" --flavor=woff2)
+add_custom_command(
+  OUTPUT "${_page_font_sans}"
+  COMMAND "${DARVIA_PYFTSUBSET}" "${DARVIA_PAGE_DIR}/fonts/Geist-Variable.woff2" ${_page_subset_options}
+          "--output-file=${_page_font_sans}"
+  DEPENDS "${DARVIA_PAGE_DIR}/fonts/Geist-Variable.woff2" "${_page_font_text_file}"
+  COMMENT "Cutting Geist to the page's characters"
+  VERBATIM)
+add_custom_command(
+  OUTPUT "${_page_font_mono}"
+  COMMAND "${DARVIA_PYFTSUBSET}" "${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2" ${_page_subset_options}
+          "--output-file=${_page_font_mono}"
+  DEPENDS "${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2" "${_page_font_text_file}"
+  COMMENT "Cutting Geist Mono to the page's characters"
+  VERBATIM)
+
 set(_page_sources)
 foreach(_page_asset
     "pageHtml|${_page_filled}"
-    "fontSans|${DARVIA_PAGE_DIR}/fonts/Geist-Variable.woff2"
-    "fontMono|${DARVIA_PAGE_DIR}/fonts/GeistMono-Variable.woff2")
+    "fontSans|${_page_font_sans}"
+    "fontMono|${_page_font_mono}")
   string(REPLACE "|" ";" _page_asset "${_page_asset}")
   list(GET _page_asset 0 _page_symbol)
   list(GET _page_asset 1 _page_input)

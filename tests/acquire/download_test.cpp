@@ -232,6 +232,25 @@ TEST_F(Download, TheCapOnTheDocumentIsHalfAMebibyte) {
   }
 }
 
+// Larger than all the copy's buffers together, arriving in pieces of uneven size: the file gets
+// every byte in order, and the reports are those of reading, one per step of five points.
+TEST_F(Download, AnInstallerLargerThanTheCopysBuffersArrivesWholeWithTheSameReports) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 4099);
+  http.answers[kApi] = ok(releaseJson(static_cast<std::int64_t>(big.size())));
+  FakeAnswer asset;
+  for (std::size_t at = 0, n = 1; at < big.size(); at += n, n = n * 7 % 40000 + 1)
+    asset.chunks.push_back(big.substr(at, n));
+  http.answers[kAssetUrl] = asset;
+  auto r = run();
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  EXPECT_TRUE(files.files[r.value] == big) << "the file differs from the body";
+  std::vector<std::string> expected;
+  for (int p = 5; p <= 100; p += 5) expected.push_back("Download in corso, " + std::to_string(p) + "%");
+  expected.push_back("Download in corso, 100%");
+  EXPECT_EQ(reports, expected);
+}
+
 TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
   for (const std::string& json :
        {releaseJson(0), std::string("{\"assets\": [{\"name\": \"rustdesk-1.4.2-x86_64.exe\", "

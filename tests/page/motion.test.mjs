@@ -85,6 +85,88 @@ test('the wave path is a Catmull-Rom curve through 93 points with two decimals, 
   near(fitWave(d).amp, 0.35, 0.01, 'calm amplitude');
 });
 
+// The wave's path as the plain formula draws it: every sample computed whole and every number
+// formatted with toFixed(2). The page's path must be this text exactly.
+function plainWavePath(phase, a) {
+  const W = 560;
+  const Hc = 32;
+  const Lw = W * 0.82;
+  const xs = [];
+  for (let x = 0; x < Lw; x += 5) xs.push(x);
+  xs.push(Lw);
+  const p = xs.map((x) => {
+    const u = x / Lw;
+    const envelope = 16 * a * (1 - Math.exp(-x / 18)) * Math.pow(1 - u, 2.4);
+    const angle = 2 * Math.PI * (x / 58) * (1 - 0.35 * u);
+    return [x, Hc - envelope * Math.sin(angle - phase)];
+  });
+  const f = (v) => v.toFixed(2);
+  let d = 'M' + f(p[0][0]) + ' ' + f(p[0][1]);
+  for (let i = 0; i + 1 < p.length; i++) {
+    const p0 = p[i > 0 ? i - 1 : i];
+    const p1 = p[i];
+    const p2 = p[i + 1];
+    const p3 = p[i + 2 < p.length ? i + 2 : i + 1];
+    const c1 = [p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6];
+    const c2 = [p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6];
+    d += ' C' + [c1[0], c1[1], c2[0], c2[1], p2[0], p2[1]].map(f).join(' ');
+  }
+  return d + ' L' + W + ' ' + Hc;
+}
+
+test('the wave path is, byte for byte, the plain formula with every number formatted by toFixed(2)', async (t) => {
+  const { page } = await openPage(t);
+  // Phases over many turns with irregular steps, the amplitudes the page passes through (calm,
+  // busy, on the way between, none) and a few beyond.
+  const cases = [];
+  for (const a of [0, 0.35, 0.3512345, 0.5, 0.77777, 0.999, 1, 1.7, 7.3]) {
+    for (let i = 0; i < 150; i++) cases.push([i * 0.1931 - 3 + (i % 7) * 1e-9, a]);
+  }
+  const drawn = await page.evaluate((cases) => cases.map(([phase, a]) => wavePath(phase, a)), cases);
+  let differing = 0;
+  cases.forEach(([phase, a], i) => {
+    const want = plainWavePath(phase, a);
+    if (drawn[i] !== want && differing++ < 3) {
+      const at = [...want].findIndex((c, k) => c !== drawn[i][k]);
+      assert.fail(`phase ${phase}, amplitude ${a}: differs at ${at}: ${drawn[i].slice(at - 20, at + 20)} ` +
+        `instead of ${want.slice(at - 20, at + 20)}`);
+    }
+  });
+  // Heights that fall next to a half of a hundredth, where rounding v·100 and toFixed can part.
+  const edges = [0.005, 1.005, 1.015, 1.125, 10.235, 32.125, 32.005, 47.995, 0.045, 8.345, 1e-9, -0, -0.001, 99999.995];
+  assert.deepEqual(await page.evaluate((vs) => vs.map((v) => waveNumber(v)), edges),
+    edges.map((v) => v.toFixed(2)));
+});
+
+test('after loading, a frame of the wave computes no exponential or power and formats next to no number', async (t) => {
+  const { page } = await openPage(t);
+  await page.clock.runFor(500);
+  await page.evaluate(() => {
+    const count = { exp: 0, pow: 0, toFixed: 0, frames: 0 };
+    window.__waveCount = count;
+    for (const name of ['exp', 'pow']) {
+      const plain = Math[name];
+      Math[name] = (...args) => (count[name]++, plain(...args));
+    }
+    const toFixed = Number.prototype.toFixed;
+    Number.prototype.toFixed = function (...args) {
+      count.toFixed++;
+      return toFixed.apply(this, args);
+    };
+    new MutationObserver((records) => (count.frames += records.length)).observe(
+      document.getElementById('wave-path'),
+      { attributes: true },
+    );
+  });
+  await page.clock.runFor(1000);
+  await page.click('#b-start');
+  await page.clock.runFor(1000);
+  const count = await page.evaluate(() => window.__waveCount);
+  assert.ok(count.frames >= 60, `the wave moved in ${count.frames} frames`);
+  assert.equal(count.exp + count.pow, 0, `exp and pow called ${count.exp + count.pow} times in ${count.frames} frames`);
+  assert.ok(count.toFixed < count.frames, `${count.toFixed} numbers formatted in ${count.frames} frames`);
+});
+
 test('the wave runs calm at load, busy during a run, and calms again gradually on failure', async (t) => {
   const { page } = await openPage(t);
   await page.clock.runFor(500);
