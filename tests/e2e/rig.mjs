@@ -208,6 +208,32 @@ export function startProgram(bridge, { timeout = 240000 } = {}) {
   return { child, exited, output: () => output };
 }
 
+// The screen the next programs start on: the DPI Windows reports (LogPixels, as the display
+// settings' scale sets it) and, when given, a virtual desktop of that size ("1366x768") whose work
+// area is the whole desktop; without one, Wine's own screen. Read when a program starts.
+export async function setScreen({ dpi = 96, desktop = null } = {}) {
+  const reg = async (...args) => {
+    const r = await wine(['reg', ...args]);
+    if (r.code !== 0 && args[0] !== 'delete') throw new Error(`reg ${args.join(' ')}: exit ${r.code} ${r.stderr}`);
+  };
+  await reg('add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', String(dpi), '/f');
+  if (desktop) {
+    await reg('add', 'HKCU\\Software\\Wine\\Explorer\\Desktops', '/v', 'Default', '/t', 'REG_SZ', '/d', desktop, '/f');
+    await reg('add', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/t', 'REG_SZ', '/d', 'Default', '/f');
+  } else {
+    await reg('delete', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/f');
+  }
+}
+
+// The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`:
+// the page's 540 × 640 scaled to the DPI, shrunk to the work area's height less a margin.
+export function fittedClient(dpi, work) {
+  let s = dpi / 96;
+  const avail = work[3] - work[1] - 60 * s;
+  if (avail > 0 && s * 640 > avail) s = avail / 640;
+  return [Math.trunc(540 * s), Math.trunc(s * 640)];
+}
+
 export function readLog() {
   return fs.existsSync(LOG_FILE) ? fs.readFileSync(LOG_FILE, 'utf8') : null;
 }
