@@ -271,8 +271,10 @@ export function filesHolding(secret, since, except = []) {
   return found;
 }
 
-// Screenshots of one scenario, numbered in order, under OUT/<scenario>/.
-export function shooter(page, scenario) {
+// Screenshots of one scenario, numbered in order, under OUT/<scenario>/. With the page's DevTools
+// session (`cdp`), in the device pixels the engine draws (the window's client area), else in CSS
+// pixels.
+export function shooter(page, scenario, cdp = null) {
   let n = 0;
   const dir = path.join(OUT, scenario);
   fs.rmSync(dir, { recursive: true, force: true });
@@ -284,7 +286,12 @@ export function shooter(page, scenario) {
       .waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'), null, { timeout: 5000 })
       .catch(() => {});
     const file = path.join(dir, `${String(n).padStart(2, '0')}-${name}.png`);
-    await page.screenshot({ path: file });
+    if (cdp) {
+      const shot = await cdp.send('Page.captureScreenshot', { format: 'png' });
+      fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
+    } else {
+      await page.screenshot({ path: file });
+    }
     return file;
   };
 }

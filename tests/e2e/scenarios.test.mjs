@@ -51,7 +51,7 @@ async function launch(scenario) {
   await session.ready;
   const { page } = session;
   await page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 60000 });
-  return { session, page, program, shot: rig.shooter(page, scenario) };
+  return { session, page, program, shot: rig.shooter(page, scenario, session.cdp) };
 }
 
 async function exitStatus(program, timeout = 60000) {

@@ -284,7 +284,7 @@ TEST_F(FakeEngine, ThePageGetsItsOwnSizeInAnyClientAreaAndTextSize) {
   const struct {
     DWORD textPercent;
     int width, height;  // client area
-  } cases[] = {{100, 540, 640}, {125, 540, 640}, {150, 550, 653}, {100, 523, 620}, {225, 1080, 1280}};
+  } cases[] = {{100, 540, 640}, {125, 540, 640}, {150, 550, 653}, {100, 523, 620}, {225, 405, 480}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.textPercent) + "% " + std::to_string(c.width) + "x" +
                  std::to_string(c.height));
@@ -312,22 +312,22 @@ TEST_F(FakeEngine, ADpiChangeResizesTheWindowAndKeepsThePageSize) {
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   auto hwnd = static_cast<HWND>(window->nativeHandle());
-  window->setSize(540, 640, SizeHint::Fixed);
+  window->setSize(432, 512, SizeHint::Fixed);  // 540 × 640 shrunk to a low screen
   RECT outer{};
   GetWindowRect(hwnd, &outer);
   RECT client{};
   GetClientRect(hwnd, &client);
   const int frameX = (outer.right - outer.left) - client.right;
   const int frameY = (outer.bottom - outer.top) - client.bottom;
-  RECT suggested{100, 50, 100 + 675 + frameX, 50 + 800 + frameY};  // 540 × 640 at 120 dpi
+  RECT suggested{100, 50, 100 + 540 + frameX, 50 + 640 + frameY};  // the same at 120 dpi
   SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
   RECT now{};
   GetWindowRect(hwnd, &now);
   EXPECT_EQ(now.left, 100);
   EXPECT_EQ(now.top, 50);
   GetClientRect(hwnd, &client);
-  EXPECT_EQ(client.right, 675);
-  EXPECT_EQ(client.bottom, 800);
+  EXPECT_EQ(client.right, 540);
+  EXPECT_EQ(client.bottom, 640);
   int w = 0, h = 0, milli = 0;
   ASSERT_TRUE(hook<bool (*)(int*, int*, int*)>("fakeViewport")(&w, &h, &milli));
   EXPECT_EQ(w, 540);
