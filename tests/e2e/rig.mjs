@@ -223,6 +223,17 @@ export async function setScreen({ dpi = 96, desktop = null } = {}) {
   } else {
     await reg('delete', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/f');
   }
+  // A desktop keeps the DPI it started with: a new session of the server (as after signing in
+  // again) takes the new settings. Nothing of a scenario runs across this.
+  const server = (...args) => execFileSync('wineserver', args, { env: wineEnv(), stdio: 'ignore' });
+  server('-k');
+  try {
+    server('-w');
+  } catch {
+    // already gone
+  }
+  server('-p');
+  await wine(['cmd', '/c', 'exit']);
 }
 
 // The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`:

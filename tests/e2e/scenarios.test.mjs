@@ -387,7 +387,8 @@ for (const screen of SCREENS) {
   test(`at ${screen.dpi} dpi on ${screen.desktop}: the page gets 540 × 640 CSS pixels and every screen is usable`, async () => {
     const scenario = `dpi-${screen.dpi}-${screen.desktop}`;
     await rig.resetMachine();
-    rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });
+    // RustDesk does not confirm the password: a failure whose text takes more than one line.
+    rig.prepareStick({ installer: true, behaviour: 'password_answer = Rifiutata\n' });
     await rig.setScreen(screen);
     try {
       const { session, page, program, shot } = await launch(scenario);
@@ -418,8 +419,11 @@ for (const screen of SCREENS) {
       await assertUsable(text, 'the failure text');
       for (const name of ['Riprova', 'Apri il registro', 'Chiudi']) await assertUsable(button(page, name), `"${name}"`);
 
-      // Again, with RustDesk now taking its configuration: the done screen.
-      fs.writeFileSync(path.join(rig.STICK, 'rdsim-behaviour.txt'), '');
+      // Again, with RustDesk now taking the password: the done screen.
+      for (const dir of [rig.STICK, rig.RUSTDESK_DIR]) {
+        const file = path.join(dir, 'rdsim-behaviour.txt');
+        if (fs.existsSync(file)) fs.writeFileSync(file, '');
+      }
       const from = session.pageCalls.length;
       await button(page, 'Riprova').click();
       await session.waitForPageCall('done', { from, timeout: 120000 });
