@@ -433,7 +433,14 @@ for (const screen of SCREENS) {
       for (const copy of ['id', 'password', 'all']) await assertUsable(page.locator(`[data-copy="${copy}"]`), `copy ${copy}`);
       const close = page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true });
       await assertUsable(close, '"Chiudi"');
+      // Closing without having copied the password asks first.
       await close.click();
+      const anyway = page.locator('#d-row').getByRole('button', { name: 'Chiudi comunque', exact: true });
+      await anyway.waitFor();
+      await shot('close-question');
+      await assertUsable(page.locator('#d-row').getByRole('button', { name: 'Torna indietro', exact: true }), '"Torna indietro"');
+      await assertUsable(anyway, '"Chiudi comunque"');
+      await anyway.click();
       assert.equal(await exitStatus(program), 0);
       pageIsClean(session);
     } finally {
