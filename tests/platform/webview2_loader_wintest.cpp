@@ -55,9 +55,9 @@ TEST_F(RuntimeInstall, RuntimeWithoutTheEntryPointIsAnEngineFailureNamingIt) {
   const fs::path dll = engineIn(knownFolder(FOLDERID_ProgramFilesX86), version);
   std::error_code ec;
   fs::create_directories(dll.parent_path(), ec);
+  fs::remove(dll, ec);  // a copy left by an earlier run
   // Any DLL without the export stands for such an engine.
-  fs::copy_file(knownFolder(FOLDERID_System) / L"version.dll", dll, fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_TRUE(fs::copy_file(knownFolder(FOLDERID_System) / L"version.dll", dll, ec)) << ec.message();
   recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, version);
 
   const auto engine = win::loadWebView2Engine();
