@@ -233,7 +233,8 @@ export async function setScreen({ dpi = 96, desktop = null } = {}) {
     // already gone
   }
   server('-p');
-  await wine(['cmd', '/c', 'exit']);
+  // Wine's own background programs start now, with no output of ours to hold open.
+  execFileSync(WINE, ['cmd', '/c', 'exit'], { env: wineEnv(), stdio: 'ignore', timeout: 60000 });
 }
 
 // The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`:
