@@ -46,6 +46,8 @@ int runMain() {
         options.title = win::wide(kTitle);
         options.width = kContentWidth;
         options.height = kContentHeight;
+        options.pageWidth = kContentWidth;
+        options.pageHeight = kContentHeight;
         options.iconResource = kIconResource;
         options.centered = true;
         options.note = [&log](const std::string& line) { log.logf("%s", line); };

@@ -14,8 +14,10 @@ namespace darvia {
 
 using RuntimeVersion = std::array<std::uint32_t, 4>;
 
-// The oldest runtime whose engine entry point this host knows how to call.
-inline constexpr RuntimeVersion kMinRuntimeVersion{86, 0, 616, 0};
+// The oldest runtime accepted: Chromium 102, the first with everything the page uses (HTML inert,
+// Object.hasOwn, CSS inset; scripts/check-page-features.py keeps the two in step) and whose engine
+// entry point this host knows how to call. A runtime's major version is its Chromium's.
+inline constexpr RuntimeVersion kMinRuntimeVersion{102, 0, 0, 0};
 
 // The four numbers, or nothing for any other text (empty, three or five parts, signs, blanks,
 // separators, numbers of more than nine digits).

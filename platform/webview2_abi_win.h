@@ -87,46 +87,47 @@ struct ICoreWebView2Environment : IUnknown {
 };
 
 struct ICoreWebView2Controller : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE get_IsVisible_unused() = 0;                          // 3
-  virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) = 0;                   // 4
-  virtual HRESULT STDMETHODCALLTYPE get_Bounds_unused() = 0;                             // 5
-  virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;                         // 6 (RECT by value)
-  virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor_unused() = 0;                         // 7
-  virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor_unused() = 0;                         // 8
-  virtual HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged_unused() = 0;                  // 9
-  virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged_unused() = 0;               // 10
-  virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor_unused() = 0;                 // 11
-  virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;               // 12
-  virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested_unused() = 0;                 // 13
-  virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested_unused() = 0;              // 14
-  virtual HRESULT STDMETHODCALLTYPE add_GotFocus_unused() = 0;                           // 15
-  virtual HRESULT STDMETHODCALLTYPE remove_GotFocus_unused() = 0;                        // 16
-  virtual HRESULT STDMETHODCALLTYPE add_LostFocus_unused() = 0;                          // 17
-  virtual HRESULT STDMETHODCALLTYPE remove_LostFocus_unused() = 0;                       // 18
-  virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed_unused() = 0;              // 19
-  virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed_unused() = 0;           // 20
-  virtual HRESULT STDMETHODCALLTYPE get_ParentWindow_unused() = 0;                       // 21
-  virtual HRESULT STDMETHODCALLTYPE put_ParentWindow_unused() = 0;                       // 22
-  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;             // 23
-  virtual HRESULT STDMETHODCALLTYPE Close() = 0;                                         // 24
-  virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;  // 25
+  virtual HRESULT STDMETHODCALLTYPE get_IsVisible_unused() = 0;              // 3
+  virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) = 0;       // 4
+  virtual HRESULT STDMETHODCALLTYPE get_Bounds_unused() = 0;                 // 5
+  virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;             // 6 (RECT by value)
+  virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoomFactor) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoomFactor) = 0;   // 8
+  virtual HRESULT STDMETHODCALLTYPE add_ZoomFactorChanged_unused() = 0;      // 9
+  virtual HRESULT STDMETHODCALLTYPE remove_ZoomFactorChanged_unused() = 0;   // 10
+  virtual HRESULT STDMETHODCALLTYPE SetBoundsAndZoomFactor(RECT bounds, double zoomFactor) = 0;  // 11
+  virtual HRESULT STDMETHODCALLTYPE MoveFocus(MoveFocusReason reason) = 0;                       // 12
+  virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested_unused() = 0;                         // 13
+  virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested_unused() = 0;                      // 14
+  virtual HRESULT STDMETHODCALLTYPE add_GotFocus_unused() = 0;                                   // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_GotFocus_unused() = 0;                                // 16
+  virtual HRESULT STDMETHODCALLTYPE add_LostFocus_unused() = 0;                                  // 17
+  virtual HRESULT STDMETHODCALLTYPE remove_LostFocus_unused() = 0;                               // 18
+  virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed_unused() = 0;                      // 19
+  virtual HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed_unused() = 0;                   // 20
+  virtual HRESULT STDMETHODCALLTYPE get_ParentWindow_unused() = 0;                               // 21
+  virtual HRESULT STDMETHODCALLTYPE put_ParentWindow_unused() = 0;                               // 22
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;                     // 23
+  virtual HRESULT STDMETHODCALLTYPE Close() = 0;                                                 // 24
+  virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;          // 25
 };
 
-// Newer engines only: ask for ICoreWebView2Controller4 with QueryInterface.
+// Newer engines only: ask for ICoreWebView2Controller4 with QueryInterface; it also carries the
+// slots of ICoreWebView2Controller2 and 3 (the rasterization scale).
 struct ICoreWebView2Controller2 : ICoreWebView2Controller {
   virtual HRESULT STDMETHODCALLTYPE get_DefaultBackgroundColor_unused() = 0;  // 26
   virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor_unused() = 0;  // 27
 };
 
 struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
-  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale_unused() = 0;               // 28
-  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale_unused() = 0;               // 29
-  virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges_unused() = 0;  // 30
-  virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges_unused() = 0;  // 31
-  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged_unused() = 0;        // 32
-  virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged_unused() = 0;     // 33
-  virtual HRESULT STDMETHODCALLTYPE get_BoundsMode_unused() = 0;                       // 34
-  virtual HRESULT STDMETHODCALLTYPE put_BoundsMode_unused() = 0;                       // 35
+  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) = 0;             // 28
+  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) = 0;              // 29
+  virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) = 0;  // 30
+  virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) = 0;   // 31
+  virtual HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged_unused() = 0;            // 32
+  virtual HRESULT STDMETHODCALLTYPE remove_RasterizationScaleChanged_unused() = 0;         // 33
+  virtual HRESULT STDMETHODCALLTYPE get_BoundsMode_unused() = 0;                           // 34
+  virtual HRESULT STDMETHODCALLTYPE put_BoundsMode_unused() = 0;                           // 35
 };
 
 struct ICoreWebView2Controller4 : ICoreWebView2Controller3 {
@@ -196,7 +197,7 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_AreHostObjectsAllowed_unused() = 0;               // 15
   virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed_unused() = 0;               // 16
   virtual HRESULT STDMETHODCALLTYPE get_IsZoomControlEnabled_unused() = 0;                // 17
-  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled_unused() = 0;                // 18
+  virtual HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) = 0;           // 18
   virtual HRESULT STDMETHODCALLTYPE get_IsBuiltInErrorPageEnabled_unused() = 0;           // 19
   virtual HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled_unused() = 0;           // 20
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "core/wide_win.h"
 #include "platform/runtime_version.h"
 
@@ -54,18 +55,23 @@ std::wstring findWebView2Engine() {
   return wide(runtimeDllPath(root, *version));
 }
 
-webview2::CreateWebViewEnvironmentFn loadWebView2Engine() {
+Result<webview2::CreateWebViewEnvironmentFn> loadWebView2Engine() {
   const std::wstring dll = findWebView2Engine();
-  if (dll.empty()) return nullptr;
+  if (dll.empty()) return webview2::CreateWebViewEnvironmentFn{};
   // By full path; the engine's own dependencies resolve from its (administrators-only) folder
   // and the system folder.
   HMODULE engine =
       LoadLibraryExW(dll.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (engine == nullptr) return nullptr;
+  if (engine == nullptr) return webview2::CreateWebViewEnvironmentFn{};
   auto entry = reinterpret_cast<webview2::CreateWebViewEnvironmentFn>(
       reinterpret_cast<void*>(GetProcAddress(engine, webview2::kCreateEnvironmentExport)));
-  if (entry == nullptr) FreeLibrary(engine);
-  return entry;
+  if (entry != nullptr) return entry;
+  const DWORD code = GetLastError();
+  FreeLibrary(engine);
+  return Error::windows(code != 0 ? code : ERROR_PROC_NOT_FOUND,
+                        format("il componente Microsoft Edge WebView2 installato (%s) non ha la funzione %s: "
+                               "aggiornalo da https://go.microsoft.com/fwlink/p/?LinkId=2124703",
+                               narrow(dll), webview2::kCreateEnvironmentExport));
 }
 
 }  // namespace darvia::win

@@ -6,6 +6,8 @@
 // in the current folder or on the search path are never used.
 #include <string>
 
+#include "core/error.h"
+
 #include "platform/webview2_abi_win.h"
 
 namespace darvia::win {
@@ -14,7 +16,10 @@ namespace darvia::win {
 std::wstring findWebView2Engine();
 
 // The engine's entry point, the DLL loaded (and kept loaded for the life of the process); null
-// when no per-machine runtime is installed or it cannot be loaded.
-webview2::CreateWebViewEnvironmentFn loadWebView2Engine();
+// when no per-machine runtime is installed or it cannot be loaded. A runtime whose DLL lacks the
+// entry point (the export is not part of WebView2's documented interface, and a runtime of another
+// make may not have it) is an error that names the export and asks for an updated runtime, with
+// the system's code (ERROR_PROC_NOT_FOUND).
+Result<webview2::CreateWebViewEnvironmentFn> loadWebView2Engine();
 
 }  // namespace darvia::win

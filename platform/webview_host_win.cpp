@@ -104,7 +104,9 @@ Started startEngine(win::WebViewWindow& window, CreateWebViewEnvironmentFn creat
 }  // namespace
 
 Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options) {
-  const auto createEnvironment = win::loadWebView2Engine();
+  const auto engine = win::loadWebView2Engine();
+  if (engine.err) return engine.err;  // a runtime this host cannot start
+  const auto createEnvironment = engine.value;
   if (createEnvironment == nullptr) return std::unique_ptr<Window>();
   auto window = std::make_unique<win::WebViewWindow>(options);
   if (!window->ok()) return std::unique_ptr<Window>();

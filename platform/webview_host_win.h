@@ -18,8 +18,12 @@ struct WindowOptions {
   bool autoFocus = true;    // the page takes the keyboard focus whenever the window is activated
   std::wstring title;
   int width = 540, height = 640;  // client area at creation
-  int iconResource = 2;           // large and small window icon, from the executable's resources
-  bool centered = true;           // on the screen
+  // The size in CSS pixels the page is laid out for: the control's zoom gives the page exactly
+  // this size in whatever client area the window has, at any DPI and text size (0: the engine's
+  // own zoom, the page gets the client area at the engine's scale).
+  int pageWidth = 540, pageHeight = 640;
+  int iconResource = 2;  // large and small window icon, from the executable's resources
+  bool centered = true;  // on the screen
   // When the loop has ended, how long to wait for the browser's process to exit (it holds files in
   // the data folder until then) before the program goes on.
   std::chrono::milliseconds browserExitWait{5000};

@@ -10,6 +10,7 @@
 #include "platform/call_protocol.h"
 #include "platform/com_handler_win.h"
 #include "platform/process_exit_win.h"
+#include "platform/webview_zoom.h"
 
 namespace darvia::win {
 
@@ -26,15 +27,20 @@ Error engineError(const char* what, HRESULT hr) {
   return errorf("%s non riuscito: %w", what, windowsError(static_cast<std::uint32_t>(hr)));
 }
 
+// The window's DPI, 0 when Windows cannot say (older systems, no window).
+UINT windowDpi(HWND hwnd) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpiForWindow = systemProc<DpiForWindow>(L"user32.dll", "GetDpiForWindow");
+  return (hwnd != nullptr && dpiForWindow != nullptr) ? dpiForWindow(hwnd) : 0;
+}
+
 // The outer size for a client area of width × height with this style, at the window's DPI where
 // Windows can say (per-monitor aware windows have DPI-scaled frames), else at the system's.
 SIZE outerSize(HWND hwnd, int width, int height, DWORD style) {
   using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  using DpiForWindow = UINT(WINAPI*)(HWND);
   static const auto adjustForDpi = systemProc<AdjustForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
-  static const auto dpiForWindow = systemProc<DpiForWindow>(L"user32.dll", "GetDpiForWindow");
   RECT r{0, 0, width, height};
-  const UINT dpi = (hwnd != nullptr && dpiForWindow != nullptr) ? dpiForWindow(hwnd) : 0;
+  const UINT dpi = windowDpi(hwnd);
   if (adjustForDpi == nullptr || dpi == 0 || !adjustForDpi(&r, style, FALSE, 0, dpi)) {
     AdjustWindowRectEx(&r, style, FALSE, 0);
   }
@@ -67,6 +73,8 @@ void setIcons(HWND hwnd, int resource) {
 WebViewWindow::WebViewWindow(const WindowOptions& options)
     : debug_(options.debug),
       autoFocus_(options.autoFocus),
+      pageWidth_(options.pageWidth),
+      pageHeight_(options.pageHeight),
       browserExitWait_(options.browserExitWait),
       note_(options.note) {
   if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
@@ -119,6 +127,9 @@ LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         fitController();
       }
       return 0;
+    case WM_DPICHANGED:
+      onDpiChanged(*reinterpret_cast<const RECT*>(lp));
+      return 0;
     case WM_MOVE:
       if (controller_) controller_->NotifyParentWindowPositionChanged();
       break;
@@ -145,10 +156,14 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
   ComPtr<ICoreWebView2> webview;
   HRESULT hr = controller->get_CoreWebView2(&webview);
   if (FAILED(hr) || !webview) return engineError("get_CoreWebView2", hr);
+  ComPtr<ICoreWebView2Settings> settings;
+  hr = webview->get_Settings(&settings);
+  if (FAILED(hr) || !settings) return engineError("get_Settings", hr);
+  // The page is laid out for its own size: the user's zoom (Ctrl+wheel, Ctrl+plus, pinch) would
+  // push it out of the window.
+  if (FAILED(hr = settings->put_IsZoomControlEnabled(FALSE)))
+    return engineError("put_IsZoomControlEnabled", hr);
   if (!debug_) {
-    ComPtr<ICoreWebView2Settings> settings;
-    hr = webview->get_Settings(&settings);
-    if (FAILED(hr) || !settings) return engineError("get_Settings", hr);
     if (FAILED(hr = settings->put_AreDevToolsEnabled(FALSE)))
       return engineError("put_AreDevToolsEnabled", hr);
     if (FAILED(hr = settings->put_AreDefaultContextMenusEnabled(FALSE))) {
@@ -168,6 +183,16 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
                                            reinterpret_cast<void**>(controller4.ReleaseAndGetAddressOf()))) &&
       controller4 && FAILED(hr = controller4->put_AllowExternalDrop(FALSE))) {
     return engineError("put_AllowExternalDrop", hr);
+  }
+  // The window sets the rasterization scale itself, to the monitor's DPI scale, and zooms the
+  // page to its size: the engine neither follows the monitor nor the user's text size behind the
+  // window's back (with detection off it never changes the scale on its own). Older engines keep
+  // their own scale, the monitor's.
+  if (controller4 && pageWidth_ > 0 && pageHeight_ > 0) {
+    if (FAILED(hr = controller4->put_ShouldDetectMonitorScaleChanges(FALSE))) {
+      return engineError("put_ShouldDetectMonitorScaleChanges", hr);
+    }
+    scaler_ = controller4;
   }
   if (Error e = listen(webview.Get())) return e;
   // The browser's process keeps files in the data folder until it has exited: the end waits for it.
@@ -303,7 +328,29 @@ void WebViewWindow::run() {
 
 void WebViewWindow::fitController() {
   RECT client{};
-  if (controller_ && hwnd_ != nullptr && GetClientRect(hwnd_, &client)) controller_->put_Bounds(client);
+  if (!controller_ || hwnd_ == nullptr || !GetClientRect(hwnd_, &client)) return;
+  if (pageWidth_ <= 0 || pageHeight_ <= 0) {
+    controller_->put_Bounds(client);
+    return;
+  }
+  const int width = client.right - client.left, height = client.bottom - client.top;
+  if (width <= 0 || height <= 0) {  // minimized: nothing to lay out
+    controller_->put_Bounds(client);
+    return;
+  }
+  const PageScale scale = pageScale(width, height, pageWidth_, pageHeight_, windowDpi(hwnd_));
+  if (scaler_) scaler_->put_RasterizationScale(scale.rasterizationScale);
+  controller_->SetBoundsAndZoomFactor(client, scale.zoomFactor);
+}
+
+void WebViewWindow::onDpiChanged(const RECT& suggested) {
+  // Moved to a monitor of another DPI (or the monitor's scale changed): the window takes the size
+  // Windows suggests, which keeps its size to the eye, and the page keeps its size in CSS pixels
+  // at the new scale.
+  if (hwnd_ == nullptr) return;
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  fitController();
 }
 
 void WebViewWindow::teardown() {
@@ -314,6 +361,7 @@ void WebViewWindow::teardown() {
   if (controller_) controller_->Close();
   webview_.Reset();
   controller_.Reset();
+  scaler_.Reset();
   environment_.Reset();
 }
 

@@ -84,7 +84,9 @@ class WebViewWindow final : public Window {
   void onWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void onScriptSettled();
   void navigate(const std::string& html);
+  // Fits the control to the client area, with the scale and zoom that give the page its own size.
   void fitController();
+  void onDpiChanged(const RECT& suggested);
   void teardown();
   void awaitBrowserExit();
 
@@ -94,6 +96,9 @@ class WebViewWindow final : public Window {
   bool autoFocus_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
   ComPtr<webview2::ICoreWebView2Controller> controller_;
+  ComPtr<webview2::ICoreWebView2Controller4> scaler_;  // null on engines without a settable scale
+  int pageWidth_;
+  int pageHeight_;
   ComPtr<webview2::ICoreWebView2> webview_;
   EventRegistrationToken messageToken_{};
   bool listening_ = false;

@@ -50,6 +50,11 @@ echo "=== include layers"
 python3 scripts/check-layers.py --junit "$summary_dir/include_layers.xml" ||
   echo "!!! include_layers: an include points up or across a layer" >&2
 
+# The page uses nothing newer than the oldest WebView2 runtime the loader accepts.
+echo "=== page features"
+python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" ||
+  echo "!!! page_features: the page uses a feature newer than the runtime floor" >&2
+
 run_ctest_suite native
 run_ctest_suite asan
 run_ctest_suite tsan

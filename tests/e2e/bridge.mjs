@@ -2,8 +2,9 @@
 // server that the engine inside Wine connects to, and one Chromium that renders what the engine is
 // asked to show. Each engine connection is a Session with a page of its own (a fresh browser
 // context): document-created scripts become init scripts, NavigateToString loads the text as the
-// document, ExecuteScript runs in the page and its JSON result goes back, controller bounds set the
-// viewport, and window.chrome.webview.postMessage from the page reaches the engine as a web message.
+// document, ExecuteScript runs in the page and its JSON result goes back, the controller's bounds,
+// rasterization scale and zoom lay the page out as the engine does (bounds / (scale × zoom) CSS
+// pixels, drawn at scale × zoom device pixels each), and window.chrome.webview.postMessage from the page reaches the engine as a web message.
 // A navigation the page starts itself (a link, a script) is put to the engine, which asks the host
 // (NavigationStarting); nothing reaches a network either way. Requests are handled one at a time,
 // in the order the host made them.
@@ -55,6 +56,13 @@ function pageCall(script) {
   return { fn: m[1], arg };
 }
 
+// The CSS viewport an engine lays out in `width` × `height` device pixels at `perCssPixel` device
+// pixels per CSS pixel: whole CSS pixels, rounded down.
+export function cssViewport(width, height, perCssPixel) {
+  const css = (n) => (n > 0 && perCssPixel > 0 ? Math.floor(n / perCssPixel + 1e-6) : 0);
+  return { width: css(width), height: css(height) };
+}
+
 export class Session extends EventEmitter {
   constructor(bridge, socket) {
     super();
@@ -64,7 +72,8 @@ export class Session extends EventEmitter {
     this.context = null;
     this.folder = null;
     this.settings = {};
-    this.viewport = null;
+    this.viewport = null; // the page's CSS viewport {width, height}
+    this.layout = null; // {width, height, scale, zoom}: device pixels, rasterization scale, zoom
     this.scripts = [];
     this.pageCalls = []; // host → page: {fn, arg}
     this.hostCalls = []; // page → host: the web messages' JSON
@@ -137,10 +146,23 @@ export class Session extends EventEmitter {
       case 'visible':
       case 'focus':
         return;
-      case 'bounds':
-        this.viewport = { width: m.width, height: m.height };
-        if (m.width > 0 && m.height > 0) await this.page.setViewportSize(this.viewport);
+      case 'bounds': {
+        const scale = m.scale ?? 1;
+        const zoom = m.zoom ?? 1;
+        this.layout = { width: m.width, height: m.height, scale, zoom };
+        const viewport = cssViewport(m.width, m.height, scale * zoom);
+        if (viewport.width > 0 && viewport.height > 0) {
+          this.viewport = viewport;
+          await this.cdp.send('Emulation.setDeviceMetricsOverride', {
+            width: viewport.width,
+            height: viewport.height,
+            deviceScaleFactor: scale * zoom,
+            mobile: false,
+          });
+        }
+        this.emit('layout', this.layout);
         return;
+      }
       case 'addScript':
         this.scripts.push(m.script);
         await this.page.addInitScript(m.script);
@@ -187,8 +209,8 @@ export class Session extends EventEmitter {
 
   async #open() {
     this.context = await this.bridge.browser.newContext({
-      viewport: { width: 540, height: 640 },
-      deviceScaleFactor: 1,
+      // The engine's layout (bounds, scale, zoom) sets the page's metrics (see 'bounds').
+      viewport: null,
       serviceWorkers: 'block',
     });
     // The page is text from the host: nothing may reach a network. A navigation of the page's own

@@ -223,6 +223,44 @@ export function startProgram(bridge, { timeout = 240000 } = {}) {
   return { child, exited, output: () => output };
 }
 
+// The screen the next programs start on: the DPI Windows reports (LogPixels, as the display
+// settings' scale sets it) and, when given, a virtual desktop of that size ("1366x768") whose work
+// area is the whole desktop; without one, Wine's own screen. Read when a program starts.
+export async function setScreen({ dpi = 96, desktop = null } = {}) {
+  const reg = async (...args) => {
+    const r = await wine(['reg', ...args]);
+    if (r.code !== 0 && args[0] !== 'delete') throw new Error(`reg ${args.join(' ')}: exit ${r.code} ${r.stderr}`);
+  };
+  await reg('add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', String(dpi), '/f');
+  if (desktop) {
+    await reg('add', 'HKCU\\Software\\Wine\\Explorer\\Desktops', '/v', 'Default', '/t', 'REG_SZ', '/d', desktop, '/f');
+    await reg('add', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/t', 'REG_SZ', '/d', 'Default', '/f');
+  } else {
+    await reg('delete', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/f');
+  }
+  // A desktop keeps the DPI it started with: a new session of the server (as after signing in
+  // again) takes the new settings. Nothing of a scenario runs across this.
+  const server = (...args) => execFileSync('wineserver', args, { env: wineEnv(), stdio: 'ignore' });
+  server('-k');
+  try {
+    server('-w');
+  } catch {
+    // already gone
+  }
+  server('-p');
+  // Wine's own background programs start now, with no output of ours to hold open.
+  execFileSync(WINE, ['cmd', '/c', 'exit'], { env: wineEnv(), stdio: 'ignore', timeout: 60000 });
+}
+
+// The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`:
+// the page's 540 × 640 scaled to the DPI, shrunk to the work area's height less a margin.
+export function fittedClient(dpi, work) {
+  let s = dpi / 96;
+  const avail = work[3] - work[1] - 60 * s;
+  if (avail > 0 && s * 640 > avail) s = avail / 640;
+  return [Math.trunc(540 * s), Math.trunc(s * 640)];
+}
+
 export function readLog() {
   return fs.existsSync(LOG_FILE) ? fs.readFileSync(LOG_FILE, 'utf8') : null;
 }
@@ -260,8 +298,10 @@ export function filesHolding(secret, since, except = []) {
   return found;
 }
 
-// Screenshots of one scenario, numbered in order, under OUT/<scenario>/.
-export function shooter(page, scenario) {
+// Screenshots of one scenario, numbered in order, under OUT/<scenario>/. With the page's DevTools
+// session (`cdp`), in the device pixels the engine draws (the window's client area), else in CSS
+// pixels.
+export function shooter(page, scenario, cdp = null) {
   let n = 0;
   const dir = path.join(OUT, scenario);
   fs.rmSync(dir, { recursive: true, force: true });
@@ -273,7 +313,12 @@ export function shooter(page, scenario) {
       .waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'), null, { timeout: 5000 })
       .catch(() => {});
     const file = path.join(dir, `${String(n).padStart(2, '0')}-${name}.png`);
-    await page.screenshot({ path: file });
+    if (cdp) {
+      const shot = await cdp.send('Page.captureScreenshot', { format: 'png' });
+      fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
+    } else {
+      await page.screenshot({ path: file });
+    }
     return file;
   };
 }

@@ -51,7 +51,7 @@ async function launch(scenario) {
   await session.ready;
   const { page } = session;
   await page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 60000 });
-  return { session, page, program, shot: rig.shooter(page, scenario) };
+  return { session, page, program, shot: rig.shooter(page, scenario, session.cdp) };
 }
 
 async function exitStatus(program, timeout = 60000) {
@@ -132,7 +132,9 @@ test('the window as another program sees it', async () => {
   const [wl, wt, wr, wb] = w.work;
   assert.ok(Math.abs(l + r - (wl + wr)) <= 1 && Math.abs(t + b - (wt + wb)) <= 1,
     `centred on the work area: window ${w.outer}, work area ${w.work}`);
-  assert.deepEqual(session.settings, { devtools: false, contextmenus: false, externaldrop: false });
+  assert.deepEqual(session.settings, {
+    zoomcontrol: false, devtools: false, contextmenus: false, externaldrop: false, detectscale: false,
+  });
   // A page that sends itself elsewhere (a link, a script, a dropped file) stays: the host cancels it.
   await session.page.evaluate(() => setTimeout(() => { location.href = 'https://example.com/'; }, 0));
   for (let i = 0; i < 100 && session.navigations.length === 0; i++) await new Promise((r) => setTimeout(r, 100));
@@ -348,3 +350,105 @@ test('start-up without the WebView2 runtime: the message box, exit 0', async () 
     await rig.installRuntime();
   }
 });
+
+// The page's own size in CSS pixels, as the page itself sees it: one side exactly, the other at most
+// the one pixel more that the window's truncation to whole device pixels leaves.
+async function assertPageSize(page, session) {
+  const size = await page.evaluate(() => [innerWidth, innerHeight]);
+  assert.ok(
+    (size[0] === 540 || size[1] === 640) && size[0] >= 540 && size[0] <= 541 && size[1] >= 640 && size[1] <= 641,
+    `the page's viewport is ${size.join(' × ')} CSS pixels (engine layout ${JSON.stringify(session.layout)})`);
+}
+
+// The element lies wholly inside the page's viewport and is what a click at its centre reaches.
+async function assertUsable(locator, what) {
+  await locator.waitFor({ state: 'visible' });
+  const r = await locator.evaluate((el) => {
+    const b = el.getBoundingClientRect();
+    const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+    return {
+      box: [b.left, b.top, b.right, b.bottom].map(Math.round),
+      viewport: [innerWidth, innerHeight],
+      reached: hit !== null && (hit === el || el.contains(hit)),
+    };
+  });
+  const [l, t, rt, b] = r.box;
+  assert.ok(l >= 0 && t >= 0 && rt <= r.viewport[0] && b <= r.viewport[1],
+    `${what} is outside the page: ${JSON.stringify(r)}`);
+  assert.ok(r.reached, `${what} is covered by something else: ${JSON.stringify(r)}`);
+}
+
+// The screens people have: the scale Windows picks for them (DPI) on desktops of real sizes.
+const SCREENS = [
+  { dpi: 96, desktop: '1280x720' },
+  { dpi: 120, desktop: '1366x768' },
+  { dpi: 144, desktop: '1920x1080' },
+  { dpi: 192, desktop: '1920x1080' },
+  { dpi: 192, desktop: '1280x720' },
+];
+
+for (const screen of SCREENS) {
+  test(`at ${screen.dpi} dpi on ${screen.desktop}: the page gets 540 × 640 CSS pixels and every screen is usable`, async () => {
+    const scenario = `dpi-${screen.dpi}-${screen.desktop}`;
+    await rig.resetMachine();
+    // RustDesk does not confirm the password: a failure whose text takes more than one line.
+    rig.prepareStick({ installer: true, behaviour: 'password_answer = Rifiutata\n' });
+    await rig.setScreen(screen);
+    try {
+      const { session, page, program, shot } = await launch(scenario);
+      const w = await rig.probeWindow();
+      assert.equal(w.dpi, screen.dpi, 'the DPI Windows reports');
+      assert.deepEqual(w.client, rig.fittedClient(screen.dpi, w.work), `client area on work area ${w.work}`);
+      await assertPageSize(page, session);
+      await shot('welcome');
+      await assertUsable(startButton(page), 'the start button');
+
+      await startButton(page).click();
+      const ask = await session.waitForPageCall('ask');
+      await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+      await shot('question');
+      for (const name of ['Continua comunque', 'Interrompi']) await assertUsable(button(page, name), `"${name}"`);
+      await button(page, 'Continua comunque').click();
+
+      const fail = await session.waitForPageCall('fail', { timeout: 120000 });
+      const text = page.locator('#p-ptext');
+      await text.filter({ hasText: fail.arg.message }).waitFor();
+      await shot('failure');
+      const lines = await text.evaluate((el) => {
+        const range = document.createRange();
+        range.selectNodeContents(el);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      });
+      assert.ok(lines > 1, `the failure text wraps (${lines} line)`);
+      await assertUsable(text, 'the failure text');
+      for (const name of ['Riprova', 'Apri il registro', 'Chiudi']) await assertUsable(button(page, name), `"${name}"`);
+
+      // Again, with RustDesk now taking the password: the done screen.
+      for (const dir of [rig.STICK, rig.RUSTDESK_DIR]) {
+        const file = path.join(dir, 'rdsim-behaviour.txt');
+        if (fs.existsSync(file)) fs.writeFileSync(file, '');
+      }
+      const from = session.pageCalls.length;
+      await button(page, 'Riprova').click();
+      await session.waitForPageCall('done', { from, timeout: 120000 });
+      await page.locator('#s-done.on').waitFor();
+      await shot('done');
+      await assertPageSize(page, session);
+      for (const copy of ['id', 'password', 'all']) await assertUsable(page.locator(`[data-copy="${copy}"]`), `copy ${copy}`);
+      const close = page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true });
+      await assertUsable(close, '"Chiudi"');
+      // Closing without having copied the password asks first.
+      await close.click();
+      const anyway = page.locator('#d-row').getByRole('button', { name: 'Chiudi comunque', exact: true });
+      await anyway.waitFor();
+      await shot('close-question');
+      await assertUsable(page.locator('#d-row').getByRole('button', { name: 'Torna indietro', exact: true }), '"Torna indietro"');
+      await assertUsable(anyway, '"Chiudi comunque"');
+      await anyway.click();
+      assert.equal(await exitStatus(program), 0);
+      pageIsClean(session);
+    } finally {
+      await rig.setScreen();
+    }
+  });
+}

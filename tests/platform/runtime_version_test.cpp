@@ -22,7 +22,8 @@ TEST(RuntimeVersion, OnlyFourWholeNumbers) {
 }
 
 TEST(RuntimeVersion, ChoosesTheHighestUsableVersionFromTheMinimumOn) {
-  std::set<std::string> installed = {"120.0.2210.91", "121.0.2277.83", "86.0.616.0", "85.9.9.9"};
+  std::set<std::string> installed = {"120.0.2210.91", "121.0.2277.83", "102.0.0.0", "101.0.1210.53",
+                                     "86.0.616.0"};
   std::vector<std::string> asked;
   auto usable = [&](const std::string& v) {
     asked.push_back(v);
@@ -30,9 +31,11 @@ TEST(RuntimeVersion, ChoosesTheHighestUsableVersionFromTheMinimumOn) {
   };
   EXPECT_EQ(chooseRuntimeVersion({"120.0.2210.91", "121.0.2277.83"}, usable), "121.0.2277.83");
   EXPECT_EQ(chooseRuntimeVersion({"122.0.1.1", "120.0.2210.91", "", "garbage"}, usable), "120.0.2210.91");
-  EXPECT_EQ(chooseRuntimeVersion({"86.0.616.0"}, usable), "86.0.616.0");
+  EXPECT_EQ(chooseRuntimeVersion({"102.0.0.0"}, usable), "102.0.0.0");
   asked.clear();
-  EXPECT_EQ(chooseRuntimeVersion({"85.9.9.9", "0.0.0.0", "", "1.2.3"}, usable), std::nullopt);
+  // Older than the page needs (Chromium 102): as if there were none.
+  EXPECT_EQ(chooseRuntimeVersion({"101.0.1210.53", "86.0.616.0", "0.0.0.0", "", "1.2.3"}, usable),
+            std::nullopt);
   EXPECT_TRUE(asked.empty()) << "a version below the minimum or malformed is not even looked for";
   EXPECT_EQ(chooseRuntimeVersion({}, usable), std::nullopt);
 }

@@ -15,7 +15,9 @@ using namespace darvia::runtime_fixture;
 TEST_F(RuntimeInstall, NoRuntimeGivesNoWindow) {
   ASSERT_TRUE(fs::exists(builtEngine()));
   EXPECT_TRUE(win::findWebView2Engine().empty());
-  EXPECT_EQ(win::loadWebView2Engine(), nullptr);
+  const auto engine = win::loadWebView2Engine();
+  EXPECT_EQ(engine.value, nullptr);
+  EXPECT_FALSE(engine.err);
   WindowOptions options;
   options.title = L"Darvia · Assistenza remota";
   EXPECT_EQ(createWebViewWindow(options).value, nullptr);
@@ -43,6 +45,36 @@ TEST_F(RuntimeInstall, MissingEngineAndPerUserRuntimesAreRefused) {
   recordVersion(HKEY_CURRENT_USER, 0, kVersion);
   EXPECT_TRUE(win::findWebView2Engine().empty());
   EXPECT_EQ(createWebViewWindow(WindowOptions{}).value, nullptr);
+}
+
+// A runtime whose engine lacks the entry point this host calls (it is not documented, and another
+// runtime may not have it) is no missing WebView2: starting fails with the export named, the
+// system's code, and the advice to update the runtime.
+TEST_F(RuntimeInstall, RuntimeWithoutTheEntryPointIsAnEngineFailureNamingIt) {
+  const wchar_t version[] = L"125.0.0.7";
+  const fs::path dll = engineIn(knownFolder(FOLDERID_ProgramFilesX86), version);
+  std::error_code ec;
+  fs::create_directories(dll.parent_path(), ec);
+  fs::remove(dll, ec);  // a copy left by an earlier run
+  // Any DLL without the export stands for such an engine.
+  ASSERT_TRUE(fs::copy_file(knownFolder(FOLDERID_System) / L"version.dll", dll, ec)) << ec.message();
+  recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, version);
+
+  const auto engine = win::loadWebView2Engine();
+  EXPECT_EQ(engine.value, nullptr);
+  ASSERT_TRUE(engine.err);
+  EXPECT_EQ(windowsCodeOf(engine.err), std::optional<std::uint32_t>(ERROR_PROC_NOT_FOUND));
+  EXPECT_NE(engine.err.message().find("CreateWebViewEnvironmentWithOptionsInternal"), std::string::npos)
+      << engine.err.message();
+  EXPECT_NE(engine.err.message().find("aggiornalo"), std::string::npos) << engine.err.message();
+
+  WindowOptions options;
+  options.title = L"Darvia · Assistenza remota";
+  const auto window = createWebViewWindow(options);
+  EXPECT_EQ(window.value, nullptr);
+  ASSERT_TRUE(window.err);
+  EXPECT_EQ(window.err.message(), engine.err.message());
+  EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
 }
 
 }  // namespace

@@ -250,8 +250,94 @@ TEST_F(FakeEngine, FixedSizeSetsTheClientAreaWithoutSizingFrame) {
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_TRUE(style & WS_SYSMENU);
-  const auto lines = log();
-  EXPECT_EQ(lines.back(), "bounds 0 0 300 200");
+  EXPECT_GE(find("bounds 0 0 300 200"), 0);
+}
+
+// The user's text size as Windows keeps it, for one test.
+class TextSize {
+ public:
+  explicit TextSize(DWORD percent) {
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", 0, nullptr, 0, KEY_SET_VALUE,
+                    nullptr, &key_, nullptr);
+    if (key_ != nullptr)
+      RegSetValueExW(key_, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&percent),
+                     sizeof percent);
+  }
+  ~TextSize() {
+    if (key_ == nullptr) return;
+    RegDeleteValueW(key_, L"TextScaleFactor");
+    RegCloseKey(key_);
+  }
+  TextSize(const TextSize&) = delete;
+  TextSize& operator=(const TextSize&) = delete;
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// The page is laid out for 540 × 640 CSS pixels: whatever client area the window is fitted to, and
+// whatever the user's text size, the engine lays it out at exactly that size, and the user cannot
+// zoom it away.
+TEST_F(FakeEngine, ThePageGetsItsOwnSizeInAnyClientAreaAndTextSize) {
+  RUN_WITH_WINDOWS();
+  auto viewport = hook<bool (*)(int*, int*, int*)>("fakeViewport");
+  const struct {
+    DWORD textPercent;
+    int width, height;  // client area
+  } cases[] = {{100, 540, 640}, {125, 540, 640}, {150, 550, 653}, {100, 523, 620}, {225, 405, 480}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.textPercent) + "% " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    TextSize text(c.textPercent);
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    auto window = createWebViewWindow(options).value;
+    ASSERT_NE(window, nullptr);
+    window->setSize(c.width, c.height, SizeHint::Fixed);
+    EXPECT_GE(find("zoomcontrol 0"), 0);
+    EXPECT_GE(find("detectscale 0"), 0);
+    int w = 0, h = 0, milli = 0;
+    ASSERT_TRUE(viewport(&w, &h, &milli));
+    EXPECT_EQ(w, 540);
+    EXPECT_TRUE(h == 640 || h == 641) << h;  // the window's truncation may leave a pixel more
+    // Drawn with the client area's device pixels per CSS pixel: sharp, not stretched.
+    EXPECT_NEAR(milli, 1000.0 * c.width / 540, 1.0);
+    window.reset();
+  }
+}
+
+// Dragged to a monitor of another DPI, the window takes the size Windows suggests and the page keeps
+// its size in CSS pixels.
+TEST_F(FakeEngine, ADpiChangeResizesTheWindowAndKeepsThePageSize) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  window->setSize(432, 512, SizeHint::Fixed);  // 540 × 640 shrunk to a low screen
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int frameX = (outer.right - outer.left) - client.right;
+  const int frameY = (outer.bottom - outer.top) - client.bottom;
+  RECT suggested{100, 50, 100 + 540 + frameX, 50 + 640 + frameY};  // the same at 120 dpi
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+  RECT now{};
+  GetWindowRect(hwnd, &now);
+  EXPECT_EQ(now.left, 100);
+  EXPECT_EQ(now.top, 50);
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 540);
+  EXPECT_EQ(client.bottom, 640);
+  int w = 0, h = 0, milli = 0;
+  ASSERT_TRUE(hook<bool (*)(int*, int*, int*)>("fakeViewport")(&w, &h, &milli));
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 640);
+  // A monitor change the engine would otherwise follow on its own changes nothing.
+  TextSize text(150);
+  hook<void (*)()>("fakeMonitorChanged")();
+  ASSERT_TRUE(hook<bool (*)(int*, int*, int*)>("fakeViewport")(&w, &h, &milli));
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 640);
 }
 
 // Closing the window (close button, Alt+F4, destroy()) ends the loop and lets go of the page.
