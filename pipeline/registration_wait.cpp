@@ -1,7 +1,5 @@
 #include "pipeline/registration_wait.h"
 
-#include <optional>
-
 #include "core/format.h"
 #include "pipeline/page_reports.h"
 
@@ -28,23 +26,24 @@ Reach waitForRegistration(InstallEnv& env) {
   const std::string& host = env.server.serverHost;
   reportStep(env, "final", "active", "Attendo la conferma del server Darvia");
   const auto deadline = env.clock.now() + kRegistrationWait;
-  bool seen = false;  // accepted at some read, then cleared again
-  std::optional<Clock::TimePoint> acceptedSince;
+  bool seen = false;      // accepted at some read, then cleared again
+  bool accepted = false;  // at the last read
+  Clock::TimePoint acceptedSince{};
   RegistrationCheck check = env.ops.serverRegistration(host);
   for (;;) {
     const auto now = env.clock.now();
     if (check.state == Registration::registered) {
-      if (!acceptedSince) acceptedSince = now;
-      seen = true;
-      if (now - *acceptedSince >= kRegistrationHold) {
+      if (!accepted) acceptedSince = now;
+      accepted = seen = true;
+      if (now - acceptedSince >= kRegistrationHold) {
         env.log.logf("server Darvia: registrazione confermata (%s)", check.detail);
         return {true, kRegisteredText};
       }
     } else {
-      acceptedSince.reset();
+      accepted = false;
     }
     // An acceptance seen just before the end is still given its time to hold.
-    if (now >= deadline && !acceptedSince) break;
+    if (now >= deadline && !accepted) break;
     env.clock.sleepFor(seconds(1));
     check = env.ops.serverRegistration(host);
   }

@@ -353,6 +353,9 @@ export function rustDeskState() {
     options: options.options ?? {},
     password: main.password,
     id: main.id,
+    // The ID server's acceptance as the service records it.
+    keyConfirmed: main.key_confirmed === true,
+    keysConfirmed: main.keys_confirmed ?? {},
   };
 }
 

@@ -166,6 +166,8 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   const { id, password } = done.arg;
   assert.equal(id, ID);
   assert.match(password, /^.{20}$/);
+  assert.equal(done.arg.reach, 'ok', 'the ID server accepted this PC');
+  assert.equal(await page.locator('#r-reach').textContent(), 'Collegato al server Darvia: il tecnico può connettersi.');
   assert.equal((await page.locator('#r-id').textContent()).replace(/\s/g, ''), id);
   assert.equal(await page.locator('#r-pw').textContent(), password);
   const states = await rowStates(page);
@@ -212,6 +214,51 @@ async function assertConfigured(password) {
   assert.equal(await rig.serviceStartType('RustDesk'), 2, 'the service starts with Windows');
   assert.match(await rig.serviceImagePath('RustDesk'), /^"[^"]+\\RustDesk\\rustdesk\.exe" --service$/i, "RustDesk's own service");
 }
+
+test('the ID server never answers: the done screen says the technician cannot get through yet', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'registration = never\n' });
+  const started = Date.now();
+  const { session, page, program, shot } = await launch('server-unreachable');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  const waiting = session.waitForPageCall('step', {
+    timeout: 120000,
+    match: (a) => a.id === 'final' && a.detail === 'Attendo la conferma del server Darvia',
+  });
+  await waiting;
+  await page.locator('#st-final').filter({ hasText: 'Attendo la conferma del server Darvia' }).waitFor();
+  await shot('waiting-for-the-server');
+  const done = await session.waitForPageCall('done', { timeout: 180000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done-not-reachable');
+
+  assert.equal(done.arg.id, ID);
+  assert.match(done.arg.password, /^.{20}$/);
+  assert.equal(done.arg.reach, 'no');
+  const settings = rig.deployment();
+  const line = page.locator('#r-reach');
+  assert.ok(await line.isVisible(), 'the line is on the done screen');
+  assert.equal(await line.textContent(), done.arg.reachText);
+  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia\. Controlla la connessione a internet/);
+  assert.ok(done.arg.reachText.includes(settings.serverHost), done.arg.reachText);
+  assert.equal((await rowStates(page)).final, 'warn');
+  for (const sel of ['[data-copy="id"]', '[data-copy="password"]', '[data-copy="all"]']) {
+    assert.ok(await page.locator(sel).isVisible(), sel);
+  }
+  assert.match(rig.readLog(), /server Darvia: registrazione non confermata entro 30s/);
+  await assertConfigured(done.arg.password);
+  const state = rig.rustDeskState();
+  assert.equal(state.keyConfirmed, false, 'RustDesk recorded no acceptance');
+  assert.ok(Date.now() - started < 150000, 'the wait is bounded');
+
+  await page.locator('[data-copy="password"]').click();
+  await page.locator('[data-copy="password"].ok').waitFor();
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
 
 test('answering stop: the failure screen, and "Riprova" starts again', async () => {
   await rig.resetMachine();
