@@ -1,4 +1,5 @@
 #include "bridge/host_functions.h"
+#include "bridge/page_lost.h"
 #include "platform/bind.h"
 
 namespace darvia {
@@ -11,6 +12,7 @@ void bindHostFunctions(Window& view, BridgeEnv& env) {
   (void)bindTyped(view, "dOpenLog", [&env]() { dOpenLog(env); });
   (void)bindTyped(view, "dClose", [&env]() { dClose(env); });
   (void)bindTyped(view, "dInfo", [&env]() -> std::map<std::string, std::string> { return dInfo(env); });
+  view.whenPageLost([&env] { pageLost(env); });
 }
 
 }  // namespace darvia

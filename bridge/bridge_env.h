@@ -26,6 +26,9 @@ struct BridgeEnv {
   std::string rdExe;
   // One installation run; no error when it ended with the done report, which it sent itself.
   std::function<Error()> install;
+  // Shows the user a text when there is no page to show it (a message box that offers nothing but
+  // OK); returns at once.
+  std::function<void(const std::string&)> tell;
 };
 
 }  // namespace darvia

@@ -6,11 +6,13 @@
 #include "bridge/run.h"
 #include "core/format.h"
 #include "core/local_time.h"
+#include "pipeline/js.h"
 
 namespace darvia {
 
 bool dStart(BridgeEnv& env) {
   if (env.state.running.exchange(1) != 0) return false;
+  env.state.page.runStarted();
   std::string why;
   try {
     env.clock.spawn([&env] { run(env); });
@@ -27,7 +29,10 @@ bool dStart(BridgeEnv& env) {
   return false;
 }
 
-void dConfirm(BridgeEnv& env, bool answer) { (void)env.state.confirmCh.offer(answer); }
+void dConfirm(BridgeEnv& env, bool answer) {
+  env.state.page.answered();
+  (void)env.state.confirmCh.offer(answer);
+}
 
 std::string copySummary(const std::string& pc, const std::string& id, const std::string& password,
                         const LocalTime& when) {
@@ -61,6 +66,12 @@ void dOpenLog(BridgeEnv& env) { (void)env.launcher.openInNotepad(env.log.path())
 void dClose(BridgeEnv& env) { env.view.terminate(); }
 
 std::map<std::string, std::string> dInfo(BridgeEnv& env) {
+  // The page calls this as it loads. A page loaded anew during or after a run (its browser failed
+  // and was brought back) is brought to what the run has shown, behind whatever was already on its
+  // way to the page.
+  env.view.dispatch([&env] {
+    for (const PageCall& call : env.state.page.replay()) env.view.eval(pageScript(call.fn, call.arg));
+  });
   return {{"version", kAppVersion},
           {"pc", env.sys.computerName()},
           {"installed", env.sys.fileExists(env.rdExe) ? "true" : "false"}};

@@ -20,14 +20,17 @@ bool dCopy(BridgeEnv& env, const std::string& what);
 void dOpenLog(BridgeEnv& env);
 // Ends the window's message loop, and with it the program.
 void dClose(BridgeEnv& env);
-// "version", "pc" (empty when unknown) and "installed" ("true"/"false").
+// "version", "pc" (empty when unknown) and "installed" ("true"/"false"). Called by the page as it
+// loads: a page loaded anew during or after a run is then sent the calls that bring it to what the
+// run has shown (PageRecord::replay).
 std::map<std::string, std::string> dInfo(BridgeEnv& env);
 
 // The text dCopy puts on the clipboard for a selector other than "id" and "password".
 std::string copySummary(const std::string& pc, const std::string& id, const std::string& password,
                         const LocalTime& when);
 
-// Registers the six with the window, in the order above.
+// Registers the six with the window, in the order above, and what happens when the window loses
+// its page for good (bridge/page_lost.h).
 void bindHostFunctions(Window& view, BridgeEnv& env);
 
 }  // namespace darvia

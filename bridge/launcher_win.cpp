@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "bridge/launcher.h"
+#include "bridge/notice_win.h"
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/sysdll_win.h"
@@ -112,15 +113,6 @@ class ExplorerShell final : public DesktopShell {
   }
 };
 
-// The text in a modal box with no owner window, the program's caption and an information icon:
-// it offers nothing to click through but OK.
-void tell(const std::string& text) {
-  static const auto messageBoxW = win::systemProc<decltype(&::MessageBoxW)>(L"user32.dll", "MessageBoxW");
-  if (messageBoxW == nullptr) return;
-  messageBoxW(nullptr, win::wide(text).c_str(), L"Darvia \u00b7 Assistenza remota",
-              MB_OK | MB_ICONINFORMATION);
-}
-
 // Runs on a task of its own, with COM of its own: the window's thread never waits for Explorer.
 class WinLauncher final : public Launcher {
  public:
@@ -132,7 +124,7 @@ class WinLauncher final : public Launcher {
         const std::wstring system = notepadProgram();
         const std::string folder =
             system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
-        ShellLauncher launcher(shell, folder, tell);
+        ShellLauncher launcher(shell, folder, noticeBox);
         (void)launcher.openInNotepad(path);
       }
       if (SUCCEEDED(com)) CoUninitialize();

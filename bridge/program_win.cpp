@@ -3,6 +3,7 @@
 #include "acquire/http_client.h"
 #include "acquire/signature.h"
 #include "bridge/host_functions.h"
+#include "bridge/notice_win.h"
 #include "core/random.h"
 #include "core/rd_exe.h"
 #include "pipeline/install.h"
@@ -20,9 +21,16 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
                                              realRandom(), realTrust(), clock, log, rdExe});
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
-  auto* env = new BridgeEnv{state, view, log, sys, clock, clipboard, realLauncher(), rdExe, [installEnv] {
-                              return install(*installEnv);
-                            }};
+  auto* env = new BridgeEnv{state,
+                            view,
+                            log,
+                            sys,
+                            clock,
+                            clipboard,
+                            realLauncher(),
+                            rdExe,
+                            [installEnv] { return install(*installEnv); },
+                            showNotice};
   bindHostFunctions(view, *env);
 }
 

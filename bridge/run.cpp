@@ -40,7 +40,7 @@ void run(BridgeEnv& env) {
 void reportRunFailure(BridgeEnv& env, const Error& err) {
   const std::string step = stepOf(err).value_or("");
   env.log.logf("ERRORE [%s]: %v", step, err);
-  js(env.view, "fail", {{"step", step}, {"message", err.message()}, {"log", env.log.path()}});
+  js(env.view, env.state.page, "fail", {{"step", step}, {"message", err.message()}, {"log", env.log.path()}});
 }
 
 }  // namespace darvia

@@ -7,6 +7,7 @@
 
 #include "core/channel.h"
 #include "core/clock.h"
+#include "pipeline/page_record.h"
 
 namespace darvia {
 
@@ -20,6 +21,8 @@ struct AppState {
   // Guards the two result texts. An empty ID means there is no result.
   std::mutex resultMu;
   std::string resultID, resultPassword;
+  // What the page shows of the run, to show it again to a page loaded anew.
+  PageRecord page;
 };
 
 }  // namespace darvia

@@ -163,7 +163,7 @@ Error finalStep(InstallEnv& env, const std::string& password) {
     env.state.resultID = id;
     env.state.resultPassword = password;
   }
-  js(env.view, "done",
+  js(env.view, env.state.page, "done",
      {{"id", id},
       {"password", password},
       {"pc", env.ops.computerName()},

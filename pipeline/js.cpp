@@ -24,4 +24,11 @@ void js(Window& view, std::string_view fn, const PageArg& arg) {
   view.dispatch([&view, script = pageScript(fn, arg)] { view.eval(script); });
 }
 
+void js(Window& view, PageRecord& record, std::string_view fn, const PageArg& arg) {
+  view.dispatch([&view, &record, call = PageCall{std::string(fn), arg}] {
+    record.sent(call.fn, call.arg);
+    view.eval(pageScript(call.fn, call.arg));
+  });
+}
+
 }  // namespace darvia

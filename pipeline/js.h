@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline/page_record.h"
 #include "platform/window.h"
 
 namespace darvia {
-
-using PageArg = std::map<std::string, std::string>;
 
 // The object as JSON text that is also safe as script source: U+2028 and U+2029, which end a line
 // in older script engines, are written as \u2028 and \u2029. Invalid UTF-8 becomes U+FFFD.
@@ -19,5 +18,8 @@ std::string encodeScriptJson(const PageArg& arg);
 std::string pageScript(std::string_view fn, const PageArg& arg);
 // Queues pageScript(fn, arg) for evaluation on the UI thread; returns at once.
 void js(Window& view, std::string_view fn, const PageArg& arg);
+// The same for a call that is part of what the page shows of the run: the record takes it on the
+// UI thread as it goes to the page, in the page's own order.
+void js(Window& view, PageRecord& record, std::string_view fn, const PageArg& arg);
 
 }  // namespace darvia

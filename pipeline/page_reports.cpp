@@ -7,12 +7,12 @@
 namespace darvia {
 
 void reportStep(InstallEnv& env, std::string_view id, std::string_view state, std::string_view detail) {
-  js(env.view, "step",
+  js(env.view, env.state.page, "step",
      {{"id", std::string(id)}, {"state", std::string(state)}, {"detail", std::string(detail)}});
 }
 
 void askUser(InstallEnv& env, std::string_view title, std::string_view text) {
-  js(env.view, "ask", {{"title", std::string(title)}, {"text", std::string(text)}});
+  js(env.view, env.state.page, "ask", {{"title", std::string(title)}, {"text", std::string(text)}});
 }
 
 }  // namespace darvia

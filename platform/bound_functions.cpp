@@ -5,6 +5,12 @@
 
 namespace darvia {
 
+std::vector<std::string> BoundFunctions::names() const {
+  std::vector<std::string> out;
+  for (const auto& entry : handlers_) out.push_back(entry.first);
+  return out;
+}
+
 Error BoundFunctions::add(const std::string& name, Window::Handler handler) {
   if (!isHostFunctionName(name)) return errorf("nome di funzione non valido: %q", name);
   if (!handler) return errorf("funzione vuota: %s", name);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "platform/window.h"
@@ -15,6 +16,8 @@ class BoundFunctions {
   // Adds a function; refused for a name the page cannot call as a global function
   // (isHostFunctionName) and for a name already bound.
   Error add(const std::string& name, Window::Handler handler);
+  // The bound names, in name order.
+  std::vector<std::string> names() const;
 
   // Runs the call in a web message and returns the script that answers it. A message that is not
   // a well-formed call gives nothing: it is ignored. A call of a name that is not bound is

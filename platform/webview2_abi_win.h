@@ -18,6 +18,7 @@ struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 
@@ -40,6 +41,10 @@ inline constexpr IID IID_ICoreWebView2NavigationStartingEventArgs = {
     0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
 inline constexpr IID IID_ICoreWebView2NavigationStartingEventHandler = {
     0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+inline constexpr IID IID_ICoreWebView2ProcessFailedEventHandler = {
+    0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+inline constexpr IID IID_ICoreWebView2ProcessFailedEventArgs = {
+    0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
 inline constexpr IID IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler = {
     0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
 inline constexpr IID IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler = {
@@ -53,6 +58,24 @@ inline constexpr IID IID_ICoreWebView2ExecuteScriptCompletedHandler = {
 
 // COREWEBVIEW2_MOVE_FOCUS_REASON (32-bit).
 enum class MoveFocusReason : std::int32_t { Programmatic = 0, Next = 1, Previous = 2 };
+
+// COREWEBVIEW2_PROCESS_FAILED_KIND (32-bit): which of the engine's processes failed. Only the first
+// three concern the page: the browser process (the control is closed and must be made anew), the
+// page's renderer (an error page stands in for the page until it is loaded again) and a renderer
+// that no longer responds (reported again every few seconds while it lasts). The others recover
+// on their own.
+enum class ProcessFailedKind : std::int32_t {
+  BrowserProcessExited = 0,
+  RenderProcessExited = 1,
+  RenderProcessUnresponsive = 2,
+  FrameRenderProcessExited = 3,
+  UtilityProcessExited = 4,
+  SandboxHelperProcessExited = 5,
+  GpuProcessExited = 6,
+  PpapiPluginProcessExited = 7,
+  PpapiBrokerProcessExited = 8,
+  UnknownProcessExited = 9,
+};
 
 // The completion and event handlers, which this host implements (platform/com_handler_win.h):
 // IUnknown, then Invoke at slot 3. Iid, First and Second describe the interface to that template.
@@ -76,6 +99,9 @@ using ICoreWebView2WebMessageReceivedEventHandler =
 using ICoreWebView2NavigationStartingEventHandler =
     HandlerInterface<IID_ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                      ICoreWebView2NavigationStartingEventArgs*>;
+using ICoreWebView2ProcessFailedEventHandler =
+    HandlerInterface<IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                     ICoreWebView2ProcessFailedEventArgs*>;
 using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler =
     HandlerInterface<IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 using ICoreWebView2ExecuteScriptCompletedHandler =
@@ -160,8 +186,9 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening_unused() = 0;                      // 22
   virtual HRESULT STDMETHODCALLTYPE add_PermissionRequested_unused() = 0;                         // 23
   virtual HRESULT STDMETHODCALLTYPE remove_PermissionRequested_unused() = 0;                      // 24
-  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed_unused() = 0;                               // 25
-  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed_unused() = 0;                            // 26
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                      EventRegistrationToken* token) = 0;    // 25
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;  // 26
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;     // 27
@@ -225,6 +252,10 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
 struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;                // 3 (CoTaskMemFree it)
   virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessage) = 0;  // 4 (CoTaskMemFree it)
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // 3
 };
 
 // The engine's own entry point in EmbeddedBrowserWebView.dll (what Microsoft's loader library

@@ -110,6 +110,7 @@ Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options
   if (createEnvironment == nullptr) return std::unique_ptr<Window>();
   auto window = std::make_unique<win::WebViewWindow>(options);
   if (!window->ok()) return std::unique_ptr<Window>();
+  window->setEngine(createEnvironment);
   Error failure;
   switch (startEngine(*window, createEnvironment, options, failure)) {
     case Started::EngineFailed:

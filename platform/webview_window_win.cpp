@@ -77,6 +77,7 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
       pageHeight_(options.pageHeight),
       browserExitWait_(options.browserExitWait),
       note_(options.note) {
+  dataFolder_ = options.dataFolder;
   if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
   const SIZE size = outerSize(nullptr, options.width, options.height, kStyle);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
@@ -235,7 +236,150 @@ Error WebViewWindow::listen(ICoreWebView2* webview) {
   }
   filtering_ = true;
   listening_ = true;
+  // The engine's processes may fail at any time while the program runs: the page is brought back.
+  auto onFailure = makeHandler<ICoreWebView2ProcessFailedEventHandler>(
+      whileAlive([](WebViewWindow& self, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        self.onProcessFailed(args);
+      }));
+  if (SUCCEEDED(webview->add_ProcessFailed(onFailure.Get(), &failureToken_))) watching_ = true;
   return {};
+}
+
+void WebViewWindow::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  auto kind = ProcessFailedKind::UnknownProcessExited;
+  if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return;
+  const auto code = static_cast<std::int32_t>(kind);
+  if (kind == ProcessFailedKind::RenderProcessUnresponsive) {
+    if (!unresponsiveNoted_) note(processFailureText(code));
+    unresponsiveNoted_ = true;
+    return;
+  }
+  const Recovery action = recovery_.failed(code);
+  switch (action) {
+    case Recovery::Ignore:
+      if (!recovery_.lost()) note(processFailureText(code));
+      return;
+    case Recovery::Reload:
+      note(processFailureText(code) + ": ricarico la pagina");
+      break;
+    case Recovery::Restart:
+      note(processFailureText(code) + ": riavvio il browser");
+      break;
+    case Recovery::GiveUp:
+      note(processFailureText(code) + " di nuovo: smetto di riprovare");
+      break;
+  }
+  // Not from within the engine's event: the control may be closed and made anew.
+  dispatch(whileAlive([action](WebViewWindow& self) {
+    if (action == Recovery::Reload) self.reloadPage();
+    if (action == Recovery::Restart) self.restartEngine();
+    if (action == Recovery::GiveUp) self.losePage();
+  }));
+}
+
+void WebViewWindow::reloadPage() {
+  // Scripts still awaited: the gate loads the page once they are in place.
+  if (page_ && webview_ && gate_.load(*page_)) navigate(*page_);
+}
+
+void WebViewWindow::restartEngine() {
+  const int generation = ++generation_;
+  teardown();
+  // The old browser has to be gone before a new one uses the same data folder.
+  awaitBrowserExit();
+  navigation_ = NavigationGate();
+  gate_ = DocumentGate();
+  if (createEnvironment_ == nullptr || hwnd_ == nullptr) {
+    restartFailed("CreateCoreWebView2Environment", E_UNEXPECTED);
+    return;
+  }
+  auto created = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      whileAlive([generation](WebViewWindow& self, HRESULT hr, ICoreWebView2Environment* environment) {
+        self.onEnvironmentRestarted(generation, hr, environment);
+      }));
+  const wchar_t* folder = dataFolder_.empty() ? nullptr : dataFolder_.c_str();
+  if (const HRESULT hr = createEnvironment_(true, kRuntimeKindInstalled, folder, nullptr, created.Get());
+      FAILED(hr)) {
+    restartFailed("CreateCoreWebView2Environment", hr);
+  }
+}
+
+void WebViewWindow::onEnvironmentRestarted(int generation, HRESULT hr,
+                                           ICoreWebView2Environment* environment) {
+  if (generation != generation_ || hwnd_ == nullptr) return;
+  if (FAILED(hr) || environment == nullptr) {
+    restartFailed("CreateCoreWebView2Environment", FAILED(hr) ? hr : E_POINTER);
+    return;
+  }
+  ComPtr<ICoreWebView2Environment> held(environment);
+  auto created = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(whileAlive(
+      [generation, held](WebViewWindow& self, HRESULT result, ICoreWebView2Controller* controller) {
+        self.onControllerRestarted(generation, held, result, controller);
+      }));
+  if (const HRESULT result = environment->CreateCoreWebView2Controller(hwnd_, created.Get());
+      FAILED(result)) {
+    restartFailed("CreateCoreWebView2Controller", result);
+  }
+}
+
+void WebViewWindow::onControllerRestarted(int generation, ComPtr<ICoreWebView2Environment> environment,
+                                          HRESULT hr, ICoreWebView2Controller* controller) {
+  if (generation != generation_ || hwnd_ == nullptr) {
+    if (controller != nullptr) controller->Close();  // a window closed meanwhile, or a newer start
+    return;
+  }
+  if (FAILED(hr) || controller == nullptr) {
+    restartFailed("CreateCoreWebView2Controller", FAILED(hr) ? hr : E_POINTER);
+    return;
+  }
+  if (Error attached = attach(std::move(environment), ComPtr<ICoreWebView2Controller>(controller))) {
+    controller->Close();
+    note(format("browser riavviato ma non utilizzabile: %v", attached));
+    restartFailed("attach", E_FAIL);
+    return;
+  }
+  // The new control knows none of the host functions: each one's script again, then the page.
+  for (const std::string& name : functions_.names()) {
+    gate_.scriptPending();
+    auto settled = makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+        whileAlive([](WebViewWindow& self, HRESULT, LPCWSTR) { self.onScriptSettled(); }));
+    if (FAILED(webview_->AddScriptToExecuteOnDocumentCreated(wide(hostFunctionScript(name)).c_str(),
+                                                             settled.Get()))) {
+      onScriptSettled();
+    }
+  }
+  note("browser riavviato: ricarico la pagina");
+  if (page_) setHtml(*page_);
+}
+
+void WebViewWindow::restartFailed(const std::string& what, HRESULT hr) {
+  note(format("riavvio del browser non riuscito: %v", engineError(what.c_str(), hr)));
+  switch (recovery_.restartFailed()) {
+    case Recovery::Restart:
+      dispatch(whileAlive([](WebViewWindow& self) { self.restartEngine(); }));
+      return;
+    case Recovery::GiveUp:
+      losePage();
+      return;
+    case Recovery::Ignore:
+    case Recovery::Reload:
+      return;
+  }
+}
+
+void WebViewWindow::losePage() {
+  teardown();
+  note("il browser non si riavvia: la pagina non si può più mostrare");
+  if (lost_) lost_();
+}
+
+void WebViewWindow::whenPageLost(std::function<void()> lost) {
+  lost_ = std::move(lost);
+  if (recovery_.lost() && lost_) lost_();
+}
+
+void WebViewWindow::note(const std::string& line) const {
+  if (note_) note_(line);
 }
 
 void WebViewWindow::onNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -280,12 +424,14 @@ void WebViewWindow::onScriptSettled() {
 }
 
 void WebViewWindow::setHtml(const std::string& html) {
+  page_ = html;
   if (auto now = gate_.load(html)) navigate(*now);
 }
 
 void WebViewWindow::navigate(const std::string& html) {
   auto text = toWide(html);
   if (!webview_ || !text.ok()) return;
+  unresponsiveNoted_ = false;
   navigation_.ownNavigationRequested();
   if (FAILED(webview_->NavigateToString(text.value.c_str()))) navigation_.ownNavigationDropped();
 }
@@ -354,6 +500,8 @@ void WebViewWindow::onDpiChanged(const RECT& suggested) {
 }
 
 void WebViewWindow::teardown() {
+  if (watching_) webview_->remove_ProcessFailed(failureToken_);
+  watching_ = false;
   if (listening_) webview_->remove_WebMessageReceived(messageToken_);
   listening_ = false;
   if (filtering_) webview_->remove_NavigationStarting(navigationToken_);
@@ -369,8 +517,8 @@ void WebViewWindow::awaitBrowserExit() {
   if (!browserProcess_) return;
   const bool ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
   browserProcess_.reset();
-  if (!ended && note_) {
-    note_(
+  if (!ended) {
+    note(
         format("il browser (processo %d) non è terminato entro %s dalla chiusura: la sua cartella dati "
                "potrebbe restare",
                browserProcessId_, browserExitWait_));

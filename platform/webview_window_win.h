@@ -7,12 +7,14 @@
 #include <wrl/client.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/win_handle.h"
 #include "platform/bound_functions.h"
 #include "platform/document_gate.h"
+#include "platform/engine_recovery.h"
 #include "platform/navigation_gate.h"
 #include "platform/webview2_abi_win.h"
 #include "platform/webview_host_win.h"
@@ -51,8 +53,14 @@ class WebViewWindow final : public Window {
   bool ok() const { return apartment_.ok() && hwnd_ != nullptr; }
   HWND hwnd() const { return hwnd_; }
 
+  // The engine's entry point, with which the engine is started again when its browser process
+  // has gone (see EngineRecovery).
+  void setEngine(webview2::CreateWebViewEnvironmentFn createEnvironment) {
+    createEnvironment_ = createEnvironment;
+  }
+
   // Takes the ready controller: applies the options' settings, listens to the page's messages and
-  // fits the control to the client area.
+  // to its processes' failures, and fits the control to the client area.
   Error attach(ComPtr<webview2::ICoreWebView2Environment> environment,
                ComPtr<webview2::ICoreWebView2Controller> controller);
 
@@ -65,6 +73,7 @@ class WebViewWindow final : public Window {
   void run() override;
   void* nativeHandle() override { return hwnd_; }
   Error bind(const std::string& name, Handler handler) override;
+  void whenPageLost(std::function<void()> lost) override;
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -83,6 +92,18 @@ class WebViewWindow final : public Window {
   void onNavigationStarting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void onWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void onScriptSettled();
+  void onProcessFailed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
+  // The renderer is gone: the same page again, in the same control.
+  void reloadPage();
+  // The browser is gone: a new environment and control, the host functions' scripts, the page.
+  void restartEngine();
+  void onEnvironmentRestarted(int generation, HRESULT hr, webview2::ICoreWebView2Environment* environment);
+  void onControllerRestarted(int generation, ComPtr<webview2::ICoreWebView2Environment> environment,
+                             HRESULT hr, webview2::ICoreWebView2Controller* controller);
+  void restartFailed(const std::string& what, HRESULT hr);
+  // Gives the engine up: the page is lost for good.
+  void losePage();
+  void note(const std::string& line) const;
   void navigate(const std::string& html);
   // Fits the control to the client area, with the scale and zoom that give the page its own size.
   void fitController();
@@ -104,6 +125,15 @@ class WebViewWindow final : public Window {
   bool listening_ = false;
   EventRegistrationToken navigationToken_{};
   bool filtering_ = false;
+  EventRegistrationToken failureToken_{};
+  bool watching_ = false;
+  webview2::CreateWebViewEnvironmentFn createEnvironment_ = nullptr;
+  std::wstring dataFolder_;
+  std::optional<std::string> page_;  // the page last loaded, to load again after a failure
+  EngineRecovery recovery_;
+  int generation_ = 0;              // one more for every engine started anew
+  bool unresponsiveNoted_ = false;  // for the page now loaded
+  std::function<void()> lost_;
   NavigationGate navigation_;
   Handle browserProcess_;  // waited on, once the control has closed
   DWORD browserProcessId_ = 0;

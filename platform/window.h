@@ -40,6 +40,11 @@ class Window {
   // function of that name, defined before the page's own scripts run.
   using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
   virtual Error bind(const std::string& name, Handler handler) = 0;
+
+  // `lost` runs on the UI thread once the page is gone for good: the browser engine failed and
+  // could not be brought back, so nothing evaluated reaches a page any more. Called at once when
+  // that has already happened. A window whose page cannot fail never calls it.
+  virtual void whenPageLost(std::function<void()> lost) { (void)lost; }
 };
 
 }  // namespace darvia

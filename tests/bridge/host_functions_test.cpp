@@ -134,7 +134,7 @@ TEST_F(HostFunctions, StartWhileRunningChangesNothing) {
 TEST_F(HostFunctions, StartThatCannotMakeItsTaskIsAFailedRun) {
   testing::NoNewTasksClock noTasks(clock);
   testing::FakeWindow page(&clock);
-  BridgeEnv env{state, page, log, sys, noTasks, clipboard, launcher, ops.rdExe, bridge.install};
+  BridgeEnv env{state, page, log, sys, noTasks, clipboard, launcher, ops.rdExe, bridge.install, bridge.tell};
   bindHostFunctions(page, env);
   EXPECT_EQ(page.call("dStart").value, false);
   page.drain();

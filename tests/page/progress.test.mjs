@@ -270,3 +270,21 @@ test('"Riprova" starts afresh on the same screen', async (t) => {
   await host(page, 'ask', ASK);
   assert.equal((await panel(page)).cls, 'panel warn');
 });
+
+// A page loaded anew during a run (its browser had failed) gets the run's screen back from the
+// host without starting another run; the rows and the question follow as ordinary reports.
+test('resume shows the run screen without starting a run, and the reports that follow fill it', async (t) => {
+  const { page } = await openPage(t);
+  await host(page, 'resume');
+  assert.deepEqual(await shownScreen(page), ['s-progress']);
+  assert.deepEqual(await headings(page), ['Installazione in corso', 'Un momento.']);
+  assert.deepEqual(await rows(page), WAIT_ROWS);
+  assert.equal((await panel(page)).shown, 'none');
+  await host(page, 'step', { id: 'prep', state: 'done', detail: 'Installer scaricato' });
+  await host(page, 'ask', ASK);
+  const p = await panel(page);
+  assert.deepEqual([p.cls, p.title, p.buttons.map((b) => b.text)], ['panel warn', ASK.title, ['Interrompi', 'Continua comunque']]);
+  assert.equal((await rows(page))[0].detail, 'Installer scaricato');
+  await page.click('#p-prow >> text=Interrompi');
+  assert.deepEqual((await hostCalls(page)).filter((c) => c[0] !== 'dInfo'), [['dConfirm', false]]);
+});

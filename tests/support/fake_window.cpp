@@ -74,6 +74,21 @@ Error FakeWindow::bind(const std::string& name, Handler handler) {
   return {};
 }
 
+void FakeWindow::whenPageLost(std::function<void()> lost) {
+  std::lock_guard lock(mu_);
+  lost_ = std::move(lost);
+}
+
+void FakeWindow::losePage() {
+  std::function<void()> lost;
+  {
+    std::lock_guard lock(mu_);
+    lost = lost_;
+  }
+  if (lost) dispatch(lost);
+  drain();
+}
+
 Result<nlohmann::json> FakeWindow::call(const std::string& name, nlohmann::json args) {
   Handler handler;
   {

@@ -46,6 +46,11 @@ class FakeWindow : public Window {
   void run() override {}
   void* nativeHandle() override { return nullptr; }
   Error bind(const std::string& name, Handler handler) override;
+  void whenPageLost(std::function<void()> lost) override;
+
+  // As the window host does when its browser cannot be brought back: the lost-page function runs
+  // on the UI thread; returns once it has run.
+  void losePage();
 
   // As the page calls a host function: queued behind the tasks dispatched before it, run on the UI
   // thread, and the answer awaited. An unknown name is an error.
@@ -77,6 +82,7 @@ class FakeWindow : public Window {
   std::vector<std::string> scripts_;
   std::vector<std::string> bound_;
   std::map<std::string, Handler> handlers_;
+  std::function<void()> lost_;
   int terminates_ = 0;
   int offThread_ = 0;
   std::thread ui_;  // last: started once everything above exists

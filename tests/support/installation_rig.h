@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +42,22 @@ class InstallationRig {
   FakeClipboard clipboard;
   FakeLauncher launcher;
   InstallEnv installEnv{ops, clock, log, state, view, ops.rdExe, kTestServer};
-  BridgeEnv bridge{
-      state, view, log, sys, clock, clipboard, launcher, ops.rdExe, [this] { return timedInstall(); }};
+  // What the user was told outside the page, in order.
+  std::vector<std::string> told;
+  std::mutex toldMu;
+  BridgeEnv bridge{state,
+                   view,
+                   log,
+                   sys,
+                   clock,
+                   clipboard,
+                   launcher,
+                   ops.rdExe,
+                   [this] { return timedInstall(); },
+                   [this](const std::string& text) {
+                     std::lock_guard lock(toldMu);
+                     told.push_back(text);
+                   }};
   // Virtual time from the start of the last run to the end of its pipeline.
   Clock::Duration runTime{};
   std::atomic<int> runs{0};
