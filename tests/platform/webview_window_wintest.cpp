@@ -510,5 +510,134 @@ TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
   EXPECT_FALSE(quitPending());
 }
 
+// The engine's processes failing while the program runs. The page's renderer: the same page again
+// in the same control, a renderer that does not respond only noted; a few times at most, then the
+// page is given up.
+TEST_F(FakeEngine, ARendererThatFailsGetsThePageAgainAFewTimes) {
+  RUN_WITH_WINDOWS();
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  int lost = 0;
+  window->whenPageLost([&] { ++lost; });
+  ASSERT_FALSE(bindTyped(*window, "dInfo", [] {}));
+  window->setHtml("<p>pagina</p>");
+  const auto navigations = [&] {
+    const auto lines = log();
+    return std::count(lines.begin(), lines.end(), "navigate scripts=1 <p>pagina</p>");
+  };
+  ASSERT_TRUE(pumpUntil([&] { return navigations() == 1; }));
+  EXPECT_GE(find("failure listen"), 0);
+
+  auto fail = hook<int (*)(int)>("fakeProcessFailed");
+  EXPECT_EQ(fail(2), 1);
+  EXPECT_EQ(fail(2), 1);
+  EXPECT_EQ(fail(4), 1);  // a utility process: recovers on its own
+  pumpUntil([start = GetTickCount64()] { return GetTickCount64() - start > 300; });
+  EXPECT_EQ(navigations(), 1);
+  EXPECT_EQ(notes, (std::vector<std::string>{"il processo che mostra la pagina non risponde",
+                                             "un processo di servizio del browser è terminato"}));
+
+  for (int round = 2; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(fail(1), 1);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return navigations() == round && log().back().rfind("navigation about:blank", 0) == 0; }));
+    EXPECT_EQ(notes.back(), "il processo che mostra la pagina è terminato: ricarico la pagina");
+    EXPECT_EQ(log().back(), "navigation about:blank allowed");
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(fail(1), 1);
+  ASSERT_TRUE(pumpUntil([&] { return lost == 1; }));
+  EXPECT_EQ(navigations(), 4);
+  EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
+  int lateLost = 0;
+  window->whenPageLost([&] { ++lateLost; });  // told at once: it has happened already
+  EXPECT_EQ(lateLost, 1);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+}
+
+// The browser's own process: a new environment and control in the same window, with the data
+// folder, the settings, the host functions and the page; the page's calls are answered again.
+TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
+  RUN_WITH_WINDOWS();
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  int lost = 0;
+  window->whenPageLost([&] { ++lost; });
+  ASSERT_FALSE(bindTyped(*window, "add", [](int a, int b) { return a + b; }));
+  window->setHtml("<p>pagina</p>");
+  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
+  win::Handle oldBrowser = browserProcess();
+  ASSERT_TRUE(oldBrowser);
+
+  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
+  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
+  const auto lines = log();
+  const auto failed = std::find(lines.begin(), lines.end(), "process failed 0");
+  ASSERT_NE(failed, lines.end());
+  const std::vector<std::string> after(failed, lines.end());
+  const auto at = [&](const std::string& start) {
+    const auto it =
+        std::find_if(after.begin(), after.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; });
+    return it == after.end() ? -1 : static_cast<int>(it - after.begin());
+  };
+  EXPECT_GE(at("failure unlisten 9"), 0);
+  EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
+  EXPECT_GT(at("devtools 0"), at("create kind=0"));
+  EXPECT_GT(at("detectscale 0"), at("create kind=0"));
+  EXPECT_GT(at("failure listen"), at("create kind=0"));
+  EXPECT_GT(at("addscript"), at("failure listen"));
+  EXPECT_GT(at("navigate scripts=2"), at("addscript"));
+  EXPECT_EQ(WaitForSingleObject(oldBrowser.get(), 0), WAIT_OBJECT_0);
+  win::Handle newBrowser = browserProcess();
+  ASSERT_TRUE(newBrowser);
+  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(notes, (std::vector<std::string>{"il processo del browser è terminato: riavvio il browser",
+                                             "browser riavviato: ricarico la pagina"}));
+
+  EXPECT_EQ(pageMessage(LR"({"id":7,"name":"add","args":[2,3]})"), S_OK);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+  EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(7,true,5);"), 0);
+  EXPECT_EQ(lost, 0);
+  window.reset();
+  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 20000), WAIT_OBJECT_0);
+}
+
+// An engine that cannot be started again is tried a few times, then the page is given up; the
+// window stays, and its loop ends as usual.
+TEST_F(FakeEngine, ABrowserThatCannotStartAgainLosesThePage) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"no-restart");
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  int lost = 0;
+  window->whenPageLost([&] { ++lost; });
+  window->setHtml("<p>pagina</p>");
+  ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
+  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
+  ASSERT_TRUE(pumpUntil([&] { return lost == 1; }));
+  const auto lines = log();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }), 4);
+  EXPECT_EQ(
+      std::count_if(notes.begin(), notes.end(),
+                    [](const auto& n) { return n.rfind("riavvio del browser non riuscito: ", 0) == 0; }),
+      3);
+  EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
+  EXPECT_TRUE(IsWindow(static_cast<HWND>(window->nativeHandle())));
+  window->eval("D.step({})");  // nowhere to go, and no harm
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+  EXPECT_EQ(lost, 1);
+}
+
 }  // namespace
 }  // namespace darvia
