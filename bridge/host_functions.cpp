@@ -70,7 +70,7 @@ std::map<std::string, std::string> dInfo(BridgeEnv& env) {
   // and was brought back) is brought to what the run has shown, behind whatever was already on its
   // way to the page.
   env.view.dispatch([&env] {
-    for (const PageCall& call : env.state.page.replay()) env.view.eval(pageScript(call.fn, call.arg));
+    for (const PageUpdate& call : env.state.page.replay()) env.view.eval(pageScript(call.fn, call.arg));
   });
   return {{"version", kAppVersion},
           {"pc", env.sys.computerName()},

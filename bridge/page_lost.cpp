@@ -11,7 +11,7 @@ std::string member(const PageArg& arg, const char* name) {
 }
 }  // namespace
 
-std::string lostPageEndText(const PageCall& end) {
+std::string lostPageEndText(const PageUpdate& end) {
   if (end.fn == "done") {
     std::string text = format(
         "La finestra di Darvia Assistenza non si può più mostrare, ma l'installazione è riuscita.\n\n"
@@ -40,7 +40,7 @@ std::string lostPageRunningText() {
 }
 
 void pageLost(BridgeEnv& env) {
-  const auto [ended, question] = env.state.page.redirect([&env](const PageCall& end) {
+  const auto [ended, question] = env.state.page.redirect([&env](const PageUpdate& end) {
     env.log.logf("pagina non disponibile: l'esito (%s) è mostrato in un messaggio", end.fn);
     env.tell(lostPageEndText(end));
   });

@@ -15,7 +15,7 @@ void pageLost(BridgeEnv& env);
 
 // What the user is told, for a run's end ("done" or "fail") or, without one, when the page is
 // lost before a run or while one goes on.
-std::string lostPageEndText(const PageCall& end);
+std::string lostPageEndText(const PageUpdate& end);
 std::string lostPageIdleText();
 std::string lostPageRunningText();
 

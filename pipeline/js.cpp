@@ -25,7 +25,7 @@ void js(Window& view, std::string_view fn, const PageArg& arg) {
 }
 
 void js(Window& view, PageRecord& record, std::string_view fn, const PageArg& arg) {
-  view.dispatch([&view, &record, call = PageCall{std::string(fn), arg}] {
+  view.dispatch([&view, &record, call = PageUpdate{std::string(fn), arg}] {
     record.sent(call.fn, call.arg);
     view.eval(pageScript(call.fn, call.arg));
   });

@@ -13,7 +13,7 @@ void PageRecord::runStarted() {
 }
 
 void PageRecord::sent(std::string_view fn, const PageArg& arg) {
-  std::function<void(const PageCall&)> told;
+  std::function<void(const PageUpdate&)> told;
   {
     std::lock_guard lock(mu_);
     if (fn == "step") {
@@ -32,11 +32,11 @@ void PageRecord::sent(std::string_view fn, const PageArg& arg) {
       question_ = arg;
     } else if (fn == "done" || fn == "fail") {
       question_.reset();
-      end_ = PageCall{std::string(fn), arg};
+      end_ = PageUpdate{std::string(fn), arg};
       told = told_;
     }
   }
-  if (told) told(PageCall{std::string(fn), arg});
+  if (told) told(PageUpdate{std::string(fn), arg});
 }
 
 void PageRecord::answered() {
@@ -44,9 +44,9 @@ void PageRecord::answered() {
   question_.reset();
 }
 
-std::vector<PageCall> PageRecord::replay() const {
+std::vector<PageUpdate> PageRecord::replay() const {
   std::lock_guard lock(mu_);
-  std::vector<PageCall> calls;
+  std::vector<PageUpdate> calls;
   if (!started_) return calls;
   calls.push_back({"resume", {}});
   for (const auto& [id, arg] : steps_) calls.push_back({"step", arg});
@@ -58,8 +58,8 @@ std::vector<PageCall> PageRecord::replay() const {
   return calls;
 }
 
-PageRecord::Redirected PageRecord::redirect(std::function<void(const PageCall&)> told) {
-  std::optional<PageCall> end;
+PageRecord::Redirected PageRecord::redirect(std::function<void(const PageUpdate&)> told) {
+  std::optional<PageUpdate> end;
   Redirected out;
   {
     std::lock_guard lock(mu_);

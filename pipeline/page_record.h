@@ -18,11 +18,11 @@ namespace darvia {
 // The argument of a page function: a JSON object whose member values are texts.
 using PageArg = std::map<std::string, std::string>;
 
-// One call of a page function.
-struct PageCall {
+// One call of a page function, as the host sends it.
+struct PageUpdate {
   std::string fn;
   PageArg arg;
-  bool operator==(const PageCall&) const = default;
+  bool operator==(const PageUpdate&) const = default;
 };
 
 class PageRecord {
@@ -40,7 +40,7 @@ class PageRecord {
   // screen, all rows waiting), a "step" for every reported row in the order the rows were first
   // reported, then the end ("done" or "fail") or else the open question ("ask"). Nothing when no
   // run has started.
-  std::vector<PageCall> replay() const;
+  std::vector<PageUpdate> replay() const;
 
   // From now on there is no page: the end, when there is one, and every end sent later go to
   // `told` instead (called outside the lock, on the thread that sent the call).
@@ -48,15 +48,15 @@ class PageRecord {
     bool ended = false;               // the run's end was there already, and went to `told`
     std::optional<PageArg> question;  // the open question, which nobody can answer on a page now
   };
-  Redirected redirect(std::function<void(const PageCall&)> told);
+  Redirected redirect(std::function<void(const PageUpdate&)> told);
 
  private:
   mutable std::mutex mu_;
   bool started_ = false;
   std::vector<std::pair<std::string, PageArg>> steps_;  // row id → its last report
   std::optional<PageArg> question_;
-  std::optional<PageCall> end_;
-  std::function<void(const PageCall&)> told_;
+  std::optional<PageUpdate> end_;
+  std::function<void(const PageUpdate&)> told_;
 };
 
 }  // namespace darvia

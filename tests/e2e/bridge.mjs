@@ -8,6 +8,11 @@
 // A navigation the page starts itself (a link, a script) is put to the engine, which asks the host
 // (NavigationStarting); nothing reaches a network either way. Requests are handled one at a time,
 // in the order the host made them.
+// The browser's processes can fail as the real engine's do, and are reported to the engine as
+// ProcessFailed: crashRenderer() crashes the page's renderer for real (the host's next navigation
+// gets a fresh renderer: a new tab of the same context, with the same scripts), exitBrowser() ends
+// the browser under the control (its context closes; the host has to start the engine anew, which
+// asks for a new controller), and refuseControllers makes every later controller fail to start.
 import { EventEmitter } from 'node:events';
 import { createRequire } from 'node:module';
 import net from 'node:net';
@@ -85,6 +90,10 @@ export class Session extends EventEmitter {
     this.nextNavigation = 1;
     this.on('fault', (err) => this.faults.push(String(err)));
     this.closed = false; // the host closed the control
+    this.crashed = false; // the renderer is gone until the next navigation
+    this.browserGone = false; // the browser ended under the control
+    this.refuseControllers = false;
+    this.opened = 0; // controllers made
     this.ended = false; // the engine's process went away
     this.chain = Promise.resolve();
     this.ready = new Promise((resolve, reject) => {
@@ -132,10 +141,16 @@ export class Session extends EventEmitter {
         this.folder = m.folder;
         return;
       case 'controller':
+        if (this.refuseControllers) {
+          this.#reply(m.id, false, 'the browser does not start');
+          return;
+        }
         try {
           await this.#open();
           this.#reply(m.id, true, '');
-          this.emit('ready', this);
+          this.opened += 1;
+          if (this.opened === 1) this.emit('ready', this);
+          else this.emit('reopened', this);
         } catch (err) {
           this.#reply(m.id, false, String(err));
         }
@@ -151,7 +166,7 @@ export class Session extends EventEmitter {
         const zoom = m.zoom ?? 1;
         this.layout = { width: m.width, height: m.height, scale, zoom };
         const viewport = cssViewport(m.width, m.height, scale * zoom);
-        if (viewport.width > 0 && viewport.height > 0) {
+        if (viewport.width > 0 && viewport.height > 0 && this.page && !this.crashed) {
           this.viewport = viewport;
           await this.cdp.send('Emulation.setDeviceMetricsOverride', {
             width: viewport.width,
@@ -164,17 +179,29 @@ export class Session extends EventEmitter {
         return;
       }
       case 'addScript':
+        if (!this.page) {
+          this.#reply(m.id, false, 'no browser');
+          return;
+        }
         this.scripts.push(m.script);
         await this.page.addInitScript(m.script);
         this.#reply(m.id, true, `script-${this.scripts.length}`);
         return;
       case 'navigate': {
+        if (!this.page) return;
+        // After a crash the tab is dead: the navigation gets a fresh one, as a fresh renderer.
+        if (this.crashed) await this.#newPage();
         const url = 'data:text/html;charset=utf-8;base64,' + Buffer.from(m.html, 'utf8').toString('base64');
         await this.page.goto(url, { waitUntil: 'domcontentloaded' });
         this.emit('navigated');
         return;
       }
       case 'execute':
+        if (!this.page || this.crashed) {
+          this.#notePageCall(m.script);
+          this.#reply(m.id, false, 'no renderer');
+          return;
+        }
         this.#reply(m.id, true, await this.#execute(m.script));
         return;
       case 'close':
@@ -207,7 +234,31 @@ export class Session extends EventEmitter {
     });
   }
 
+  // Crashes the page's renderer; the engine reports it once Chromium has.
+  crashRenderer() {
+    this.cdp.send('Page.crash').catch(() => {});
+  }
+
+  // Ends the browser under the control, behind the requests already made: its tab and context
+  // go, and the engine is told.
+  exitBrowser() {
+    this.chain = this.chain.then(async () => {
+      this.browserGone = true;
+      const context = this.context;
+      this.page = null;
+      this.cdp = null;
+      this.scripts = [];
+      await context?.close().catch(() => {});
+      this.emit('browserExited');
+      this.#send({ op: 'processFailed', kind: 0 });
+    });
+    return this.chain;
+  }
+
   async #open() {
+    this.closed = false;
+    this.crashed = false;
+    this.browserGone = false;
     this.context = await this.bridge.browser.newContext({
       // The engine's layout (bounds, scale, zoom) sets the page's metrics (see 'bounds').
       viewport: null,
@@ -228,25 +279,54 @@ export class Session extends EventEmitter {
       }
       await route.abort();
     });
+    await this.#newPage();
+  }
+
+  // A tab of the control's context with the engine's shim, the host's scripts and the layout.
+  async #newPage() {
+    const old = this.page;
     this.page = await this.context.newPage();
-    this.page.on('pageerror', (err) => this.pageErrors.push(String(err)));
-    await this.page.exposeBinding('__darviaWebViewPost', (_source, text) => {
+    this.crashed = false;
+    await old?.close().catch(() => {});
+    const page = this.page;
+    page.on('pageerror', (err) => this.pageErrors.push(String(err)));
+    page.on('crash', () => {
+      if (this.page !== page) return;
+      this.crashed = true;
+      this.emit('crashed');
+      this.#send({ op: 'processFailed', kind: 1 });
+    });
+    await page.exposeBinding('__darviaWebViewPost', (_source, text) => {
       this.hostCalls.push(text);
       this.emit('hostCall', text);
       this.#send({ op: 'message', json: text, source: 'about:blank' });
     });
-    await this.page.addInitScript(WEBVIEW_SHIM);
-    this.cdp = await this.context.newCDPSession(this.page);
+    await page.addInitScript(WEBVIEW_SHIM);
+    for (const script of this.scripts) await page.addInitScript(script);
+    this.cdp = await this.context.newCDPSession(page);
+    if (this.viewport && this.layout) {
+      await this.cdp.send('Emulation.setDeviceMetricsOverride', {
+        width: this.viewport.width,
+        height: this.viewport.height,
+        deviceScaleFactor: this.layout.scale * this.layout.zoom,
+        mobile: false,
+      });
+    }
+    this.emit('page', page);
   }
 
-  // The script's completion value as JSON text, as ExecuteScript reports it; "null" when the
-  // script threw (the error is noted).
-  async #execute(script) {
+  #notePageCall(script) {
     const call = pageCall(script);
     if (call) {
       this.pageCalls.push(call);
       this.emit('pageCall', call);
     }
+  }
+
+  // The script's completion value as JSON text, as ExecuteScript reports it; "null" when the
+  // script threw (the error is noted).
+  async #execute(script) {
+    this.#notePageCall(script);
     if (this.closed) return 'null';
     const r = await this.cdp.send('Runtime.evaluate', { expression: script, returnByValue: true });
     if (r.exceptionDetails) {

@@ -301,13 +301,17 @@ export function filesHolding(secret, since, except = []) {
 // Screenshots of one scenario, numbered in order, under OUT/<scenario>/. With the page's DevTools
 // session (`cdp`), in the device pixels the engine draws (the window's client area), else in CSS
 // pixels.
-export function shooter(page, scenario, cdp = null) {
+// `page` and `cdp` may be functions that give the current ones (a page replaced after its browser
+// failed).
+export function shooter(pageOf, scenario, cdpOf = null) {
   let n = 0;
   const dir = path.join(OUT, scenario);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   return async (name) => {
     n += 1;
+    const page = typeof pageOf === 'function' ? pageOf() : pageOf;
+    const cdp = typeof cdpOf === 'function' ? cdpOf() : cdpOf;
     // Screens change by transitions: shoot once they have settled.
     await page
       .waitForFunction(() => document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState === 'finished'), null, { timeout: 5000 })

@@ -28,9 +28,13 @@ after(async () => {
 
 // What each scenario leaves behind for a reader: the program's log and the simulator's calls.
 let scenarioDir = null;
+let scenarioProgram = null;
 afterEach(() => {
   if (!scenarioDir) return;
   fs.mkdirSync(scenarioDir, { recursive: true });
+  const output = scenarioProgram?.output() ?? '';
+  if (output) fs.writeFileSync(path.join(scenarioDir, 'program-output.txt'), output);
+  scenarioProgram = null;
   for (const file of [rig.LOG_FILE, path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log')]) {
     if (fs.existsSync(file)) fs.copyFileSync(file, path.join(scenarioDir, path.basename(file)));
   }
@@ -42,6 +46,7 @@ async function launch(scenario) {
   scenarioDir = path.join(rig.OUT, scenario);
   const connected = bridge.nextSession();
   const program = rig.startProgram(bridge);
+  scenarioProgram = program;
   const session = await Promise.race([
     connected,
     program.exited.then((code) => {
@@ -51,7 +56,7 @@ async function launch(scenario) {
   await session.ready;
   const { page } = session;
   await page.locator('#ver').filter({ hasText: 'v1.4' }).waitFor({ timeout: 60000 });
-  return { session, page, program, shot: rig.shooter(page, scenario, session.cdp) };
+  return { session, page, program, shot: rig.shooter(() => session.page, scenario, () => session.cdp) };
 }
 
 async function exitStatus(program, timeout = 60000) {
@@ -100,6 +105,24 @@ function assertMarkers(formats) {
     assert.ok(f, `clipboard format ${name} missing; found ${formats.map((x) => x.format).join(', ')}`);
     assert.deepEqual([...f.bytes], [0, 0, 0, 0], `${name} holds a 32-bit zero`);
   }
+}
+
+// The screens the page shows.
+const shownScreen = (page) => page.evaluate(() => [...document.querySelectorAll('.screen.on')].map((s) => s.id));
+
+// The event's first report from the session, or a failure after `timeout` ms.
+function next(session, event, timeout = 60000) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      session.off(event, on);
+      reject(new Error(`no ${event} within ${timeout} ms`));
+    }, timeout);
+    const on = (value) => {
+      clearTimeout(timer);
+      resolve(value);
+    };
+    session.once(event, on);
+  });
 }
 
 const startButton = (page) => page.locator('#b-start');
@@ -372,6 +395,104 @@ test('the window closed while a run is in progress: orderly exit', async () => {
   assert.match(log, /chiusura\r\n$/);
   assert.doesNotMatch(log, /ERRORE/, 'the cut-off run reports nothing');
   pageIsClean(session);
+});
+
+// The browser's processes fail during a run, as a real WebView2's can (ProcessFailed): the page
+// comes back with what the run has shown, and the run goes on to its end.
+test('the browser fails during a run: the open question is asked again, the rows come back, the run ends on the done screen', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true, behaviour: 'installer_delay_ms = 8000\n' });
+  const { session, page, program, shot } = await launch('browser-fails-during-the-run');
+  await startButton(page).click();
+  const ask = await session.waitForPageCall('ask');
+  await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+  const atTheQuestion = await rowStates(page);
+
+  // The browser itself ends while the question is open: the engine is started anew.
+  const reopened = next(session, 'reopened');
+  await session.exitBrowser();
+  await reopened;
+  let now = session.page;
+  assert.notEqual(now, page, 'a new page');
+  await now.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor({ timeout: 60000 });
+  await shot('question-after-the-browser-came-back');
+  assert.deepEqual(await shownScreen(now), ['s-progress']);
+  assert.deepEqual(await rowStates(now), atTheQuestion, 'the rows as they were');
+  assert.equal(await now.locator('#p-eyebrow').textContent(), 'Installazione in corso');
+  await button(now, 'Continua comunque').click();
+
+  // The page's renderer crashes while RustDesk installs: the page is loaded again.
+  await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
+  await now.locator('#st-install[data-state="active"]').waitFor();
+  const replaced = next(session, 'page');
+  session.crashRenderer();
+  await replaced;
+  now = session.page;
+  await now.locator('#st-install[data-state="active"], #st-install[data-state="done"]').waitFor({ timeout: 60000 });
+  await shot('installing-after-the-renderer-came-back');
+  assert.deepEqual(await shownScreen(now), ['s-progress']);
+  const rows = await rowStates(now);
+  assert.deepEqual([rows.prep, rows.verify], ['done', 'warn'], `rows: ${JSON.stringify(rows)}`);
+  assert.equal(await now.locator('#p-panel').isVisible(), false, 'no question: it was answered');
+
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await now.locator('#s-done.on').waitFor();
+  await shot('done');
+  assert.equal((await now.locator('#r-id').textContent()).replace(/\s/g, ''), done.arg.id);
+  assert.equal(await now.locator('#r-pw').textContent(), done.arg.password);
+  assert.equal(session.pageCalls.filter((c) => c.fn === 'ask').length, 2, 'asked once more, on the new page');
+  await now.locator('[data-copy="password"]').click();
+  await now.locator('[data-copy="password"].ok').waitFor();
+  await now.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+  await assertConfigured(done.arg.password);
+  const log = rig.readLog();
+  assert.match(log, /il processo del browser è terminato: riavvio il browser/);
+  assert.match(log, /browser riavviato: ricarico la pagina/);
+  assert.match(log, /il processo che mostra la pagina è terminato: ricarico la pagina/);
+  assert.equal((log.match(/completato: ID /g) ?? []).length, 1, 'one run');
+  assert.ok(!log.includes(done.arg.password), 'the password reached the log');
+});
+
+test('the browser fails on the done screen: the ID and password come back, and a browser that cannot start again leaves them in a message box', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('browser-fails-on-the-done-screen');
+  await startButton(page).click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  const { id, password } = done.arg;
+
+  // The renderer crashes: the done screen again, with the same ID and password, and copying works.
+  const replaced = next(session, 'page');
+  session.crashRenderer();
+  await replaced;
+  const now = session.page;
+  await now.locator('#s-done.on').waitFor({ timeout: 60000 });
+  await shot('done-after-the-renderer-came-back');
+  assert.equal((await now.locator('#r-id').textContent()).replace(/\s/g, ''), id);
+  assert.equal(await now.locator('#r-pw').textContent(), password);
+  await clipboardAfter(() => now.locator('[data-copy="password"]').click(), password);
+
+  // The browser ends and does not start again: the user gets the ID and the password in a box.
+  session.refuseControllers = true;
+  await session.exitBrowser();
+  const box = await rig.readMessageBox(90);
+  assert.equal(box.caption, rig.TITLE);
+  const text = box.texts.join('\n').replace(/\r\n/g, '\n');
+  assert.ok(text.includes(`ID RustDesk: ${id}`) && text.includes(`Password: ${password}`), `message box: ${text}`);
+  assert.match(text, /l'installazione è riuscita/);
+  await rig.closeWindow();
+  assert.equal(await exitStatus(program), 0);
+  assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
+  assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
+  const log = rig.readLog();
+  assert.match(log, /il browser non si riavvia: la pagina non si può più mostrare/);
+  assert.match(log, /pagina non disponibile: l'esito \(done\) è mostrato in un messaggio/);
+  assert.ok(!log.includes(password), 'the password reached the log');
+  assert.match(log, /chiusura\r\n$/);
 });
 
 test('start-up without the WebView2 runtime: the message box, exit 0', async () => {

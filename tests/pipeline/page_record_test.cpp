@@ -8,31 +8,31 @@
 namespace darvia {
 namespace {
 
-PageCall step(const std::string& id, const std::string& state, const std::string& detail = "") {
+PageUpdate step(const std::string& id, const std::string& state, const std::string& detail = "") {
   return {"step", {{"id", id}, {"state", state}, {"detail", detail}}};
 }
-const PageCall kResume{"resume", {}};
-const PageCall kAsk{"ask",
-                    {{"title", "La firma digitale non risulta valida."}, {"text", "Continua solo se…"}}};
-const PageCall kDone{"done",
-                     {{"id", "123456789"}, {"password", "Kp7mQx2RtZ9wHc4NbVe3"}, {"pc", "PC-UFFICIO"}}};
-const PageCall kFail{"fail",
-                     {{"step", "install"}, {"message", "L'installer non è partito."}, {"log", "C:\\x.log"}}};
+const PageUpdate kResume{"resume", {}};
+const PageUpdate kAsk{"ask",
+                      {{"title", "La firma digitale non risulta valida."}, {"text", "Continua solo se…"}}};
+const PageUpdate kDone{"done",
+                       {{"id", "123456789"}, {"password", "Kp7mQx2RtZ9wHc4NbVe3"}, {"pc", "PC-UFFICIO"}}};
+const PageUpdate kFail{
+    "fail", {{"step", "install"}, {"message", "L'installer non è partito."}, {"log", "C:\\x.log"}}};
 
 // What happened, in order: "start" (a run starts), "answer" (the user answers), or a call the page
 // was sent.
 struct Event {
   std::string what;
-  PageCall call;
+  PageUpdate call;
 };
-Event sent(const PageCall& call) { return {"", call}; }
+Event sent(const PageUpdate& call) { return {"", call}; }
 const Event kStart{"start", {}};
 const Event kAnswer{"answer", {}};
 
 struct ReplayCase {
   const char* name;
   std::vector<Event> events;
-  std::vector<PageCall> replay;
+  std::vector<PageUpdate> replay;
 };
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -85,29 +85,29 @@ TEST(PageRecordRedirect, TheEndAlreadyThereAndEveryLaterEndGoElsewhere) {
   PageRecord record;
   record.runStarted();
   record.sent("done", kDone.arg);
-  std::vector<PageCall> told;
-  const auto redirected = record.redirect([&](const PageCall& call) { told.push_back(call); });
+  std::vector<PageUpdate> told;
+  const auto redirected = record.redirect([&](const PageUpdate& call) { told.push_back(call); });
   EXPECT_TRUE(redirected.ended);
   EXPECT_FALSE(redirected.question);
-  EXPECT_EQ(told, std::vector<PageCall>{kDone});
+  EXPECT_EQ(told, std::vector<PageUpdate>{kDone});
 
   record.runStarted();
   record.sent("step", step("prep", "done").arg);
   record.sent("fail", kFail.arg);
-  EXPECT_EQ(told, (std::vector<PageCall>{kDone, kFail}));
+  EXPECT_EQ(told, (std::vector<PageUpdate>{kDone, kFail}));
 }
 
 TEST(PageRecordRedirect, GivesTheOpenQuestionAndWaitsForTheEnd) {
   PageRecord record;
   record.runStarted();
   record.sent("ask", kAsk.arg);
-  std::vector<PageCall> told;
-  const auto redirected = record.redirect([&](const PageCall& call) { told.push_back(call); });
+  std::vector<PageUpdate> told;
+  const auto redirected = record.redirect([&](const PageUpdate& call) { told.push_back(call); });
   EXPECT_FALSE(redirected.ended);
   EXPECT_EQ(redirected.question, kAsk.arg);
   EXPECT_TRUE(told.empty());
   record.sent("done", kDone.arg);
-  EXPECT_EQ(told, std::vector<PageCall>{kDone});
+  EXPECT_EQ(told, std::vector<PageUpdate>{kDone});
 }
 
 }  // namespace
