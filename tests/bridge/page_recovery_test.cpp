@@ -23,25 +23,44 @@ class PageRecovery : public ::testing::Test, protected InstallationRig {
   PageRecovery() { ops.signature = {"Purslane Ltd", true, {}}; }
 
   // Presses start and waits, on the virtual clock, until the page has been sent `fn` `count` times.
+  // The test's thread takes part in the clock (Actor) for the whole test, so that the run stands
+  // still between the test's steps.
   void startAndWaitFor(const std::string& fn, int count = 1) {
-    VirtualClock::Actor me(clock);
     ASSERT_EQ(view.call("dStart").value, true);
     clock.wait([&] { return view.count(fn) >= count || state.running.load() == 0; });
     view.drain();
     ASSERT_GE(view.count(fn), count) << "the run ended first";
   }
+  // Presses start and waits until the run has started the installer and waits for it: the run is
+  // in its middle, and stays there while the test's thread does not wait on the clock.
+  void startAndWaitForTheInstaller() {
+    ASSERT_EQ(view.call("dStart").value, true);
+    clock.wait([&] { return ops.find("start ").has_value() || state.running.load() == 0; });
+    ASSERT_TRUE(ops.find("start ")) << "the run ended first";
+    view.drain();
+  }
   void waitForTheEnd() {
-    VirtualClock::Actor me(clock);
     clock.wait([&] { return state.running.load() == 0; });
     view.drain();
   }
   // The page loads anew: it calls dInfo, and what reaches it afterwards is returned.
-  std::vector<PageMessage> reload() {
-    const std::size_t before = view.messages().size();
+  // The page loads anew: it calls dInfo. What the page had been sent before the replay began, and
+  // the replay (sent by one task, so nothing comes between its calls, while the run may go on).
+  struct Reload {
+    std::vector<PageMessage> before, replayed;
+    bool any = false;  // a replay came at all
+  };
+  Reload reload() {
+    const std::size_t from = view.messages().size();
     EXPECT_TRUE(view.call("dInfo").value.is_object());
     view.drain();
     const auto all = view.messages();
-    return {all.begin() + static_cast<long>(before), all.end()};
+    const auto start =
+        std::find(all.begin() + static_cast<long>(from), all.end(), PageMessage{"resume", json::object()});
+    if (start == all.end()) return {all, {}, false};
+    std::vector<PageMessage> before(all.begin(), start);
+    const auto length = std::min<long>(static_cast<long>(shownBy(before).size()), all.end() - start);
+    return {before, {start, start + length}, true};
   }
   std::vector<std::string> toldTexts() {
     std::lock_guard lock(toldMu);
@@ -71,36 +90,37 @@ class PageRecovery : public ::testing::Test, protected InstallationRig {
   }
 };
 
-TEST_F(PageRecovery, AFreshPageGetsNothingBeforeARun) { EXPECT_TRUE(reload().empty()); }
+TEST_F(PageRecovery, AFreshPageGetsNothingBeforeARun) { EXPECT_FALSE(reload().any); }
 
 TEST_F(PageRecovery, APageLoadedAnewDuringTheQuestionIsAskedAgainAndTheRunGoesOnWithTheAnswer) {
+  VirtualClock::Actor me(clock);
   ops.signature = {"Ignoto srl", false, Error::msg("firma non attendibile")};
   startAndWaitFor("ask");
-  const auto before = view.messages();
-  const auto replayed = reload();
-  EXPECT_EQ(replayed, shownBy(before));
-  ASSERT_FALSE(replayed.empty());
-  EXPECT_EQ(replayed.back().fn, "ask");
-  EXPECT_EQ(replayed.back(), before.back());
+  const auto atTheQuestion = reload();
+  ASSERT_TRUE(atTheQuestion.any);
+  EXPECT_EQ(atTheQuestion.replayed, shownBy(atTheQuestion.before));
+  ASSERT_FALSE(atTheQuestion.replayed.empty());
+  EXPECT_EQ(atTheQuestion.replayed.back().fn, "ask");
+  EXPECT_EQ(atTheQuestion.replayed.back(), atTheQuestion.before.back());
 
   // Answered on the new page: the run goes on and ends, and yet another page gets the done screen.
   view.call("dConfirm", json::array({true}));
   waitForTheEnd();
   EXPECT_EQ(view.messages().back().fn, "done");
-  const auto beforeEnd = view.messages();
   const auto atTheEnd = reload();
-  ASSERT_FALSE(atTheEnd.empty());
-  EXPECT_EQ(atTheEnd, shownBy(beforeEnd));
-  EXPECT_EQ(atTheEnd.back(), beforeEnd.back());
-  EXPECT_EQ(atTheEnd.back().arg["password"], result().second);
+  ASSERT_TRUE(atTheEnd.any);
+  EXPECT_EQ(atTheEnd.replayed, shownBy(atTheEnd.before));
+  EXPECT_EQ(atTheEnd.replayed.back(), atTheEnd.before.back());
+  EXPECT_EQ(atTheEnd.replayed.back().arg["password"], result().second);
 }
 
 TEST_F(PageRecovery, APageLoadedAnewInTheMiddleOfTheRunShowsTheRowsSoFarAndTheRestFollows) {
-  startAndWaitFor("step", 3);
-  const auto before = view.messages();
-  const auto replayed = reload();
-  EXPECT_EQ(replayed, shownBy(before));
-  EXPECT_GE(replayed.size(), 3u);
+  VirtualClock::Actor me(clock);
+  startAndWaitForTheInstaller();
+  const auto midway = reload();
+  ASSERT_TRUE(midway.any);
+  EXPECT_EQ(midway.replayed, shownBy(midway.before));
+  EXPECT_GE(midway.replayed.size(), 3u);
   waitForTheEnd();
   EXPECT_EQ(view.messages().back().fn, "done");
   EXPECT_TRUE(toldTexts().empty());
@@ -112,7 +132,8 @@ TEST_F(PageRecovery, LostBeforeARunTellsTheUserToStartAgain) {
 }
 
 TEST_F(PageRecovery, LostDuringARunTellsTheIdAndPasswordWhenItEnds) {
-  startAndWaitFor("step", 2);
+  VirtualClock::Actor me(clock);
+  startAndWaitForTheInstaller();
   view.losePage();
   waitForTheEnd();
   const auto [id, password] = result();
@@ -126,6 +147,7 @@ TEST_F(PageRecovery, LostDuringARunTellsTheIdAndPasswordWhenItEnds) {
 }
 
 TEST_F(PageRecovery, LostOnTheDoneScreenTellsTheIdAndPasswordAtOnce) {
+  VirtualClock::Actor me(clock);
   startAndWaitFor("done");
   view.losePage();
   const auto [id, password] = result();
@@ -137,6 +159,7 @@ TEST_F(PageRecovery, LostOnTheDoneScreenTellsTheIdAndPasswordAtOnce) {
 }
 
 TEST_F(PageRecovery, LostDuringTheQuestionStopsTheRunAndTellsWhy) {
+  VirtualClock::Actor me(clock);
   ops.signature = {"Ignoto srl", false, Error::msg("firma non attendibile")};
   startAndWaitFor("ask");
   view.losePage();

@@ -137,7 +137,8 @@ TEST_F(PageCalls, AnyCallsInAnyOrderLeaveTheProgramConsistent) {
 
   EXPECT_LE(mostActiveRuns.load(), 1);
   EXPECT_GT(runs.load(), 0);
-  EXPECT_EQ(view.count("fail") + view.count("done"), runs.load());
+  // Each run's own end report (a page loaded anew, which calls dInfo, gets the last one again).
+  EXPECT_EQ(view.countQueuedOffUi("fail") + view.countQueuedOffUi("done"), runs.load());
   EXPECT_EQ(view.offThreadEvals(), 0);
   const bool lastSucceeded = view.messages().back().fn == "done";
   EXPECT_EQ(result().first.empty(), !lastSucceeded);

@@ -48,7 +48,10 @@ void FakeWindow::dispatch(std::function<void()> task) {
   if (onDispatch) onDispatch();
   {
     std::lock_guard lock(mu_);
-    queue_.push_back(std::move(task));
+    queue_.push_back([this, from = std::this_thread::get_id(), task = std::move(task)] {
+      queuedBy_ = from;
+      task();
+    });
   }
   cv_.notify_all();
 }
@@ -56,8 +59,10 @@ void FakeWindow::dispatch(std::function<void()> task) {
 void FakeWindow::eval(const std::string& script) {
   {
     std::lock_guard lock(mu_);
+    const bool onUi = std::this_thread::get_id() == ui_.get_id();
     scripts_.push_back(script);
-    if (std::this_thread::get_id() != ui_.get_id()) ++offThread_;
+    queuedOnUi_.push_back(onUi && queuedBy_ == ui_.get_id());
+    if (!onUi) ++offThread_;
   }
   if (clock_ != nullptr) clock_->notify();  // outside mu_: the clock's waiters read this window
 }
@@ -124,6 +129,22 @@ std::vector<PageMessage> FakeWindow::messages() const {
 int FakeWindow::count(const std::string& fn) const {
   int n = 0;
   for (const auto& m : messages()) n += m.fn == fn ? 1 : 0;
+  return n;
+}
+
+int FakeWindow::countQueuedOffUi(const std::string& fn) const {
+  std::vector<std::string> scripts;
+  std::vector<bool> onUi;
+  {
+    std::lock_guard lock(mu_);
+    scripts = scripts_;
+    onUi = queuedOnUi_;
+  }
+  int n = 0;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    const auto m = decodePageScript(scripts[i]);
+    n += (m && m->fn == fn && !onUi[i]) ? 1 : 0;
+  }
   return n;
 }
 

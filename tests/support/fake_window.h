@@ -66,6 +66,9 @@ class FakeWindow : public Window {
   std::vector<PageMessage> messages() const;
   // How many messages to the page function fn arrived so far.
   int count(const std::string& fn) const;
+  // The same, counting only messages queued from another thread than the UI thread (a run task's
+  // reports, not what a host function queued while it ran).
+  int countQueuedOffUi(const std::string& fn) const;
   std::vector<std::string> boundNames() const;
   int terminateCalls() const;
   // Scripts evaluated off the UI thread; the window host allows none.
@@ -80,6 +83,8 @@ class FakeWindow : public Window {
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
   std::vector<std::string> scripts_;
+  std::vector<bool> queuedOnUi_;  // per script: its task was queued on the UI thread
+  std::thread::id queuedBy_;      // of the task running now (UI thread only)
   std::vector<std::string> bound_;
   std::map<std::string, Handler> handlers_;
   std::function<void()> lost_;

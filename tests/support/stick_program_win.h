@@ -3,6 +3,7 @@
 // with every real subsystem (files, processes, services, HTTPS, trust, random) and the host
 // functions bound to a FakeWindow in place of the WebView. Its log goes to a folder of its own.
 #include <string>
+#include <vector>
 
 #include "bridge/bridge_env.h"
 #include "bridge/host_functions.h"
@@ -30,9 +31,16 @@ class StickProgram {
         ops(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(), realRandom(),
                         realTrust(), clock, log, rdExe}),
         installEnv{ops, clock, log, state, view, rdExe, server},
-        bridge{state,    view,  log,
-               sys,      clock, clipboard,
-               launcher, rdExe, [this] { return install(installEnv); }} {
+        bridge{state,
+               view,
+               log,
+               sys,
+               clock,
+               clipboard,
+               launcher,
+               rdExe,
+               [this] { return install(installEnv); },
+               [this](const std::string& text) { told.push_back(text); }} {
     log.open();
     bindHostFunctions(view, bridge);
   }
@@ -49,6 +57,7 @@ class StickProgram {
   std::string rdExe;
   RealInstallOps ops;
   InstallEnv installEnv;
+  std::vector<std::string> told;  // what the user was told outside the page (UI thread only)
   BridgeEnv bridge;
 };
 
