@@ -35,7 +35,9 @@ class PageRecovery : public ::testing::Test, protected InstallationRig {
   // in its middle, and stays there while the test's thread does not wait on the clock.
   void startAndWaitForTheInstaller() {
     ASSERT_EQ(view.call("dStart").value, true);
-    clock.wait([&] { return ops.find("start ").has_value() || state.running.load() == 0; });
+    // Looked at between short sleeps, not inside a clock wait: the fake takes its own lock and
+    // then the clock's.
+    while (!ops.find("start ") && state.running.load() != 0) clock.sleepFor(std::chrono::milliseconds(100));
     ASSERT_TRUE(ops.find("start ")) << "the run ended first";
     view.drain();
   }
