@@ -31,4 +31,32 @@ FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view se
 // under Wine, which keeps no owners and shows every file as the process's own user (`self`).
 bool trustedOwner(std::string_view owner, std::string_view self, bool ownersKept);
 
+// What stands where one of the program's folders should be, as the system shows it.
+struct ExistingEntry {
+  bool linkByName = false;    // its name shows a reparse point
+  bool linkByHandle = false;  // the entry opened without following one is one
+  bool folder = false;
+  std::string owner;          // SID in string form
+  std::string accessEntries;  // its access list's entries in SDDL, "(A;…)(A;…)"
+};
+
+enum class EntryVerdict {
+  ours,       // taken as it is
+  moveAside,  // renamed out of the way, and the folder made afresh
+  refuse,     // left alone, and nothing is written there
+};
+
+struct EntryJudgement {
+  EntryVerdict verdict = EntryVerdict::ours;
+  std::string why;  // for the log: "è un collegamento", "appartiene a S-1-…", …
+};
+
+// Whether an existing entry can be the program's folder with the access entries `wanted`: a real
+// folder of a trusted owner (trustedOwner) whose access list is exactly the protected one (judged
+// only where owners and access lists are kept, not under Wine). A link is moved aside only when
+// the entry opened is the link itself: a link that only its name shows (the open followed it, as
+// Wine does) is refused, since renaming what was opened would move the link's target.
+EntryJudgement judgeExistingFolder(const ExistingEntry& entry, std::string_view wanted, std::string_view self,
+                                   bool ownersKept);
+
 }  // namespace darvia

@@ -66,5 +66,60 @@ TEST(TrustedOwner, OnlyTheAdministratorsAccountsOnWindows) {
   EXPECT_FALSE(trustedOwner("", "", false));
 }
 
+// Whatever stands where one of the program's folders belongs: taken only when nobody but the
+// administrators can have made or changed it; otherwise moved aside, except a link that the open
+// followed (moving what was opened would move the link's target).
+TEST(JudgeExistingFolder, OnlyAnAdministratorsFolderWithTheProtectedListIsTaken) {
+  const std::string self = "S-1-5-21-1-2-3-1001";
+  const std::string wanted = "(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+  const ExistingEntry ours{.linkByName = false,
+                           .linkByHandle = false,
+                           .folder = true,
+                           .owner = "S-1-5-32-544",
+                           .accessEntries = wanted};
+  const auto with = [&](auto change) {
+    ExistingEntry e = ours;
+    change(e);
+    return e;
+  };
+  const struct {
+    const char* name;
+    ExistingEntry entry;
+    bool ownersKept;
+    EntryVerdict verdict;
+    const char* why;
+  } cases[] = {
+      {"ours", ours, true, EntryVerdict::ours, ""},
+      {"owned by SYSTEM", with([](ExistingEntry& e) { e.owner = "S-1-5-18"; }), true, EntryVerdict::ours, ""},
+      {"a link", with([](ExistingEntry& e) { e.linkByName = e.linkByHandle = true; }), true,
+       EntryVerdict::moveAside, "è un collegamento"},
+      {"a link seen only by handle", with([](ExistingEntry& e) { e.linkByHandle = true; }), true,
+       EntryVerdict::moveAside, "è un collegamento"},
+      {"a link the open followed", with([](ExistingEntry& e) { e.linkByName = true; }), false,
+       EntryVerdict::refuse, "collegamento"},
+      {"a file", with([](ExistingEntry& e) { e.folder = false; }), true, EntryVerdict::moveAside,
+       "non è una cartella"},
+      {"made by a standard user", with([&](ExistingEntry& e) { e.owner = self; }), true,
+       EntryVerdict::moveAside, "appartiene a S-1-5-21-1-2-3-1001"},
+      {"made by another user", with([](ExistingEntry& e) { e.owner = "S-1-5-21-1-2-3-1002"; }), false,
+       EntryVerdict::moveAside, "appartiene a S-1-5-21-1-2-3-1002"},
+      {"users may write", with([](ExistingEntry& e) { e.accessEntries += "(A;OICI;FA;;;BU)"; }), true,
+       EntryVerdict::moveAside, "ha un elenco di accesso diverso: "},
+      {"an entry missing", with([](ExistingEntry& e) { e.accessEntries = "(A;OICI;FA;;;BA)"; }), true,
+       EntryVerdict::moveAside, "ha un elenco di accesso diverso: (A;OICI;FA;;;BA)"},
+      {"Wine: own user, list not kept", with([&](ExistingEntry& e) {
+         e.owner = self;
+         e.accessEntries = "(A;OICI;FA;;;WD)";
+       }),
+       false, EntryVerdict::ours, ""},
+  };
+  for (const auto& c : cases) {
+    const EntryJudgement judged = judgeExistingFolder(c.entry, wanted, self, c.ownersKept);
+    EXPECT_EQ(judged.verdict, c.verdict) << c.name;
+    EXPECT_NE(judged.why.find(c.why), std::string::npos) << c.name << ": " << judged.why;
+    EXPECT_EQ(judged.why.empty(), c.verdict == EntryVerdict::ours) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace darvia
