@@ -26,8 +26,7 @@ std::string protectedFolderSddl(const FolderAccess& access) {
   return sddl;
 }
 
-FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view self) {
-  const std::string_view user = sessionUser.empty() ? self : sessionUser;
+FolderAccess browserDataAccess(std::string_view user) {
   FolderAccess access;
   if (!user.empty() && user != kSystem && user != kAdministrators) access.modifiers.emplace_back(user);
   return access;

@@ -19,11 +19,11 @@ struct FolderAccess {
 // inherited by everything made inside it.
 std::string protectedFolderSddl(const FolderAccess& access);
 
-// Who may use the browser's data folder besides SYSTEM and Administrators: the user of the desktop
-// session (`sessionUser`, the owner of the shell's process), as whom the engine runs its browser
-// when this program was elevated with another account's credentials; when that user is not known
-// (empty), the program's own user (`self`). SYSTEM and Administrators get no second entry.
-FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view self);
+// Who may use the browser's data folder besides SYSTEM and Administrators: the user at the screen
+// (`desktopUser`), as whom the engine runs its browser, also when this program was elevated with
+// another account's credentials. SYSTEM and Administrators get no second entry; nobody is added
+// in an unknown user's stead.
+FolderAccess browserDataAccess(std::string_view desktopUser);
 
 // Whether a folder owned by `owner` (a SID in string form) may be written by the elevated program:
 // only SYSTEM, Administrators and TrustedInstaller qualify on Windows, where the program's own

@@ -22,8 +22,7 @@ TEST(ProtectedFolderSddl, OnlySystemAndAdministratorsWriteAndNothingIsInherited)
 // The browser's data folder: also written by the user at the screen, who may not be the program's
 // own user (elevated with another account's credentials, or Administrator Protection); that
 // user's entry allows reading, writing and deleting, never changing the access list or the owner.
-TEST(BrowserDataFolderSddl, TheSessionUserWritesElseTheProgramsOwnUser) {
-  const std::string self = "S-1-5-21-1-2-3-500";
+TEST(BrowserDataFolderSddl, TheDesktopUserWritesAndNobodyInAnUnknownUsersStead) {
   const struct {
     const char* sessionUser;
     const char* sddl;
@@ -31,13 +30,12 @@ TEST(BrowserDataFolderSddl, TheSessionUserWritesElseTheProgramsOwnUser) {
       {"S-1-5-21-1-2-3-1001",
        "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;S-1-5-21-1-2-3-1001)"},
       {"S-1-5-21-1-2-3-500", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;S-1-5-21-1-2-3-500)"},
-      {"", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;S-1-5-21-1-2-3-500)"},  // no shell
+      {"", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"},  // not the program's own user instead
       {"S-1-5-18", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"},
       {"S-1-5-32-544", "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(protectedFolderSddl(browserDataAccess(c.sessionUser, self)), c.sddl) << c.sessionUser;
-  EXPECT_EQ(protectedFolderSddl(browserDataAccess("", "")), "O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    EXPECT_EQ(protectedFolderSddl(browserDataAccess(c.sessionUser)), c.sddl) << c.sessionUser;
 }
 
 // A folder made first by an unelevated program of the same account belongs to that account's user,

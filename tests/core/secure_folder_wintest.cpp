@@ -240,7 +240,7 @@ TEST_F(SecureFolder, FreshFolderReplacesWhateverWasThere) {
   ASSERT_TRUE(writeFile(folder + L"\\EBWebView\\Local State", "{\"prepared\":true}"));
   ASSERT_TRUE(writeFile(folder + L"\\readonly.txt", "r"));
   ASSERT_TRUE(SetFileAttributesW((folder + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  auto made = freshIn(base, L"DarviaAssistenza-WebView", browserDataAccess("", win::processUserSid()));
+  auto made = freshIn(base, L"DarviaAssistenza-WebView", browserDataAccess(win::processUserSid()));
   ASSERT_TRUE(made.ok()) << made.err.message();
   EXPECT_EQ(CompareStringOrdinal(made.value.c_str(), -1, folder.c_str(), -1, TRUE), CSTR_EQUAL)
       << win::narrow(made.value);
