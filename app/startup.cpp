@@ -86,8 +86,7 @@ int runProgram(const StartupEnv& env) {
   }
   env.log.open();
 
-  // The browser never uses a folder someone else prepared, nor one reached through a link. Without
-  // a temporary folder the engine picks its own place and nothing is removed at the end.
+  // The browser never uses a folder someone else prepared, nor one reached through a link.
   auto prepared = env.freshDataFolder();
   if (prepared.err) {
     env.log.logf("cartella dati del browser non preparata (codice %s): %s", codeText(prepared.err),
@@ -96,7 +95,8 @@ int runProgram(const StartupEnv& env) {
     env.log.close();
     return 1;
   }
-  const std::string dataFolder = prepared.value;
+  const std::string dataFolder = prepared.value.path;
+  env.log.logf("cartella dati del browser %s, aperta a %s", dataFolder, prepared.value.grantedTo);
 
   // At every end after this point the folder goes, never followed through a link; what cannot go
   // is noted.

@@ -25,12 +25,18 @@ inline constexpr int kContentWidth = 540;
 inline constexpr int kContentHeight = 640;
 // The window's icon: icon group 2 of the program's resources (resources/resources.rc).
 inline constexpr int kIconResource = 2;
-// Name of the browser's data folder inside the user's temporary folder.
+// Name of the browser's data folder inside the program's own folder under ProgramData.
 inline constexpr std::string_view kDataFolderName = "DarviaAssistenza-WebView";
 
 // Message box styles: exclamation icon with OK, error icon with OK.
 inline constexpr std::uint32_t kBoxWarning = 48;
 inline constexpr std::uint32_t kBoxError = 16;
+
+// The browser's data folder, made fresh for this run.
+struct BrowserDataFolder {
+  std::string path;       // its checked final path
+  std::string grantedTo;  // for the log: the account that may use it besides the administrators
+};
 
 struct StartupEnv {
   System& sys;
@@ -41,12 +47,12 @@ struct StartupEnv {
   std::function<InstanceClaim()> firstInstance;
   // A modal box with no owner window and kTitle as caption.
   std::function<void(std::string_view text, std::uint32_t flags)> messageBox;
-  // Makes the browser's data folder fresh inside the user's temporary folder: what an earlier run
-  // or another program left there is removed, links removed as links and never followed, and the
-  // folder is created new with its own access list, all relative to the temporary folder held open.
-  // Returns the folder's checked final path; empty when there is no temporary folder (the engine
-  // then picks its own place); an error when the folder cannot be made.
-  std::function<Result<std::string>()> freshDataFolder;
+  // Makes the browser's data folder fresh inside the program's own folder under ProgramData (the
+  // system's known folder): what an earlier run left there is removed, links removed as links and
+  // never followed, and the folder is created new with an access list of its own that opens it to
+  // the user at the screen, as whom the engine runs its browser, all relative to the parent folder
+  // held open. An error when that user cannot be found or the folder cannot be made.
+  std::function<Result<BrowserDataFolder>()> freshDataFolder;
   // Removes the folder freshDataFolder made, the same way and inside the same held folder.
   std::function<Error()> removeDataFolder;
   // Removes every WEBVIEW2_* variable from the process's environment, which the engine would

@@ -8,6 +8,8 @@
 
 #include "app/startup.h"
 #include "core/folder_policy.h"
+#include "core/format.h"
+#include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
 #include "core/sysdll_win.h"
 #include "core/wide_win.h"
@@ -27,8 +29,8 @@ bool processIsElevated() {
 
 namespace {
 
-// The user's temporary folder, held open from the making of the data folder to its removal: no
-// link followed on the way, and neither renamed nor replaced meanwhile.
+// The program's own folder, held open from the making of the data folder to its removal: no link
+// followed on the way, and neither renamed nor replaced meanwhile.
 struct DataFolderPlace {
   win::FileHandle parent;
   std::wstring name;
@@ -41,24 +43,32 @@ DataFolderPlace& dataFolderPlace() {
 
 }  // namespace
 
-Result<std::string> freshBrowserDataFolder() {
-  // GetTempPathW follows the user's own TMP and TEMP: the folder is the user's, and everything in
-  // it is made and removed through the held handle.
-  wchar_t buf[MAX_PATH + 2];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  if (n == 0 || n > MAX_PATH + 1) return std::string();
-  std::wstring temp(buf, n);
-  while (temp.size() > 3 && (temp.back() == L'\\' || temp.back() == L'/')) temp.pop_back();
-  DataFolderPlace& place = dataFolderPlace();
-  auto parent = win::openFolderNoLink(temp);
+Result<BrowserDataFolder> freshBrowserDataFolder() {
+  // The browser runs as the user at the screen, who may not be this program's own user: a folder
+  // opened to anyone else would be one it cannot use.
+  const win::DesktopUser user = win::desktopUser();
+  if (user.sid.empty()) {
+    return Error::msg(
+        "non si trova l'utente del desktop (né il proprietario della shell né l'utente della sessione), "
+        "per il quale aprire la cartella");
+  }
+  // The known folder, never TMP or TEMP, which the user sets.
+  auto programData = win::knownFolderPath(FOLDERID_ProgramData);
+  if (!programData.ok()) return programData.err;
+  const std::wstring ours = programData.value + L"\\Darvia";
+  if (Error e = win::ensureAdminFolder(ours, {.usersRead = true, .modifiers = {}})) return e;
+  auto parent = win::openFolderNoLink(ours);
   if (!parent.ok()) return parent.err;
   const std::wstring name = win::wide(kDataFolderName);
-  auto made = win::createFreshFolderIn(parent.value.get(), name,
-                                       browserDataAccess(win::shellUserSid(), win::processUserSid()));
+  auto made = win::createFreshFolderIn(parent.value.get(), name, browserDataAccess(user.sid));
   if (!made.ok()) return made.err;
+  DataFolderPlace& place = dataFolderPlace();
   place.parent = std::move(parent.value);
   place.name = name;
-  return win::narrow(made.value);
+  const std::string account = win::accountName(user.sid);
+  return BrowserDataFolder{
+      win::narrow(made.value),
+      format("%s (%s, %s)", account.empty() ? "account senza nome" : account, user.sid, user.found)};
 }
 
 Error removeBrowserDataFolder() {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/error.h"
 
 namespace darvia {
@@ -17,11 +18,11 @@ bool processIsElevated();
 // style flags (as MessageBoxW takes them). Returns when the user dismisses it.
 void messageBox(std::string_view text, std::uint32_t flags);
 
-// Makes the browser's data folder fresh (StartupEnv::freshDataFolder) inside the user's temporary
-// folder, which stays held open until removeBrowserDataFolder: an access list of SYSTEM and
-// Administrators and, to read, write and delete, the user at the screen (the owner of the shell's
-// process; the program's own user when there is no shell).
-Result<std::string> freshBrowserDataFolder();
+// Makes the browser's data folder fresh (StartupEnv::freshDataFolder) inside ProgramData\Darvia
+// (the known folder, made or mended as ensureAdminFolder does), which stays held open until
+// removeBrowserDataFolder: an access list of SYSTEM and Administrators and, to read, write and
+// delete, the user at the screen (win::desktopUser); an error when that user is not found.
+Result<BrowserDataFolder> freshBrowserDataFolder();
 // Removes it again (StartupEnv::removeDataFolder).
 Error removeBrowserDataFolder();
 

@@ -12,6 +12,15 @@ std::string notepadFallbackText(const std::string& path) {
          path;
 }
 
+bool OneLaunchAtATime::openInNotepad(const std::string& path) {
+  if (busy_.exchange(true)) return true;
+  startTask_([this, path] {
+    (void)inner_.openInNotepad(path);
+    busy_ = false;
+  });
+  return true;
+}
+
 bool ShellLauncher::openInNotepad(const std::string& path) {
   if (!systemFolder_.empty() && !path.empty()) {
     // One argument, quoted as Notepad's command line takes it; started from the system folder.

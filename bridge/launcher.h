@@ -4,6 +4,7 @@
 // (and, from there, an administrator's command prompt) in the hands of whoever sits at the screen.
 // So Notepad is started by the desktop's own shell, as the desktop user and unelevated; when there
 // is no shell to ask, the user is told where the log is instead.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,23 @@ class ShellLauncher final : public Launcher {
   DesktopShell& shell_;
   std::string systemFolder_;
   std::function<void(const std::string&)> tell_;
+};
+
+// Hands each request to `inner` on a task of its own (started by `startTask`), one at a time: a
+// request while the last one is still under way is dropped, so that repeated clicks on "Apri il
+// registro" start neither a task nor a Notepad each. Any thread.
+class OneLaunchAtATime final : public Launcher {
+ public:
+  using TaskStarter = std::function<void(std::function<void()>)>;
+  OneLaunchAtATime(Launcher& inner, TaskStarter startTask)
+      : inner_(inner), startTask_(std::move(startTask)) {}
+  // True: taken, or dropped as a repeat of the one under way.
+  bool openInNotepad(const std::string& path) override;
+
+ private:
+  Launcher& inner_;
+  TaskStarter startTask_;
+  std::atomic<bool> busy_{false};
 };
 
 // What the user is told when Notepad can't be started for them.

@@ -113,30 +113,32 @@ class ExplorerShell final : public DesktopShell {
   }
 };
 
-// Runs on a task of its own, with COM of its own: the window's thread never waits for Explorer.
-class WinLauncher final : public Launcher {
+// Notepad through Explorer, with COM of its own on the calling task.
+class ComLauncher final : public Launcher {
  public:
   bool openInNotepad(const std::string& path) override {
-    std::thread([path] {
-      const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-      {
-        ExplorerShell shell;
-        const std::wstring system = notepadProgram();
-        const std::string folder =
-            system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
-        ShellLauncher launcher(shell, folder, noticeBox);
-        (void)launcher.openInNotepad(path);
-      }
-      if (SUCCEEDED(com)) CoUninitialize();
-    }).detach();
-    return true;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    bool opened = false;
+    {
+      ExplorerShell shell;
+      const std::wstring system = notepadProgram();
+      const std::string folder =
+          system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
+      ShellLauncher launcher(shell, folder, noticeBox);
+      opened = launcher.openInNotepad(path);
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return opened;
   }
 };
 
 }  // namespace
 
+// On a task of its own, one at a time: the window's thread never waits for Explorer.
 Launcher& realLauncher() {
-  static auto* launcher = new WinLauncher();
+  static auto* com = new ComLauncher();
+  static auto* launcher =
+      new OneLaunchAtATime(*com, [](std::function<void()> task) { std::thread(std::move(task)).detach(); });
   return *launcher;
 }
 

@@ -1,5 +1,7 @@
 #include "core/folder_policy.h"
 
+#include "core/format.h"
+
 namespace darvia {
 
 namespace {
@@ -24,8 +26,7 @@ std::string protectedFolderSddl(const FolderAccess& access) {
   return sddl;
 }
 
-FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view self) {
-  const std::string_view user = sessionUser.empty() ? self : sessionUser;
+FolderAccess browserDataAccess(std::string_view user) {
   FolderAccess access;
   if (!user.empty() && user != kSystem && user != kAdministrators) access.modifiers.emplace_back(user);
   return access;
@@ -34,6 +35,22 @@ FolderAccess browserDataAccess(std::string_view sessionUser, std::string_view se
 bool trustedOwner(std::string_view owner, std::string_view self, bool ownersKept) {
   if (owner == kSystem || owner == kAdministrators || owner == kTrustedInstaller) return true;
   return !ownersKept && !owner.empty() && owner == self;
+}
+
+EntryJudgement judgeExistingFolder(const ExistingEntry& entry, std::string_view wanted, std::string_view self,
+                                   bool ownersKept) {
+  if (entry.linkByName && !entry.linkByHandle) {
+    return {EntryVerdict::refuse, "è un collegamento che non si lascia aprire come tale"};
+  }
+  if (entry.linkByName || entry.linkByHandle) return {EntryVerdict::moveAside, "è un collegamento"};
+  if (!entry.folder) return {EntryVerdict::moveAside, "non è una cartella"};
+  if (!trustedOwner(entry.owner, self, ownersKept)) {
+    return {EntryVerdict::moveAside, format("appartiene a %s", entry.owner)};
+  }
+  if (ownersKept && entry.accessEntries != wanted) {
+    return {EntryVerdict::moveAside, format("ha un elenco di accesso diverso: %s", entry.accessEntries)};
+  }
+  return {};
 }
 
 }  // namespace darvia

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "core/folder_notes.h"
 #include "core/text.h"
 
 namespace darvia {
@@ -16,9 +17,17 @@ void Log::open() {
     if (file.ok()) file_ = std::move(file.value);
   }
   logf("======== Darvia Assistenza %s - avvio su %s ========", kAppVersion, sys_.computerName());
+  // What was done to the program's folders, the log's own among them, from now on goes here.
+  bool opened = false;
+  {
+    std::lock_guard lock(mu_);
+    opened = file_ != nullptr;
+  }
+  if (opened) setFolderNoteSink(this, [this](const std::string& note) { logf("%s", note); });
 }
 
 void Log::close() {
+  clearFolderNoteSink(this);
   std::lock_guard lock(mu_);
   file_.reset();
 }

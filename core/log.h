@@ -17,12 +17,17 @@ inline constexpr const char* kAppVersion = "1.4";
 class Log {
  public:
   explicit Log(System& sys, LogPlace& place = systemLogPlace()) : sys_(sys), place_(place) {}
+  ~Log() { close(); }
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
 
   // Opens the log in "<ProgramData>\Darvia\installazione-assistenza.log", ProgramData being the
   // system's known folder (through the LogPlace,
   // which refuses a place a standard user could have prepared) and writes the start header.
   // Failures leave the log closed; every later line is then dropped silently.
   void open();
+  // Once open, the log also takes the notes about the program's folders (core/folder_notes.h),
+  // those kept from before it was open first.
   // Closes the file; nothing is written afterwards.
   void close();
   // The log file's full path, set by open() whatever the outcome (empty only when the system gave

@@ -33,20 +33,6 @@ std::size_t firstComponent(const std::wstring& path) {
   return start;
 }
 
-struct SecurityDescriptor {
-  LocalMem memory;
-  PSECURITY_DESCRIPTOR get() const { return memory.get(); }
-};
-
-Result<SecurityDescriptor> descriptorFor(const FolderAccess& access) {
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(protectedFolderSddl(access)).c_str(),
-                                                            SDDL_REVISION_1, &sd, nullptr)) {
-    return lastWindowsError();
-  }
-  return SecurityDescriptor{LocalMem(sd)};
-}
-
 Error markDeleted(HANDLE h) {
   FILE_DISPOSITION_INFO info{};
   info.DeleteFile = TRUE;
@@ -84,10 +70,30 @@ Result<std::vector<std::wstring>> namesIn(HANDLE dir) {
   }
 }
 
-// Opens `name` (one component) relative to the open folder `parent` with NtCreateFile, never
-// following a reparse point at the end. An NTSTATUS failure comes back as its Windows code.
+bool sameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The name is not there (so nothing needs removing).
+bool absent(const Error& e) {
+  const auto code = windowsCodeOf(e);
+  return code && (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+
+Result<LocalMem> protectedDescriptor(const FolderAccess& access) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(protectedFolderSddl(access)).c_str(),
+                                                            SDDL_REVISION_1, &sd, nullptr)) {
+    return lastWindowsError();
+  }
+  return LocalMem(sd);
+}
+
 Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd = nullptr) {
+                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd) {
   using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                           PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
   using ToDosErrorFn = ULONG(NTAPI*)(NTSTATUS);
@@ -117,19 +123,6 @@ Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK a
   if (status < 0) return windowsError(toDosError(status));
   return FileHandle(h);
 }
-
-bool sameText(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
-}
-
-// The name is not there (so nothing needs removing).
-bool absent(const Error& e) {
-  const auto code = windowsCodeOf(e);
-  return code && (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND);
-}
-
-}  // namespace
 
 std::string sidText(PSID sid) {
   if (sid == nullptr || !IsValidSid(sid)) return {};
@@ -177,42 +170,10 @@ Error refuseReparsePoints(const std::wstring& path) {
 
 Error createProtectedFolder(const std::wstring& path, const FolderAccess& access) {
   if (Error e = refuseReparsePoints(path)) return e;
-  auto sd = descriptorFor(access);
+  auto sd = protectedDescriptor(access);
   if (!sd.ok()) return sd.err;
   SECURITY_ATTRIBUTES sa{sizeof sa, sd.value.get(), FALSE};
   if (!CreateDirectoryW(path.c_str(), &sa)) return lastWindowsError();
-  return {};
-}
-
-Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {
-  if (Error e = refuseReparsePoints(path)) return e;
-  if (!createProtectedFolder(path, access)) return {};
-  FileHandle dir(CreateFileW(path.c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!dir) return lastWindowsError();
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(dir.get(), &info)) return lastWindowsError();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return linkRefused(path);
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return windowsError(ERROR_DIRECTORY);
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR current = nullptr;
-  const DWORD got = GetSecurityInfo(dir.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                    nullptr, nullptr, &current);
-  if (got != ERROR_SUCCESS) return windowsError(got);
-  LocalMem currentHolder(current);
-  if (!trustedOwner(sidText(owner), processUserSid(), ownersKept()))
-    return errorf("la cartella %s appartiene a un altro utente", narrow(path));
-
-  auto sd = descriptorFor(access);
-  if (!sd.ok()) return sd.err;
-  BOOL present = FALSE, defaulted = FALSE;
-  PACL dacl = nullptr;
-  if (!GetSecurityDescriptorDacl(sd.value.get(), &present, &dacl, &defaulted)) return lastWindowsError();
-  const DWORD set = SetSecurityInfo(dir.get(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, dacl, nullptr);
-  if (set != ERROR_SUCCESS) return windowsError(set);
   return {};
 }
 
@@ -323,7 +284,7 @@ Result<std::wstring> createFreshFolderIn(HANDLE parent, const std::wstring& name
   if (!parentPath.ok()) return parentPath.err;
   if (Error e = removeTreeIn(parent, name))
     return errorf("%s non rimossa: %w", narrow(parentPath.value + L"\\" + name), e);
-  auto sd = descriptorFor(access);
+  auto sd = protectedDescriptor(access);
   if (!sd.ok()) return sd.err;
   auto made = openIn(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, sd.value.get());

@@ -24,9 +24,20 @@ Error createProtectedFolder(const std::wstring& path, const FolderAccess& access
 
 // A folder that only administrators own: created as createProtectedFolder when missing. An existing
 // one is taken only when it is a real folder (not a reparse point) owned by SYSTEM, Administrators
-// or TrustedInstaller (trustedOwner); its access list is then set again to the protected one.
-// Otherwise an error, and nothing is written there.
+// or TrustedInstaller (trustedOwner) with exactly the protected access list. Anything else there
+// (a link, a file, a folder a standard user made or may write) is moved aside: renamed, through
+// its parent's handle and never following a link, to "<name>.spostata-<time>-<random>", which
+// is noted for the log (core/folder_notes.h); the folder is then made afresh. The folders on the
+// way must be links to nowhere else (an error otherwise, and nothing is written there).
 Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access);
+
+// The protected security descriptor for `access` (protectedFolderSddl), for LocalFree.
+Result<LocalMem> protectedDescriptor(const FolderAccess& access);
+
+// Opens `name` (one component) relative to the open folder `parent` with NtCreateFile, never
+// following a reparse point at the end. An NTSTATUS failure comes back as its Windows code.
+Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
+                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd = nullptr);
 
 // The SID in string form ("S-1-5-18"); empty when it can't be converted.
 std::string sidText(PSID sid);

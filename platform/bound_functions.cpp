@@ -19,6 +19,7 @@ Error BoundFunctions::add(const std::string& name, Window::Handler handler) {
 }
 
 std::optional<std::string> BoundFunctions::answer(std::string_view messageJson) {
+  if (messageJson.size() > kMaxPageCallBytes) return std::nullopt;
   auto call = decodePageCall(messageJson);
   if (!call) return std::nullopt;
   const auto it = handlers_.find(call->name);

@@ -10,4 +10,20 @@ namespace darvia::win {
 // session has no shell window or its owner cannot be read.
 std::string shellUserSid();
 
+// The SID of the user logged on to this process's session, as the terminal services record it
+// (the same user as the shell's on a desktop; also there before the shell runs or without one);
+// empty when the session has no user or the name does not resolve.
+std::string sessionLogonUserSid();
+
+// The user at the screen: the shell's owner, else the session's logged-on user; never the
+// program's own user in their stead. Empty when neither is known.
+struct DesktopUser {
+  std::string sid;
+  std::string found;  // how: "proprietario della shell" or "utente della sessione"
+};
+DesktopUser desktopUser();
+
+// "DOMAIN\name" of a SID in string form, or empty when the system cannot name it.
+std::string accountName(const std::string& sid);
+
 }  // namespace darvia::win

@@ -3,14 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
-#define TOML_EXCEPTIONS 0
-#define TOML_HEADER_ONLY 1
-#define TOML_ENABLE_FORMATTERS 0
-#include <toml++/toml.h>
-
 #include "core/format.h"
 #include "core/text.h"
 #include "rustdesk/service_config.h"
+#include "rustdesk/toml_reader.h"
 
 namespace darvia {
 
@@ -37,20 +33,22 @@ std::string registrationKey(std::string_view serverHost) {
 }
 
 RegistrationCheck registrationIn(std::string_view mainFileText, std::string_view serverHost) {
-  toml::parse_result parsed = toml::parse(mainFileText);
-  if (!parsed) {
-    return {Registration::unreadable, format("RustDesk.toml non leggibile (riga %d)",
-                                             static_cast<int>(parsed.error().source().begin.line))};
-  }
-  const toml::table& top = parsed.table();
-  if (top["key_confirmed"].value<bool>() != true) {
+  const Result<TomlTable> top = tomlTable(mainFileText, "");
+  const Result<TomlTable> hosts = tomlTable(mainFileText, "keys_confirmed");
+  if (!top.ok()) return {Registration::unreadable, format("RustDesk.toml non leggibile: %s", top.err)};
+  if (!hosts.ok()) return {Registration::unreadable, format("RustDesk.toml non leggibile: %s", hosts.err)};
+  const TomlValue confirmed{TomlValue::Kind::boolean, "true"};
+  const auto key = top.value.find("key_confirmed");
+  if (key == top.value.end() || key->second != confirmed) {
     return {Registration::notConfirmed, "key_confirmed non è true"};
   }
-  const std::string key = registrationKey(serverHost);
-  const std::optional<bool> host = top["keys_confirmed"][key].value<bool>();
-  if (!host) return {Registration::hostMissing, format("keys_confirmed senza %q", key)};
-  if (!*host) return {Registration::hostFalse, format("keys_confirmed.%q = false", key)};
-  return {Registration::registered, format("key_confirmed e keys_confirmed.%q = true", key)};
+  const std::string name = registrationKey(serverHost);
+  const auto host = hosts.value.find(name);
+  if (host == hosts.value.end() || host->second.kind != TomlValue::Kind::boolean) {
+    return {Registration::hostMissing, format("keys_confirmed senza %q", name)};
+  }
+  if (host->second != confirmed) return {Registration::hostFalse, format("keys_confirmed.%q = false", name)};
+  return {Registration::registered, format("key_confirmed e keys_confirmed.%q = true", name)};
 }
 
 RegistrationCheck serverRegistration(System& sys, std::string_view windowsFolder,

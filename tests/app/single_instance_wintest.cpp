@@ -13,12 +13,17 @@ namespace {
 
 using testing::PeerProcess;
 
-// The built program started while something else holds the session's named object: any program
-// of the session could have made it first. With no window of another copy of ours to bring to the
+// The built program started while something else holds the session's ordinary name for the one
+// copy: on a system without private namespaces (Wine) that name is the claim, and any program of
+// the session could have made it first. With no window of another copy of ours to bring to the
 // front, the program tells the user (a message box, which returns at once without a display) and
 // ends with status 1, writing nothing. (Bringing a real first copy's window to the front needs a
-// display, which the Wine runs have not.)
+// display, which the Wine runs have not.) Where private namespaces exist the claim lives in one
+// that only administrators can make, and the ordinary name is not looked at.
 TEST(SingleInstance, AClaimHeldWithoutOurWindowIsNotASilentExit) {
+  if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreatePrivateNamespaceW") != nullptr) {
+    GTEST_SKIP() << "private namespaces: the ordinary name is not the claim here";
+  }
   auto programData = realSystem().systemFolder(SystemFolder::ProgramData);
   ASSERT_TRUE(programData.ok());
   const std::string log = joinPath({programData.value, "Darvia", "installazione-assistenza.log"});

@@ -12,7 +12,8 @@ using testing::FakeSystem;
 using testing::RecordingWindow;
 
 const char* kLogPath = "C:\\ProgramData\\Darvia\\installazione-assistenza.log";
-const char* kDataFolder = "C:\\Temp\\DarviaAssistenza-WebView";
+const char* kDataFolder = "C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView";
+const char* kGrantedTo = "PC\\mario (S-1-5-21-1-2-3-1001, proprietario della shell)";
 
 // A file system whose folder removals join the window's record of calls, so the order of the
 // shutdown steps shows in one timeline.
@@ -44,10 +45,10 @@ class StartupTest : public ::testing::Test {
             [this](std::string_view text, std::uint32_t flags) {
               boxes.push_back(std::to_string(flags) + " " + std::string(text));
             },
-        .freshDataFolder = [this]() -> Result<std::string> {
+        .freshDataFolder = [this]() -> Result<BrowserDataFolder> {
           window.calls.push_back("fresh");
           if (freshFailure) return freshFailure;
-          return dataFolder;
+          return BrowserDataFolder{dataFolder, kGrantedTo};
         },
         .removeDataFolder = [this] { return sys.removeTree(dataFolder); },
         .clearEngineOverrides =
@@ -99,6 +100,10 @@ class StartupTest : public ::testing::Test {
 };
 
 const char* kHeader = "======== Darvia Assistenza 1.4 - avvio su PC-TEST ========";
+// Where the browser's data folder is, and to whom it is open.
+const char* kDataFolderLine =
+    "cartella dati del browser C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView, aperta a PC\\mario "
+    "(S-1-5-21-1-2-3-1001, proprietario della shell)";
 
 TEST_F(StartupTest, NotElevatedShowsTheWarningAndNothingElse) {
   elevated = false;
@@ -147,7 +152,7 @@ TEST_F(StartupTest, NoWebViewIsLoggedAndExplainedWithTheDownloadLink) {
                        "Installalo da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\n"
                        "poi riavvia questo programma."});
   log.logf("dopo la fine");  // the log is closed
-  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, "WebView2 non disponibile"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, kDataFolderLine, "WebView2 non disponibile"}));
 }
 
 // The engine failing after it started never just ends the program: the log has the code, the
@@ -165,7 +170,7 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
                        "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
   log.logf("dopo la fine");  // the log is closed
   EXPECT_EQ(logLines(),
-            (std::vector<std::string>{kHeader,
+            (std::vector<std::string>{kHeader, kDataFolderLine,
                                       "avvio di WebView2 non riuscito (codice 0x80070005): "
                                       "CreateCoreWebView2Environment non riuscito: Access denied."}));
 }
@@ -192,29 +197,33 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   EXPECT_FALSE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
   EXPECT_TRUE(boxes.empty());
   log.logf("dopo la fine");  // the log is closed after the window
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{kHeader, "durante il ciclo", "chiusura", "durante destroy"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, kDataFolderLine, "durante il ciclo", "chiusura",
+                                                  "durante destroy"}));
 }
 
 // The browser never starts on a data folder that could not be made fresh (something left there
 // that cannot be removed, a link on the way): the reason and its code are logged and shown in a
 // text of their own (not the engine's), the exit status says it failed.
 TEST_F(StartupTest, ADataFolderThatCannotBeMadeFreshStopsTheStart) {
-  freshFailure = Error::wrap("C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty.",
-                             Error::windows(0x91u, "Directory is not empty."));
+  freshFailure =
+      Error::wrap("C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView non rimossa: Directory is not empty.",
+                  Error::windows(0x91u, "Directory is not empty."));
   EXPECT_EQ(runProgram(env()), 1);
   EXPECT_EQ(window.calls, std::vector<std::string>{"fresh"});
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       "16 Non è stato possibile preparare la cartella temporanea della finestra di "
-                       "installazione.\n\n"
-                       "C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty. (codice "
-                       "0x00000091)\n\n"
-                       "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
+  EXPECT_EQ(
+      boxes,
+      std::vector<std::string>{
+          "16 Non è stato possibile preparare la cartella temporanea della finestra di "
+          "installazione.\n\n"
+          "C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView non rimossa: Directory is not empty. (codice "
+          "0x00000091)\n\n"
+          "Riavvia questo programma; se l'errore si ripete, riavvia il computer."});
   log.logf("dopo la fine");  // the log is closed
-  EXPECT_EQ(logLines(), (std::vector<std::string>{
-                            kHeader,
-                            "cartella dati del browser non preparata (codice 0x00000091): "
-                            "C:\\Temp\\DarviaAssistenza-WebView non rimossa: Directory is not empty."}));
+  EXPECT_EQ(logLines(),
+            (std::vector<std::string>{
+                kHeader,
+                "cartella dati del browser non preparata (codice 0x00000091): "
+                "C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView non rimossa: Directory is not empty."}));
 }
 
 // WEBVIEW2_* variables (extra browser arguments with a debugging port, another runtime) are taken
@@ -225,7 +234,7 @@ TEST_F(StartupTest, EngineOverridesAreRemovedAndLoggedBeforeTheEngineStarts) {
   ASSERT_GE(window.calls.size(), 3u);
   EXPECT_EQ(window.calls[1], "clear engine overrides");
   EXPECT_EQ(window.calls[2], std::string("create ") + kDataFolder);
-  EXPECT_EQ(logLines().at(1),
+  EXPECT_EQ(logLines().at(2),
             "variabili di WebView2 ignorate e rimosse: WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, "
             "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
 }
@@ -234,9 +243,9 @@ TEST_F(StartupTest, EngineOverridesAreRemovedAndLoggedBeforeTheEngineStarts) {
 TEST_F(StartupTest, ADataFolderLeftBehindIsLogged) {
   sys.removeFailure = Error::msg("file in uso");
   EXPECT_EQ(runProgram(env()), 0);
-  EXPECT_EQ(logLines(),
-            (std::vector<std::string>{kHeader, "cartella dati del browser non rimossa: file in uso",
-                                      "chiusura", "durante destroy"}));
+  EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, kDataFolderLine,
+                                                  "cartella dati del browser non rimossa: file in uso",
+                                                  "chiusura", "durante destroy"}));
 }
 
 TEST_F(StartupTest, WithoutATemporaryFolderNothingIsRemoved) {

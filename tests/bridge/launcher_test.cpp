@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace darvia {
@@ -65,6 +66,35 @@ TEST(ShellLauncher, APathWithBlanksIsOneQuotedArgument) {
   EXPECT_EQ(
       shell.calls[0],
       "C:\\Windows\\system32\\notepad.exe | \"C:\\Dati Condivisi\\registro.log\" | C:\\Windows\\system32");
+}
+
+class RecordingLauncher final : public Launcher {
+ public:
+  std::vector<std::string> paths;
+  bool openInNotepad(const std::string& path) override {
+    paths.push_back(path);
+    return true;
+  }
+};
+
+// Clicking "Apri il registro" again while Notepad is still on its way starts no second task and no
+// second Notepad; once the launch is over, the next click opens it again.
+TEST(OneLaunchAtATime, ARepeatWhileOneIsUnderWayIsDropped) {
+  RecordingLauncher inner;
+  std::vector<std::function<void()>> tasks;
+  OneLaunchAtATime launcher(inner,
+                            [&tasks](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  EXPECT_TRUE(launcher.openInNotepad("a.log"));
+  EXPECT_TRUE(launcher.openInNotepad("a.log"));
+  EXPECT_TRUE(launcher.openInNotepad("a.log"));
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_TRUE(inner.paths.empty());  // nothing runs on the caller's thread
+  tasks[0]();
+  EXPECT_EQ(inner.paths, std::vector<std::string>{"a.log"});
+  EXPECT_TRUE(launcher.openInNotepad("b.log"));
+  ASSERT_EQ(tasks.size(), 2u);
+  tasks[1]();
+  EXPECT_EQ(inner.paths, (std::vector<std::string>{"a.log", "b.log"}));
 }
 
 }  // namespace

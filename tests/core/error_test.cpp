@@ -17,7 +17,8 @@ TEST(Error, EmptyMeansNoError) {
 }
 
 TEST(Error, StepIsFoundThroughAnyChainOfWraps) {
-  const Error step = stepErr("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.");
+  const Error step =
+      stepErr("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.");
   EXPECT_EQ(step.message(), "Installazione interrotta: la firma digitale dell'installer non è valida.");
   EXPECT_EQ(stepOf(step), "verify");
   const Error once = errorf("ciclo: %w", step);

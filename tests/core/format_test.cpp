@@ -14,9 +14,9 @@ TEST(FormatDuration, ShortFormWithUnitLetters) {
     std::chrono::nanoseconds d;
     const char* want;
   } cases[] = {
-      {0s, "0s"},        {15s, "15s"},     {20s, "20s"},         {45s, "45s"},       {60s, "1m0s"},
-      {90s, "1m30s"},    {240s, "4m0s"},   {600s, "10m0s"},      {3600s, "1h0m0s"},  {500ms, "500ms"},
-      {1500ms, "1.5s"},  {-15s, "-15s"},   {3723s, "1h2m3s"},
+      {0s, "0s"},       {15s, "15s"},   {20s, "20s"},      {45s, "45s"},      {60s, "1m0s"},
+      {90s, "1m30s"},   {240s, "4m0s"}, {600s, "10m0s"},   {3600s, "1h0m0s"}, {500ms, "500ms"},
+      {1500ms, "1.5s"}, {-15s, "-15s"}, {3723s, "1h2m3s"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatDuration(c.d), c.want) << c.want;
 }
@@ -65,7 +65,9 @@ TEST(Quote, EscapesAsTheLogShowsThem) {
       {std::string("\x00\x01\x7f", 3), R"("\x00\x01\x7f")"},
       {"già · ok", "\"già · ok\""},
       {"\xff\xfe", R"("\xff\xfe")"},
-      {"a\xe2\x80\xa8" "b", R"("a\u2028b")"},
+      {"a\xe2\x80\xa8"
+       "b",
+       R"("a\u2028b")"},
       {"\xc2\x85", R"("\u0085")"},
   };
   for (const auto& c : cases) EXPECT_EQ(quote(c.in), c.want) << c.want;

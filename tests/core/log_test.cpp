@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/folder_notes.h"
 #include "tests/support/fake_system.h"
 
 namespace darvia {
@@ -46,6 +47,27 @@ TEST(Log, TwoStartsAppendToTheSameFile) {
       "2024-03-07 09:05:41  ======== Darvia Assistenza 1.4 - avvio su  ========\r\n"
       "2024-03-07 09:05:41  chiusura\r\n";
   EXPECT_EQ(sys.content(kPath), line + line);
+}
+
+// A folder moved aside while the log's own folder was made is told once the log is open, after the
+// header; later ones as they happen; none after the end.
+TEST(Log, NotesAboutTheFoldersComeOnceTheLogIsOpen) {
+  FakeSystem sys;
+  addFolderNote("C:\\ProgramData\\Darvia è un collegamento: spostata in Darvia.spostata-1");
+  Log log(sys);
+  log.open();
+  addFolderNote("dopo");
+  log.close();
+  addFolderNote("dopo la chiusura");
+  EXPECT_EQ(
+      sys.content(kPath),
+      "2024-03-07 09:05:41  ======== Darvia Assistenza 1.4 - avvio su PC-TEST ========\r\n"
+      "2024-03-07 09:05:41  C:\\ProgramData\\Darvia è un collegamento: spostata in Darvia.spostata-1\r\n"
+      "2024-03-07 09:05:41  dopo\r\n");
+  // The note kept after the end goes to the next log.
+  Log next(sys);
+  next.open();
+  EXPECT_NE(sys.content(kPath).find("dopo la chiusura"), std::string::npos);
 }
 
 TEST(Log, UnwritablePlaceDropsLinesSilently) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/folder_notes.h"
 #include "core/folder_policy.h"
 
 #include "core/system.h"
@@ -97,15 +98,82 @@ TEST_F(SecureFolder, ProtectedFolderIsNewAndNeverMadeThroughALink) {
   EXPECT_TRUE(win::createProtectedFolder(through, {}));  // the link itself is there: not new
 }
 
-TEST_F(SecureFolder, AdminFolderIsRefusedWhenItIsALink) {
-  const std::wstring darvia = link(L"Darvia", victim);
-  EXPECT_TRUE(win::ensureAdminFolder(darvia, {.usersRead = true, .modifiers = {}}));
-  EXPECT_TRUE(win::ensureAdminFolder(darvia + L"\\inner", {}));
-  EXPECT_FALSE(exists(victim + L"\\inner"));
+// The names in a folder that begin with `prefix`.
+std::vector<std::wstring> namesStartingWith(const std::wstring& folder, const std::wstring& prefix) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::wstring(found.cFileName).rfind(prefix, 0) == 0) names.emplace_back(found.cFileName);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
 
-  const std::wstring real = base + L"\\Real";
-  EXPECT_FALSE(win::ensureAdminFolder(real, {.usersRead = true, .modifiers = {}}));  // made
-  EXPECT_FALSE(win::ensureAdminFolder(real, {.usersRead = true, .modifiers = {}}));  // taken again
+// Collects the notes about moved folders while it lives.
+struct FolderNotes {
+  FolderNotes() {
+    setFolderNoteSink(this, [this](const std::string& note) { lines.push_back(note); });
+  }
+  ~FolderNotes() { clearFolderNoteSink(this); }
+  std::vector<std::string> lines;
+};
+
+// On Windows the link itself is renamed out of the way. Wine opens a link's target even when asked
+// for the link, so renaming what was opened would move the target: there the link is refused.
+TEST_F(SecureFolder, AdminFolderThatIsALinkIsMovedAsideOrRefusedNeverFollowed) {
+  FolderNotes notes;
+  const std::wstring darvia = link(L"Darvia", victim);
+  const Error made = win::ensureAdminFolder(darvia, {.usersRead = true, .modifiers = {}});
+  EXPECT_TRUE(exists(keep));
+  EXPECT_TRUE(exists(victim)) << "the link's target was moved";
+  (void)win::ensureAdminFolder(darvia + L"\\inner", {});
+  EXPECT_FALSE(exists(victim + L"\\inner")) << "made through the link";
+  if (!win::ownersKept()) {
+    ASSERT_TRUE(made);
+    EXPECT_NE(made.message().find("collegamento"), std::string::npos) << made.message();
+    EXPECT_TRUE(namesStartingWith(base, L"Darvia.spostata-").empty());
+    return;
+  }
+  ASSERT_FALSE(made) << made.message();
+  const DWORD attributes = GetFileAttributesW(darvia.c_str());
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY), FILE_ATTRIBUTE_DIRECTORY);
+  const auto aside = namesStartingWith(base, L"Darvia.spostata-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(exists(base + L"\\" + aside[0] + L"\\keep.txt"));
+  ASSERT_EQ(notes.lines.size(), 1u);
+  EXPECT_NE(notes.lines[0].find(win::narrow(aside[0])), std::string::npos) << notes.lines[0];
+}
+
+// Renamed through the parent's handle, what was there keeps its content under the new name; the
+// folder made afresh is taken as it is the next time.
+TEST_F(SecureFolder, AdminFolderThatIsAFileIsMovedAsideAndTheNewOneKept) {
+  FolderNotes notes;
+  const std::wstring darvia = base + L"\\Darvia";
+  ASSERT_TRUE(writeFile(darvia, "planted"));
+  const Error made = win::ensureAdminFolder(darvia, {.usersRead = true, .modifiers = {}});
+  ASSERT_FALSE(made) << made.message();
+  EXPECT_TRUE(GetFileAttributesW(darvia.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  const auto aside = namesStartingWith(base, L"Darvia.spostata-");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(GetFileAttributesW((base + L"\\" + aside[0]).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  ASSERT_EQ(notes.lines.size(), 1u);
+  EXPECT_NE(notes.lines[0].find("non è una cartella: spostata in " + win::narrow(aside[0])),
+            std::string::npos)
+      << notes.lines[0];
+
+  ASSERT_TRUE(writeFile(darvia + L"\\installazione-assistenza.log", "ours"));
+  EXPECT_FALSE(win::ensureAdminFolder(darvia, {.usersRead = true, .modifiers = {}}));
+  EXPECT_TRUE(exists(darvia + L"\\installazione-assistenza.log"));
+  EXPECT_EQ(namesStartingWith(base, L"Darvia.spostata-").size(), 1u);
+  EXPECT_EQ(notes.lines.size(), 1u);
+}
+
+TEST_F(SecureFolder, AdminFolderUnderALinkIsRefused) {
+  const std::wstring through = link(L"through", victim);
+  EXPECT_TRUE(win::ensureAdminFolder(through + L"\\inner", {}));
+  EXPECT_FALSE(exists(victim + L"\\inner"));
 }
 
 // Wine shows only links to folders as reparse points, so a file's link is tested through a file
@@ -172,7 +240,7 @@ TEST_F(SecureFolder, FreshFolderReplacesWhateverWasThere) {
   ASSERT_TRUE(writeFile(folder + L"\\EBWebView\\Local State", "{\"prepared\":true}"));
   ASSERT_TRUE(writeFile(folder + L"\\readonly.txt", "r"));
   ASSERT_TRUE(SetFileAttributesW((folder + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-  auto made = freshIn(base, L"DarviaAssistenza-WebView", browserDataAccess("", win::processUserSid()));
+  auto made = freshIn(base, L"DarviaAssistenza-WebView", browserDataAccess(win::processUserSid()));
   ASSERT_TRUE(made.ok()) << made.err.message();
   EXPECT_EQ(CompareStringOrdinal(made.value.c_str(), -1, folder.c_str(), -1, TRUE), CSTR_EQUAL)
       << win::narrow(made.value);

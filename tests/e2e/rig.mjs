@@ -126,17 +126,9 @@ export async function removeRuntime() {
   fs.rmSync(path.dirname(path.dirname(path.dirname(RUNTIME_DLL))), { recursive: true, force: true });
 }
 
-// The user's temporary folder as Windows reports it, and the engine's data folder in it.
-let tempDir;
+// The engine's data folder: in the program's own folder under ProgramData.
 export async function dataFolder() {
-  if (!tempDir) {
-    const r = await wine(['cmd', '/c', 'echo %TEMP%']);
-    const win = r.stdout.trim();
-    const u = await wine(['winepath', '-u', win]);
-    tempDir = u.stdout.trim();
-    if (!tempDir) throw new Error(`cannot resolve the temporary folder (${win})`);
-  }
-  return path.join(tempDir, 'DarviaAssistenza-WebView');
+  return driveC('ProgramData', 'Darvia', 'DarviaAssistenza-WebView');
 }
 
 // The simulator's behaviour file for the installer, as the program's children see it: the program

@@ -344,6 +344,40 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   await assertConfigured(done.arg.password);
 });
 
+// A standard user may make ProgramData\\Darvia first. What stands there is renamed aside through
+// its parent's handle and the folder made afresh for administrators only; the run goes on as
+// usual and the log tells it. (Wine opens a link's target even when asked for the link itself,
+// so a link is only refused there: the moving aside of links is tested on Windows, and that
+// nothing is written through one in the Windows tests of the secure folders.)
+test('ProgramData\\Darvia prepared beforehand: moved aside, the run reaches the done screen', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const programData = rig.driveC('ProgramData');
+  for (const name of fs.readdirSync(programData)) {
+    if (name.startsWith('Darvia.spostata-')) fs.rmSync(path.join(programData, name), { recursive: true, force: true });
+  }
+  fs.writeFileSync(path.join(programData, 'Darvia'), 'prepared');
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('prepared-programdata');
+  await startButton(page).click();
+  const done = await session.waitForPageCall('done', { timeout: 120000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+  assert.equal(done.arg.id, ID);
+  await page.locator('[data-copy="password"]').click();
+  await page.locator('[data-copy="password"].ok').waitFor();
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+  const aside = fs.readdirSync(programData).filter((n) => n.startsWith('Darvia.spostata-'));
+  assert.equal(aside.length, 1, `moved aside: ${aside}`);
+  assert.equal(fs.readFileSync(path.join(programData, aside[0]), 'utf8'), 'prepared');
+  const log = rig.readLog();
+  assert.match(log, new RegExp(`Darvia non è una cartella: spostata in ${aside[0]} e creata di nuovo`));
+  assert.match(log, new RegExp(`completato: ID ${ID}`));
+  fs.rmSync(path.join(programData, aside[0]), { force: true });
+});
+
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });

@@ -1,6 +1,6 @@
-// The applied-configuration check: the first readable of the three RustDesk2.toml files decides,
-// whatever the others hold; it counts as applied exactly when it holds the server's host name; when
-// none can be read, nothing is found and no file is named.
+// The options check: whatever the service's [options] hold and whatever the server binding, the
+// fixes it asks for mend everything: applied as "rustdesk.exe --option" applies them (an empty
+// value removes the option), the check then asks for nothing more.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -8,52 +8,35 @@
 
 #include "rustdesk/config_check.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/fake_system.h"
 
 using namespace darvia;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  testing::FakeSystem sys;
-  const bool windir = in.ConsumeBool();
-  const bool appdata = in.ConsumeBool();
-  if (windir) sys.envVars["WINDIR"] = "C:\\Windows";
-  if (appdata) sys.envVars["APPDATA"] = "C:\\Users\\u\\AppData\\Roaming";
-  const std::string paths[] = {
-      "C:\\Windows\\System32\\config\\systemprofile\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml",
-      "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml",
-      "C:\\Users\\u\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml",
-  };
-  const bool reachable[] = {windir, windir, appdata};
-  // Each file: absent, unreadable, or present with content from the input.
-  std::string contents[3];
-  bool readable[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    switch (in.ConsumeIntegralInRange(0, 2)) {
-      case 0:
-        break;
-      case 1:
-        sys.unreadable.insert(paths[i]);
-        break;
-      default:
-        contents[i] = in.ConsumeRandomLengthString(512);
-        sys.files[paths[i]] = contents[i];
-        readable[i] = reachable[i];
+  static const char* const names[] = {
+      "custom-rendezvous-server", "relay-server", "key", "api-server", "approve-mode", "stop-service",
+      "verification-method"};
+  ServerBinding server;
+  server.host = in.ConsumeRandomLengthString(40);
+  server.key = in.ConsumeRandomLengthString(60);
+  server.api = in.ConsumeRandomLengthString(40);
+  const bool permanentPassword = in.ConsumeBool();
+  TomlStrings options;
+  while (in.remaining_bytes() > 0) {
+    const std::string name = in.ConsumeBool() ? names[in.ConsumeIntegralInRange<std::size_t>(0, 6)]
+                                              : in.ConsumeRandomLengthString(20);
+    options[name] = in.ConsumeRandomLengthString(60);
+  }
+
+  const std::vector<OptionFix> fixes = optionsToFix(options, server, permanentPassword);
+  for (const OptionFix& fix : fixes) {
+    FUZZ_CHECK(!fix.name.empty());
+    if (fix.value.empty()) {
+      options.erase(fix.name);
+    } else {
+      options[fix.name] = fix.value;
     }
   }
-  const std::string host = in.ConsumeRemainingBytesAsString();
-
-  const ConfigCheck check = configApplied(sys, host);
-  int decider = -1;
-  for (int i = 0; i < 3 && decider < 0; ++i) {
-    if (readable[i]) decider = i;
-  }
-  if (decider < 0) {
-    FUZZ_CHECK(!check.found);
-    FUZZ_CHECK(check.path.empty());
-    return 0;
-  }
-  FUZZ_CHECK(check.path == paths[decider]);
-  FUZZ_CHECK(check.found == (contents[decider].find(host) != std::string::npos));
+  FUZZ_CHECK(optionsToFix(options, server, permanentPassword).empty());
   return 0;
 }

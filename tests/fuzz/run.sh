@@ -4,13 +4,14 @@
 #   run.sh [seconds per target, default 60] [target ...]
 # Prints one line per target with its executions and whether it crashed, and the executions so far
 # over every run in this build tree. A crashing input is saved under build/fuzz/crashes/<target>/.
-# Exit status 0 only when no target crashed.
+# Exit status 0 only when no target crashed. FUZZ_BUILD_DIR puts the build elsewhere (the short
+# run of `make test` keeps its own, apart from the long runs of `make fuzz`).
 set -u
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-build="$root/build/fuzz"
+build="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
 
 mkdir -p "$build"
 cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -102,6 +102,19 @@ TEST_F(BoundFunctionsTest, IgnoresMalformedMessagesWithoutRunningAnything) {
   EXPECT_EQ(window.queued(), 0u);
 }
 
+// A call of a size no page call of ours comes near is not even parsed; one just under the limit is
+// answered as usual.
+TEST_F(BoundFunctionsTest, IgnoresCallsOverTheSizeLimit) {
+  const std::string head = R"({"id":1,"name":"echo","args":[")";
+  const std::string tail = R"("]})";
+  const std::string fits(kMaxPageCallBytes - head.size() - tail.size(), 'x');
+  EXPECT_TRUE(functions.answer(head + fits + tail));
+  functions.receive(head + fits + "x" + tail, window);
+  EXPECT_EQ(functions.answer(head + std::string(10 * 1024 * 1024, 'x') + tail), std::nullopt);
+  EXPECT_EQ(received.size(), 1u);
+  EXPECT_EQ(window.queued(), 0u);
+}
+
 TEST_F(BoundFunctionsTest, AnswersCallsAndRejectsUnknownNames) {
   auto answer = functions.answer(R"({"id":4,"name":"echo","args":["x"]})");
   ASSERT_TRUE(answer);

@@ -32,7 +32,14 @@ class ShellUser : public ::testing::Test {
 TEST_F(ShellUser, IsTheOwnerOfTheShellWindowsProcessAndNobodyWithoutOne) {
   if (testing::ranOnNullDesktop(childReport)) return;
   ASSERT_EQ(GetShellWindow(), nullptr) << "a shell already";
-  EXPECT_EQ(win::shellUserSid(), "");  // no shell: the caller falls back to its own user
+  EXPECT_EQ(win::shellUserSid(), "");
+  // No shell: the user logged on to the session is the one at the screen.
+  const std::string self = win::processUserSid();
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(win::sessionLogonUserSid(), self);
+  EXPECT_EQ(win::desktopUser().sid, self);
+  EXPECT_EQ(win::desktopUser().found, "utente della sessione");
+  EXPECT_FALSE(win::accountName(self).empty());
 
   using SetShell = BOOL(WINAPI*)(HWND);
   const auto setShellWindow = reinterpret_cast<SetShell>(
@@ -43,9 +50,8 @@ TEST_F(ShellUser, IsTheOwnerOfTheShellWindowsProcessAndNobodyWithoutOne) {
   ASSERT_NE(shell, nullptr);
   ASSERT_TRUE(setShellWindow(shell));
   ASSERT_EQ(GetShellWindow(), shell);
-  const std::string self = win::processUserSid();
-  ASSERT_FALSE(self.empty());
   EXPECT_EQ(win::shellUserSid(), self);
+  EXPECT_EQ(win::desktopUser().found, "proprietario della shell");
   DestroyWindow(shell);
 }
 
