@@ -1,0 +1,90 @@
+#include "platform/engine_start_win.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/format.h"
+#include "core/win_error.h"
+#include "platform/com_handler_win.h"
+
+namespace darvia::win {
+
+namespace {
+
+using namespace webview2;
+using Microsoft::WRL::ComPtr;
+
+// One start: the answer goes out once.
+struct PendingStart {
+  HWND parent = nullptr;
+  EngineStarted started;
+  bool answered = false;
+
+  void answer(Result<StartedEngine> outcome) {
+    if (answered) return;
+    answered = true;
+    EngineStarted to = std::move(started);
+    started = nullptr;
+    if (to) to(std::move(outcome));
+  }
+};
+
+void controllerCreated(const std::shared_ptr<PendingStart>& start,
+                       const ComPtr<ICoreWebView2Environment>& environment, HRESULT hr,
+                       ICoreWebView2Controller* controller) {
+  if (start->answered) {
+    if (controller != nullptr) controller->Close();
+    return;
+  }
+  if (FAILED(hr) || controller == nullptr) {
+    start->answer(engineError("CreateCoreWebView2Controller", FAILED(hr) ? hr : E_POINTER));
+    return;
+  }
+  start->answer(StartedEngine{environment, ComPtr<ICoreWebView2Controller>(controller)});
+}
+
+void environmentCreated(const std::shared_ptr<PendingStart>& start, HRESULT hr,
+                        ICoreWebView2Environment* environment) {
+  if (start->answered) return;
+  if (FAILED(hr) || environment == nullptr) {
+    start->answer(engineError("CreateCoreWebView2Environment", FAILED(hr) ? hr : E_POINTER));
+    return;
+  }
+  ComPtr<ICoreWebView2Environment> held(environment);
+  auto created = makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [start, held](HRESULT result, ICoreWebView2Controller* controller) {
+        controllerCreated(start, held, result, controller);
+      });
+  if (const HRESULT result = held->CreateCoreWebView2Controller(start->parent, created.Get());
+      FAILED(result)) {
+    start->answer(engineError("CreateCoreWebView2Controller", result));
+  }
+}
+
+}  // namespace
+
+Error engineError(const char* what, HRESULT hr) {
+  return errorf("%s non riuscito: %w", what, windowsError(static_cast<std::uint32_t>(hr)));
+}
+
+void startEngine(CreateWebViewEnvironmentFn createEnvironment, const std::wstring& dataFolder, HWND parent,
+                 EngineStarted started) {
+  auto start = std::make_shared<PendingStart>();
+  start->parent = parent;
+  start->started = std::move(started);
+  if (createEnvironment == nullptr || parent == nullptr) {
+    start->answer(engineError("CreateCoreWebView2Environment", E_UNEXPECTED));
+    return;
+  }
+  auto created = makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [start](HRESULT hr, ICoreWebView2Environment* environment) {
+        environmentCreated(start, hr, environment);
+      });
+  const wchar_t* folder = dataFolder.empty() ? nullptr : dataFolder.c_str();
+  if (const HRESULT hr = createEnvironment(true, kRuntimeKindInstalled, folder, nullptr, created.Get());
+      FAILED(hr)) {
+    start->answer(engineError("CreateCoreWebView2Environment", hr));
+  }
+}
+
+}  // namespace darvia::win
