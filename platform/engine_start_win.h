@@ -6,6 +6,7 @@
 
 #include <wrl/client.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,10 @@ Error engineError(const char* what, HRESULT hr);
 // Asks the engine for an environment on `dataFolder` (empty: the engine's own place), then for a
 // control whose parent is `parent`. `started` gets both, or the first failure, exactly once: from
 // within this call when the engine refuses at once, otherwise later through the thread's messages.
-// A control that arrives after `started` has had its answer is closed.
+// An engine that has not completed both within `wait` fails the start with kEngineNoAnswer
+// (platform/engine_trouble.h), naming the call it did not answer; a control that arrives after
+// `started` has had its answer is closed.
 void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, const std::wstring& dataFolder,
-                 HWND parent, EngineStarted started);
+                 HWND parent, std::chrono::milliseconds wait, EngineStarted started);
 
 }  // namespace darvia::win

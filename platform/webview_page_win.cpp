@@ -64,12 +64,13 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
     scaler_ = controller4;
   }
   if (Error e = listen(webview.Get())) return e;
-  // The browser's process keeps files in the data folder until it has exited: the end waits for it.
+  // The browser's processes keep files in the data folder until they have exited: the end waits.
   UINT32 browser = 0;
   if (SUCCEEDED(webview->get_BrowserProcessId(&browser))) {
     browserProcess_ = openProcessToAwait(browser);
     browserProcessId_ = browser;
   }
+  watchBrowserExit(environment.Get());
   environment_ = std::move(environment);
   controller_ = std::move(controller);
   webview_ = std::move(webview);

@@ -1,7 +1,10 @@
 // The window when one of the engine's processes fails (platform/engine_recovery.h): the page
 // loaded again, the engine started anew, or the page given up; and the wait for the browser's
 // process once its control has closed.
+#include <memory>
+
 #include "core/format.h"
+#include "platform/com_handler_win.h"
 #include "platform/process_exit_win.h"
 #include "platform/webview_window_win.h"
 
@@ -93,9 +96,42 @@ void WebViewWindow::whenPageLost(std::function<void()> lost) {
   if (recovery_.lost() && lost_) lost_();
 }
 
+void WebViewWindow::watchBrowserExit(ICoreWebView2Environment* environment) {
+  // A new environment: the old one's browser has been waited for already.
+  if (exitWatch_) exitWatch_->remove_BrowserProcessExited(exitToken_);
+  exitWatch_.Reset();
+  browserGone_.reset();
+  ComPtr<ICoreWebView2Environment5> environment5;
+  if (environment == nullptr ||
+      FAILED(environment->QueryInterface(IID_ICoreWebView2Environment5,
+                                         reinterpret_cast<void**>(environment5.ReleaseAndGetAddressOf()))) ||
+      !environment5) {
+    return;  // an engine before 1.0.992.28: only the browser's own process can be waited for
+  }
+  // Not through the window's liveness token: the destructor waits for this too.
+  auto gone = std::make_shared<bool>(false);
+  auto exited = makeHandler<ICoreWebView2BrowserProcessExitedEventHandler>(
+      [gone](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) { *gone = true; });
+  if (FAILED(environment5->add_BrowserProcessExited(exited.Get(), &exitToken_))) return;
+  exitWatch_ = std::move(environment5);
+  browserGone_ = std::move(gone);
+}
+
 void WebViewWindow::awaitBrowserExit() {
-  if (!browserProcess_) return;
-  const bool ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
+  if (!browserProcess_ && !exitWatch_) return;
+  bool ended = false;
+  if (exitWatch_) {
+    // The browser's children (renderers, the GPU process) may hold files in the data folder after
+    // the browser itself has gone: the engine tells when the last one has, and the folder is free.
+    const auto gone = browserGone_;
+    ended = awaitWithMessages(
+        nullptr, [gone] { return *gone; }, browserExitWait_);
+    exitWatch_->remove_BrowserProcessExited(exitToken_);
+    exitWatch_.Reset();
+    browserGone_.reset();
+  } else {
+    ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
+  }
   browserProcess_.reset();
   if (!ended) {
     note(

@@ -65,6 +65,7 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
       pageWidth_(options.pageWidth),
       pageHeight_(options.pageHeight),
       browserExitWait_(options.browserExitWait),
+      engineStartWait_(options.engineStartWait),
       note_(options.note) {
   dataFolder_ = options.dataFolder;
   if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
@@ -145,7 +146,7 @@ void WebViewWindow::startEngine(CreateWebViewEnvironmentFn createEnvironment,
                                 std::function<void(Error)> ready) {
   createEnvironment_ = createEnvironment;
   win::startEngine(
-      createEnvironment, dataFolder_, hwnd_,
+      createEnvironment, dataFolder_, hwnd_, engineStartWait_,
       [life = std::weak_ptr<WebViewWindow*>(alive_),
        ready = std::move(ready)](Result<StartedEngine> started) {
         const auto self = life.lock();

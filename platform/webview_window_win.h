@@ -111,6 +111,11 @@ class WebViewWindow final : public Window {
   void fitController();
   void onDpiChanged(const RECT& suggested);
   void teardown();
+  // Listens for the end of every process of the environment's browser (BrowserProcessExited), on
+  // engines that report it.
+  void watchBrowserExit(webview2::ICoreWebView2Environment* environment);
+  // Once the control has closed: waits until the browser has let go of its data folder, at most
+  // browserExitWait_ (the browser's own process where the engine does not report the end).
   void awaitBrowserExit();
 
   ComApartment apartment_;  // first member: released last, after every COM pointer below
@@ -136,9 +141,13 @@ class WebViewWindow final : public Window {
   bool unresponsiveNoted_ = false;  // for the page now loaded
   std::function<void()> lost_;
   NavigationGate navigation_;
-  Handle browserProcess_;  // waited on, once the control has closed
+  ComPtr<webview2::ICoreWebView2Environment5> exitWatch_;  // null when the engine does not report the end
+  EventRegistrationToken exitToken_{};
+  std::shared_ptr<bool> browserGone_;  // set by BrowserProcessExited
+  Handle browserProcess_;              // waited on, once the control has closed
   DWORD browserProcessId_ = 0;
   std::chrono::milliseconds browserExitWait_;
+  std::chrono::milliseconds engineStartWait_;
   std::function<void(const std::string&)> note_;
   BoundFunctions functions_;
   DocumentGate gate_;

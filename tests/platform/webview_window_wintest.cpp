@@ -17,6 +17,7 @@
 #include "core/wide_win.h"
 #include "core/win_handle.h"
 #include "platform/bind.h"
+#include "platform/engine_trouble.h"
 #include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
 
@@ -97,9 +98,13 @@ class FakeEngine : public RuntimeInstall {
   int navigationStarting(const wchar_t* uri) {
     return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri);
   }
-  // The engine's browser process, to wait on (empty when there is none).
+  // The engine's browser process and its child, to wait on (empty when there is none).
   win::Handle browserProcess() {
     const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
+    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
+  }
+  win::Handle childProcess() {
+    const DWORD id = hook<DWORD (*)()>("fakeChildProcessId")();
     return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
   }
 
@@ -371,17 +376,66 @@ TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   ASSERT_NE(window, nullptr);
   win::Handle browser = browserProcess();
   ASSERT_TRUE(browser);
+  win::Handle child = childProcess();
+  ASSERT_TRUE(child);
   ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
   EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the browser holds no file in its folder";
   window->terminate();
   window->run();
   EXPECT_GE(find("close"), 0);
   EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
+  // The browser's child outlives it, holding its own file: the end waits for the engine's word that
+  // every process has gone.
+  EXPECT_EQ(WaitForSingleObject(child.get(), 0), WAIT_OBJECT_0)
+      << "the loop ended before the browser's child";
+  EXPECT_GE(find("exit unlisten 11"), 0);
   const Error removed = realSystem().removeTree(win::narrow(folder));
   EXPECT_FALSE(removed) << removed.message();
   EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(notes.empty());
   window.reset();
+}
+
+// An engine that does not report the end of its processes (before 1.0.992.28): the end waits for
+// the browser's own process, as far as it can see.
+TEST_F(FakeEngine, WithoutTheEnginesWordTheLoopWaitsForTheBrowsersOwnProcess) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"no-exit-event");
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  win::Handle child = childProcess();
+  ASSERT_TRUE(browser);
+  window->terminate();
+  window->run();
+  EXPECT_EQ(find("exit listen"), -1);
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
+  EXPECT_TRUE(notes.empty());
+  window.reset();
+  EXPECT_EQ(WaitForSingleObject(child.get(), 20000), WAIT_OBJECT_0);  // gone before the next test
+}
+
+// An engine that never completes the environment or the control (elevated hosts have seen that):
+// after the wait the start fails with the call that got no answer, the window goes, and nothing
+// asks the loop to end.
+TEST_F(FakeEngine, AnEngineThatNeverAnswersFailsTheStartAfterTheWait) {
+  RUN_WITH_WINDOWS();
+  options.engineStartWait = std::chrono::milliseconds(300);
+  for (const auto& [mode, call] : {std::pair{L"silent-environment", "CreateCoreWebView2Environment"},
+                                   std::pair{L"silent-controller", "CreateCoreWebView2Controller"}}) {
+    SCOPED_TRACE(win::narrow(mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    auto started = createWebViewWindow(options);
+    EXPECT_EQ(started.value, nullptr);
+    ASSERT_TRUE(started.err);
+    EXPECT_EQ(windowsCodeOf(started.err), std::optional<std::uint32_t>(kEngineNoAnswer));
+    EXPECT_EQ(started.err.message().rfind(std::string(call) + " senza risposta dopo 300ms: ", 0), 0u)
+        << started.err.message();
+    EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
+    EXPECT_FALSE(quitPending());
+  }
 }
 
 // A browser that has not exited within the wait does not hold the program up: the end is noted for
@@ -588,6 +642,9 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   };
   EXPECT_GE(at("failure unlisten 9"), 0);
   EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
+  // The new browser starts on the data folder only once every process of the old one has gone.
+  EXPECT_GE(at("browser processes exited"), 0);
+  EXPECT_GT(at("create kind=0"), at("browser processes exited"));
   EXPECT_GT(at("devtools 0"), at("create kind=0"));
   EXPECT_GT(at("detectscale 0"), at("create kind=0"));
   EXPECT_GT(at("failure listen"), at("create kind=0"));
