@@ -6,6 +6,7 @@
 
 #include "core/sysdll_win.h"
 #include "platform/engine_start_win.h"
+#include "platform/text_scale_win.h"
 #include "platform/webview_zoom.h"
 
 namespace darvia::win {
@@ -68,6 +69,7 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
       engineStartWait_(options.engineStartWait),
       note_(options.note) {
   dataFolder_ = options.dataFolder;
+  textScale_ = textScaleFactor();
   if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
   const SIZE size = outerSize(nullptr, options.width, options.height, kStyle);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
@@ -121,6 +123,9 @@ LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
       onDpiChanged(*reinterpret_cast<const RECT*>(lp));
       return 0;
+    case WM_SETTINGCHANGE:
+      onSettingChanged();
+      break;
     case WM_MOVE:
       if (controller_) controller_->NotifyParentWindowPositionChanged();
       break;
@@ -207,7 +212,7 @@ void WebViewWindow::fitController() {
     controller_->put_Bounds(client);
     return;
   }
-  const PageScale scale = pageScale(width, height, pageWidth_, pageHeight_, windowDpi(hwnd_));
+  const PageScale scale = pageScale(width, height, pageWidth_, pageHeight_, windowDpi(hwnd_), textScale_);
   if (scaler_) scaler_->put_RasterizationScale(scale.rasterizationScale);
   controller_->SetBoundsAndZoomFactor(client, scale.zoomFactor);
 }
@@ -220,6 +225,15 @@ void WebViewWindow::onDpiChanged(const RECT& suggested) {
   SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
   fitController();
+}
+
+void WebViewWindow::onSettingChanged() {
+  // Windows tells of a new text size only as one of its settings: the value is read again.
+  const double now = textScaleFactor();
+  if (now == textScale_) return;
+  textScale_ = now;
+  fitController();
+  if (textScaleChanged_) textScaleChanged_();
 }
 
 void WebViewWindow::note(const std::string& line) const {

@@ -72,6 +72,9 @@ class WebViewWindow final : public Window {
   void* nativeHandle() override { return hwnd_; }
   Error bind(const std::string& name, Handler handler) override;
   void whenPageLost(std::function<void()> lost) override;
+  void whenTextScaleChanged(std::function<void()> changed) override {
+    textScaleChanged_ = std::move(changed);
+  }
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -110,6 +113,8 @@ class WebViewWindow final : public Window {
   // Fits the control to the client area, with the scale and zoom that give the page its own size.
   void fitController();
   void onDpiChanged(const RECT& suggested);
+  // A setting changed: when it is the text size, the page is scaled anew and the owner told.
+  void onSettingChanged();
   void teardown();
   // Listens for the end of every process of the environment's browser (BrowserProcessExited), on
   // engines that report it.
@@ -127,6 +132,8 @@ class WebViewWindow final : public Window {
   ComPtr<webview2::ICoreWebView2Controller4> scaler_;  // null on engines without a settable scale
   int pageWidth_;
   int pageHeight_;
+  double textScale_ = 1.0;  // the user's text size, as last read
+  std::function<void()> textScaleChanged_;
   ComPtr<webview2::ICoreWebView2> webview_;
   EventRegistrationToken messageToken_{};
   bool listening_ = false;

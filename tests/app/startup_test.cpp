@@ -240,6 +240,10 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
                               "destroy",
                           }));
   EXPECT_EQ(window.html, "<html>pagina</html>");
+  // A new text size while the program runs fits the window again.
+  ASSERT_TRUE(window.textScaleChanged);
+  window.textScaleChanged();
+  EXPECT_EQ(window.calls.back(), "fit 540x640");
   EXPECT_FALSE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
   EXPECT_TRUE(boxes.empty());
   log.logf("dopo la fine");  // the log is closed after the window

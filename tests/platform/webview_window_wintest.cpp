@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -306,7 +307,40 @@ TEST_F(FakeEngine, ThePageGetsItsOwnSizeInAnyClientAreaAndTextSize) {
     EXPECT_TRUE(h == 640 || h == 641) << h;  // the window's truncation may leave a pixel more
     // Drawn with the client area's device pixels per CSS pixel: sharp, not stretched.
     EXPECT_NEAR(milli, 1000.0 * c.width / 540, 1.0);
+    // The rasterization scale as Microsoft documents it: the DPI scale (96 dpi here) times the text's.
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "scale %.6g", c.textPercent / 100.0);
+    EXPECT_GE(find(scale), 0) << scale;
     window.reset();
+  }
+}
+
+// The user changing the text size while the program runs: Windows tells of it as a changed setting;
+// the page is scaled anew at once and the window's owner is told, to fit the window to it. Any other
+// setting changes nothing.
+TEST_F(FakeEngine, ANewTextSizeWhileRunningScalesThePageAndTellsTheOwner) {
+  RUN_WITH_WINDOWS();
+  TextSize before(100);
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  int told = 0;
+  window->whenTextScaleChanged([&] {
+    ++told;
+    window->setSize(594, 704, SizeHint::Fixed);  // what the owner's fitting might make of it
+  });
+  SendMessageW(hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"WindowMetrics"));
+  EXPECT_EQ(told, 0) << "the text size has not changed";
+  {
+    TextSize bigger(150);
+    SendMessageW(hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"WindowMetrics"));
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(find("scale 1.5"), 0);
+    int w = 0, h = 0, milli = 0;
+    ASSERT_TRUE(hook<bool (*)(int*, int*, int*)>("fakeViewport")(&w, &h, &milli));
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 640);
+    EXPECT_EQ(milli, 1100);  // the client area's device pixels per CSS pixel
   }
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// The user's text size (Settings → Accessibility → Text size), as Windows keeps it for the signed-in
+// user: a percentage from 100 to 225 in HKCU\Software\Microsoft\Accessibility, TextScaleFactor.
+// WebView2's documented rasterization scale is the monitor's DPI scale times this factor.
+namespace darvia::win {
+
+// The text scale factor, 1.0 to 2.25; 1.0 when none is set or the value is out of range.
+double textScaleFactor();
+
+}  // namespace darvia::win
