@@ -1,6 +1,7 @@
 #pragma once
-// The user's text size (Settings → Accessibility → Text size), as Windows keeps it for the signed-in
-// user: a percentage from 100 to 225 in HKCU\Software\Microsoft\Accessibility, TextScaleFactor.
+// The user's text size (Settings → Accessibility → Text size), as Windows keeps it for each user: a
+// percentage from 100 to 225 in the user's Software\Microsoft\Accessibility, TextScaleFactor. The
+// user at the screen's (platform/session_user_win.h), else the program's own user's.
 // WebView2's documented rasterization scale is the monitor's DPI scale times this factor.
 namespace darvia::win {
 

@@ -128,6 +128,17 @@ export async function removeRuntime() {
   fs.rmSync(path.dirname(path.dirname(path.dirname(RUNTIME_DLL))), { recursive: true, force: true });
 }
 
+// A runtime installed for the signed-in user alone, as the WebView2 bootstrapper started without
+// elevation leaves it: its version where EdgeUpdate records it for the user.
+const USER_CLIENT_KEY = CLIENT_KEY.replace(/^HKLM\\/, 'HKCU\\');
+export async function recordUserRuntime() {
+  const r = await wine(['reg', 'add', USER_CLIENT_KEY, '/v', 'pv', '/t', 'REG_SZ', '/d', RUNTIME_VERSION, '/f']);
+  if (r.code !== 0) throw new Error(`reg add: exit ${r.code} ${r.stderr}`);
+}
+export async function forgetUserRuntime() {
+  await wine(['reg', 'delete', USER_CLIENT_KEY, '/f']);
+}
+
 // The user's temporary folder as Windows reports it, and the engine's data folder in it.
 let tempDir;
 export async function dataFolder() {

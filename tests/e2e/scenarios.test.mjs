@@ -519,6 +519,33 @@ test('start-up without the WebView2 runtime: the message box, exit 0', async () 
   }
 });
 
+test('a WebView2 runtime for the user alone: refused, the box says how to install it for the computer, exit 0', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  await rig.removeRuntime();
+  await rig.recordUserRuntime();
+  try {
+    let connected = false;
+    const onSession = () => (connected = true);
+    bridge.on('session', onSession);
+    const program = rig.startProgram(bridge);
+    const box = await rig.readMessageBox();
+    assert.equal(box.caption, rig.TITLE);
+    const text = box.texts.join('\n');
+    for (const part of ['installato solo per il tuo utente', 'tutto il computer', 'Esegui come amministratore',
+      'installazione offline', 'https://go.microsoft.com/fwlink/p/?LinkId=2124703']) {
+      assert.ok(text.includes(part), `"${part}" missing from the box: ${JSON.stringify(box.texts)}`);
+    }
+    assert.equal(await exitStatus(program), 0);
+    bridge.off('session', onSession);
+    assert.equal(connected, false, 'no engine started');
+    assert.match(rig.readLog(), /WebView2 non disponibile: il componente Microsoft Edge WebView2 è installato solo per questo utente \(versione 120\.0\.2210\.91\).*Esegui come amministratore/);
+  } finally {
+    await rig.forgetUserRuntime();
+    await rig.installRuntime();
+  }
+});
+
 // The page's own size in CSS pixels, as the page itself sees it: one side exactly, the other at most
 // the one pixel more that the window's truncation to whole device pixels leaves.
 async function assertPageSize(page, session) {
