@@ -651,6 +651,7 @@ TEST_F(FakeEngine, ARendererThatFailsGetsThePageAgainAFewTimes) {
 // folder, the settings, the host functions and the page; the page's calls are answered again.
 TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"child-lingers");  // its renderer outlives it
   std::vector<std::string> notes;
   options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
@@ -662,6 +663,7 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
   win::Handle oldBrowser = browserProcess();
   ASSERT_TRUE(oldBrowser);
+  const DWORD oldBrowserId = hook<DWORD (*)()>("fakeBrowserProcessId")();
 
   EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
   ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
@@ -677,8 +679,9 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   EXPECT_GE(at("failure unlisten 9"), 0);
   EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
   // The new browser starts on the data folder only once every process of the old one has gone.
-  EXPECT_GE(at("browser processes exited"), 0);
-  EXPECT_GT(at("create kind=0"), at("browser processes exited"));
+  const std::string oldGone = "browser processes exited " + std::to_string(oldBrowserId);
+  EXPECT_GE(at(oldGone), 0);
+  EXPECT_GT(at("create kind=0"), at(oldGone));
   EXPECT_GT(at("devtools 0"), at("create kind=0"));
   EXPECT_GT(at("detectscale 0"), at("create kind=0"));
   EXPECT_GT(at("failure listen"), at("create kind=0"));
