@@ -179,7 +179,7 @@ int runProgram(const StartupEnv& env) {
 
   env.fitWindow(*view, kContentWidth, kContentHeight);
   // A new text size while the program runs: the window grows or shrinks with it.
-  view->whenTextScaleChanged([&env, view] { env.fitWindow(*view, kContentWidth, kContentHeight); });
+  view->whenTextScaleChanged([fit = env.fitWindow, view] { fit(*view, kContentWidth, kContentHeight); });
   env.bindHostFunctions(*view);
   view->setHtml(env.page());
   view->run();

@@ -225,6 +225,9 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   window.onRun = [this] {
     EXPECT_TRUE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
     log.logf("durante il ciclo");
+    // A new text size while the program runs fits the window again.
+    ASSERT_TRUE(window.textScaleChanged);
+    window.textScaleChanged();
   };
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{
@@ -235,15 +238,12 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
                               "bind host functions",
                               "setHtml 19 bytes",
                               "run",
+                              "fit 540x640",
                               "forget password",
                               std::string("removeTree ") + kDataFolder,
                               "destroy",
                           }));
   EXPECT_EQ(window.html, "<html>pagina</html>");
-  // A new text size while the program runs fits the window again.
-  ASSERT_TRUE(window.textScaleChanged);
-  window.textScaleChanged();
-  EXPECT_EQ(window.calls.back(), "fit 540x640");
   EXPECT_FALSE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
   EXPECT_TRUE(boxes.empty());
   log.logf("dopo la fine");  // the log is closed after the window
