@@ -28,10 +28,13 @@ int truncated(double v) {
 
 }  // namespace
 
-FittedSize fittedSize(int width, int height, std::uint32_t dpi, const rect& work) {
+FittedSize fittedSize(int width, int height, std::uint32_t dpi, const rect& work, double textScale) {
   if (dpi == 0) dpi = 96;
-  double s = dpi / 96.0;
-  const double avail = static_cast<double>(sub32(work.B, work.T)) - kMargin * s;
+  if (!(textScale >= 1.0 && textScale <= 2.25)) textScale = 1.0;
+  const double dpiScale = dpi / 96.0;
+  // The text size grows the page, not the margin: a larger text never makes the window smaller.
+  double s = dpiScale * textScale;
+  const double avail = static_cast<double>(sub32(work.B, work.T)) - kMargin * dpiScale;
   if (avail > 0 && s * height > avail) s = avail / height;
   return {truncated(width * s), truncated(s * height)};
 }

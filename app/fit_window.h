@@ -25,10 +25,12 @@ struct WindowPosition {
 };
 
 // The client size in device pixels for a content of width × height logical pixels at `dpi`
-// (0 counts as 96) on a work area `work`. The scale is the DPI's; when the work area's height
-// less a margin of 60 logical pixels is positive and smaller than the scaled height, the scale
-// shrinks to fit it (the width follows by the same factor). Sizes are truncated toward zero.
-FittedSize fittedSize(int width, int height, std::uint32_t dpi, const rect& work);
+// (0 counts as 96) and the user's text scale factor (1.0 to 2.25; anything else counts as 1.0) on a
+// work area `work`. The scale is the DPI's times the text's; when the work area's height less a
+// margin of 60 logical pixels (at the DPI alone) is positive and smaller than the scaled height,
+// the scale shrinks to fit it (the width follows by the same factor). Sizes are truncated toward
+// zero.
+FittedSize fittedSize(int width, int height, std::uint32_t dpi, const rect& work, double textScale = 1.0);
 
 // The top-left corner that centres `window` in `work`, in 32-bit arithmetic with halves truncated
 // toward zero. A window larger than the work area starts before its edge.

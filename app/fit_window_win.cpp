@@ -4,6 +4,7 @@
 
 #include "app/fit_window.h"
 #include "core/sysdll_win.h"
+#include "platform/text_scale_win.h"
 
 namespace darvia {
 
@@ -32,7 +33,7 @@ void fitWindow(Window& view, int width, int height) {
   RECT work{};
   if (systemParametersInfo != nullptr) systemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
 
-  const FittedSize size = fittedSize(width, height, dpi, fromRECT(work));
+  const FittedSize size = fittedSize(width, height, dpi, fromRECT(work), win::textScaleFactor());
   view.setSize(size.width, size.height, SizeHint::Fixed);
 
   RECT outer{};

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/engine_trouble.h"
+
 namespace darvia {
 
 std::string notElevatedText() {
@@ -59,6 +61,40 @@ std::string engineFailedText(const Error& failure) {
          "Riavvia questo programma; se l'errore si ripete, riavvia il computer.";
 }
 
+std::string engineNoAnswerText(const Error& failure) {
+  return "Il componente Microsoft Edge WebView2 non ha risposto mentre si avviava: la finestra di "
+         "installazione non si è potuta aprire.\n"
+         "\n" +
+         failure.message() + " (codice " + codeText(failure) +
+         ")\n"
+         "\n"
+         "Riavvia il computer e avvia di nuovo questo programma. Se si ripete, reinstalla il componente da: "
+         "https://go.microsoft.com/fwlink/p/?LinkId=2124703 (tasto destro sul file scaricato → Esegui come "
+         "amministratore).";
+}
+
+std::string perUserRuntimeText() {
+  return "Il componente Microsoft Edge WebView2 è installato solo per il tuo utente: questo programma, "
+         "avviato come amministratore, può usare solo quello installato per tutto il computer.\n"
+         "\n"
+         "Scarica il programma di installazione da: https://go.microsoft.com/fwlink/p/?LinkId=2124703\n"
+         "poi tasto destro sul file scaricato → Esegui come amministratore. In alternativa usa il programma "
+         "di installazione offline per tutto il computer (Evergreen Standalone Installer, x64) da "
+         "https://developer.microsoft.com/microsoft-edge/webview2/\n"
+         "Poi riavvia questo programma.";
+}
+
+std::string incompatibleEngineText(const Error& failure) {
+  return "Il componente Microsoft Edge WebView2 installato su questo computer non è compatibile con questo "
+         "programma.\n"
+         "\n" +
+         failure.message() + " (codice " + codeText(failure) +
+         ")\n"
+         "\n"
+         "Aggiornare WebView2 non basta: chiedi a chi ti ha dato questo programma una versione aggiornata, "
+         "indicando il messaggio qui sopra.";
+}
+
 std::string dataFolderFailedText(const Error& failure) {
   return "Non è stato possibile preparare la cartella temporanea della finestra di installazione.\n"
          "\n" +
@@ -110,11 +146,25 @@ int runProgram(const StartupEnv& env) {
   if (!overrides.empty()) env.log.logf("variabili di WebView2 ignorate e rimosse: %s", joinNames(overrides));
 
   auto created = env.createWindow(dataFolder);
+  const auto trouble = windowsCodeOf(created.err);
+  if (trouble == kRuntimeForUserOnly || trouble == kEngineIncompatible) {
+    // A runtime is there, but none this program can start: as good as none, and the user learns what
+    // would help.
+    env.log.logf("WebView2 non disponibile: %s", created.err.message());
+    removeDataFolder();
+    env.messageBox(
+        trouble == kRuntimeForUserOnly ? perUserRuntimeText() : incompatibleEngineText(created.err),
+        kBoxError);
+    env.log.close();
+    return 0;
+  }
   if (created.err) {
     env.log.logf("avvio di WebView2 non riuscito (codice %s): %s", codeText(created.err),
                  created.err.message());
     removeDataFolder();
-    env.messageBox(engineFailedText(created.err), kBoxError);
+    env.messageBox(
+        trouble == kEngineNoAnswer ? engineNoAnswerText(created.err) : engineFailedText(created.err),
+        kBoxError);
     env.log.close();
     return 1;
   }
@@ -128,6 +178,8 @@ int runProgram(const StartupEnv& env) {
   }
 
   env.fitWindow(*view, kContentWidth, kContentHeight);
+  // A new text size while the program runs: the window grows or shrinks with it.
+  view->whenTextScaleChanged([fit = env.fitWindow, view] { fit(*view, kContentWidth, kContentHeight); });
   env.bindHostFunctions(*view);
   view->setHtml(env.page());
   view->run();

@@ -81,6 +81,12 @@ std::string noWebViewText();
 std::string blockedInstanceText();
 // The browser engine failed while starting: the system's text for its code, and the code.
 std::string engineFailedText(const Error& failure);
+// The engine did not answer within the host's wait while it started.
+std::string engineNoAnswerText(const Error& failure);
+// Only a runtime for the signed-in user alone is installed, which this program does not load.
+std::string perUserRuntimeText();
+// The installed runtime's engine lacks the entry point the host starts it by.
+std::string incompatibleEngineText(const Error& failure);
 // The browser's data folder could not be made fresh: what went wrong, and the code.
 std::string dataFolderFailedText(const Error& failure);
 

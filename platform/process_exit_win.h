@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 
 #include "core/win_handle.h"
 
@@ -13,6 +14,11 @@ namespace darvia::win {
 // ended already, or the id is not a process of this session). Opened early, the handle keeps
 // naming that process even when its id is later reused.
 Handle openProcessToAwait(DWORD processId);
+
+// Handles this thread's messages until done() or `limit` has passed, looking at done() after each
+// round of messages and whenever `wakeOn` (may be null) is signalled; a quit message seen meanwhile
+// is posted again for the loop that follows. True when done().
+bool awaitWithMessages(HANDLE wakeOn, const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // Waits until the process has ended or `limit` has passed, handling this thread's messages
 // meanwhile; a quit message seen while waiting is posted again for the loop that follows. True

@@ -16,6 +16,7 @@ namespace darvia::webview2 {
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
+struct ICoreWebView2BrowserProcessExitedEventArgs;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2ProcessFailedEventArgs;
@@ -24,6 +25,13 @@ struct ICoreWebView2WebMessageReceivedEventArgs;
 
 inline constexpr IID IID_ICoreWebView2Environment = {
     0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+// Environments of runtime 1.0.992.28 and later, with the BrowserProcessExited event.
+inline constexpr IID IID_ICoreWebView2Environment5 = {
+    0x319e423d, 0xe0d7, 0x4b8d, {0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17}};
+inline constexpr IID IID_ICoreWebView2BrowserProcessExitedEventHandler = {
+    0xfa504257, 0xa216, 0x4911, {0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61}};
+inline constexpr IID IID_ICoreWebView2BrowserProcessExitedEventArgs = {
+    0x1f00663f, 0xaf8c, 0x4782, {0x9c, 0xdd, 0xdd, 0x01, 0xc5, 0x2e, 0x34, 0xcb}};
 inline constexpr IID IID_ICoreWebView2Controller = {
     0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
 inline constexpr IID IID_ICoreWebView2 = {
@@ -102,6 +110,9 @@ using ICoreWebView2NavigationStartingEventHandler =
 using ICoreWebView2ProcessFailedEventHandler =
     HandlerInterface<IID_ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
                      ICoreWebView2ProcessFailedEventArgs*>;
+using ICoreWebView2BrowserProcessExitedEventHandler =
+    HandlerInterface<IID_ICoreWebView2BrowserProcessExitedEventHandler, ICoreWebView2Environment*,
+                     ICoreWebView2BrowserProcessExitedEventArgs*>;
 using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler =
     HandlerInterface<IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
 using ICoreWebView2ExecuteScriptCompletedHandler =
@@ -110,6 +121,32 @@ using ICoreWebView2ExecuteScriptCompletedHandler =
 struct ICoreWebView2Environment : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;  // 3
+};
+
+// Newer environments only: ask for ICoreWebView2Environment5 with QueryInterface; it also carries
+// the slots of ICoreWebView2Environment2 to 4. BrowserProcessExited is raised once every process of
+// the environment's browser has ended and their resources, the user data folder among them, have
+// been released.
+struct ICoreWebView2Environment5 : ICoreWebView2Environment {
+  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse_unused() = 0;                // 4
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString_unused() = 0;                 // 5
+  virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable_unused() = 0;           // 6
+  virtual HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable_unused() = 0;        // 7
+  virtual HRESULT STDMETHODCALLTYPE CreateWebResourceRequest_unused() = 0;                 // 8 (2)
+  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController_unused() = 0;  // 9 (3)
+  virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo_unused() = 0;            // 10 (3)
+  virtual HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow_unused() = 0;           // 11 (4)
+  virtual HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(
+      ICoreWebView2BrowserProcessExitedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) = 0;      // 13
+};
+
+// COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND (32-bit).
+enum class BrowserProcessExitKind : std::int32_t { Normal = 0, Failed = 1 };
+
+struct ICoreWebView2BrowserProcessExitedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(BrowserProcessExitKind* kind) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) = 0;                          // 4
 };
 
 struct ICoreWebView2Controller : IUnknown {

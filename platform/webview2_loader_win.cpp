@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "core/wide_win.h"
+#include "platform/engine_trouble.h"
 #include "platform/runtime_version.h"
 
 namespace darvia::win {
@@ -19,14 +20,24 @@ namespace {
 constexpr wchar_t kClientKey[] =
     L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
-std::string machineVersion(DWORD view) {
+std::string recordedVersion(HKEY root, DWORD view) {
   wchar_t value[64];
   DWORD size = sizeof value;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kClientKey, L"pv", RRF_RT_REG_SZ | view, nullptr, value, &size) !=
-      ERROR_SUCCESS) {
+  if (RegGetValueW(root, kClientKey, L"pv", RRF_RT_REG_SZ | view, nullptr, value, &size) != ERROR_SUCCESS) {
     return {};
   }
   return narrow(value);
+}
+
+// The version of a runtime installed for this user alone (EdgeUpdate records it under HKCU), when
+// it is one this host could otherwise start; empty when there is none.
+std::string perUserVersion() {
+  for (const DWORD view : {RRF_SUBKEY_WOW6432KEY, RRF_SUBKEY_WOW6464KEY}) {
+    const std::string v = recordedVersion(HKEY_CURRENT_USER, view);
+    const auto parsed = parseRuntimeVersion(v);
+    if (parsed && *parsed >= kMinRuntimeVersion) return v;
+  }
+  return {};
 }
 
 std::string programFilesX86() {
@@ -47,8 +58,8 @@ bool isFile(const std::string& path) {
 std::wstring findWebView2Engine() {
   const std::string root = programFilesX86();
   if (root.empty()) return {};
-  const std::vector<std::string> recorded = {machineVersion(RRF_SUBKEY_WOW6432KEY),
-                                             machineVersion(RRF_SUBKEY_WOW6464KEY)};
+  const std::vector<std::string> recorded = {recordedVersion(HKEY_LOCAL_MACHINE, RRF_SUBKEY_WOW6432KEY),
+                                             recordedVersion(HKEY_LOCAL_MACHINE, RRF_SUBKEY_WOW6464KEY)};
   const auto version =
       chooseRuntimeVersion(recorded, [&](const std::string& v) { return isFile(runtimeDllPath(root, v)); });
   if (!version) return {};
@@ -57,7 +68,22 @@ std::wstring findWebView2Engine() {
 
 Result<webview2::CreateWebViewEnvironmentFn> loadWebView2Engine() {
   const std::wstring dll = findWebView2Engine();
-  if (dll.empty()) return webview2::CreateWebViewEnvironmentFn{};
+  if (dll.empty()) {
+    // Installed without elevation, the runtime goes to the user's profile, where any program of the
+    // user can change it: still not loaded, but the user learns how to install it for the computer
+    // rather than to install it again the same way.
+    if (const std::string own = perUserVersion(); !own.empty()) {
+      return Error::windows(
+          kRuntimeForUserOnly,
+          format("il componente Microsoft Edge WebView2 è installato solo per questo utente (versione %s), "
+                 "e un programma avviato come amministratore usa solo quello installato per tutto il "
+                 "computer: va installato avviando il suo programma di installazione come amministratore "
+                 "(tasto destro → Esegui come amministratore) o con il programma di installazione offline "
+                 "per tutto il computer",
+                 own));
+    }
+    return webview2::CreateWebViewEnvironmentFn{};
+  }
   // By full path; the engine's own dependencies resolve from its (administrators-only) folder
   // and the system folder.
   HMODULE engine =
@@ -66,12 +92,13 @@ Result<webview2::CreateWebViewEnvironmentFn> loadWebView2Engine() {
   auto entry = reinterpret_cast<webview2::CreateWebViewEnvironmentFn>(
       reinterpret_cast<void*>(GetProcAddress(engine, webview2::kCreateEnvironmentExport)));
   if (entry != nullptr) return entry;
-  const DWORD code = GetLastError();
   FreeLibrary(engine);
-  return Error::windows(code != 0 ? code : ERROR_PROC_NOT_FOUND,
-                        format("il componente Microsoft Edge WebView2 installato (%s) non ha la funzione %s: "
-                               "aggiornalo da https://go.microsoft.com/fwlink/p/?LinkId=2124703",
-                               narrow(dll), webview2::kCreateEnvironmentExport));
+  return Error::windows(
+      kEngineIncompatible,
+      format("il componente Microsoft Edge WebView2 installato (%s) non ha la funzione %s, con "
+             "cui questo programma lo avvia: questa versione di WebView2 non è compatibile "
+             "con questo programma",
+             narrow(dll), webview2::kCreateEnvironmentExport));
 }
 
 }  // namespace darvia::win

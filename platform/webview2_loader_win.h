@@ -16,10 +16,11 @@ namespace darvia::win {
 std::wstring findWebView2Engine();
 
 // The engine's entry point, the DLL loaded (and kept loaded for the life of the process); null
-// when no per-machine runtime is installed or it cannot be loaded. A runtime whose DLL lacks the
-// entry point (the export is not part of WebView2's documented interface, and a runtime of another
-// make may not have it) is an error that names the export and asks for an updated runtime, with
-// the system's code (ERROR_PROC_NOT_FOUND).
+// when no per-machine runtime is installed or it cannot be loaded. Two errors instead
+// (platform/engine_trouble.h): only a per-user runtime is there (kRuntimeForUserOnly, with what to
+// do: install it for the computer, elevated); the runtime's DLL lacks the entry point
+// (kEngineIncompatible: the export is not part of WebView2's documented interface, and a runtime
+// of another make, or a later one, may not have it; updating cannot help), naming the export.
 Result<webview2::CreateWebViewEnvironmentFn> loadWebView2Engine();
 
 }  // namespace darvia::win

@@ -27,15 +27,19 @@ struct WindowOptions {
   // When the loop has ended, how long to wait for the browser's process to exit (it holds files in
   // the data folder until then) before the program goes on.
   std::chrono::milliseconds browserExitWait{5000};
+  // How long the engine may take to make the environment and then the control, at start-up and
+  // when it is started anew, before the start counts as failed (kEngineNoAnswer).
+  std::chrono::milliseconds engineStartWait{60000};
   // Lines for the program's log (what went wrong at the end); may be empty.
   std::function<void(const std::string&)> note;
 };
 
 // Makes and shows the window and returns once the control is ready, pumping the thread's messages
 // meanwhile. Null when no usable WebView2 runtime is installed or the engine refuses to start. A
-// failure the engine reports while the environment or the control is being made is the error,
-// with the engine's HRESULT as its Windows code. If the user closes the window before the control
-// is ready, the window is returned without a page and its run() returns at once.
+// runtime that is there but cannot be used, a failure the engine reports while the environment or
+// the control is being made, or no answer within engineStartWait is the error, with the engine's
+// HRESULT or the code of platform/engine_trouble.h as its Windows code. If the user closes the window before
+// the control is ready, the window is returned without a page and its run() returns at once.
 Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options);
 
 }  // namespace darvia

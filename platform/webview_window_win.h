@@ -1,7 +1,9 @@
 #pragma once
 // The window behind createWebViewWindow: a top-level window, the WebView2 controller that fills
 // its client area, the host functions bound to its page and its dispatch queue. Everything but
-// dispatch() runs on the UI thread that created it.
+// dispatch() runs on the UI thread that created it. The window itself is in webview_window_win.cpp,
+// its control and page in webview_page_win.cpp, what it does when the engine fails in
+// webview_recovery_win.cpp.
 #include <windows.h>
 
 #include <wrl/client.h>
@@ -15,6 +17,7 @@
 #include "platform/bound_functions.h"
 #include "platform/document_gate.h"
 #include "platform/engine_recovery.h"
+#include "platform/engine_start_win.h"
 #include "platform/navigation_gate.h"
 #include "platform/webview2_abi_win.h"
 #include "platform/webview_host_win.h"
@@ -53,16 +56,11 @@ class WebViewWindow final : public Window {
   bool ok() const { return apartment_.ok() && hwnd_ != nullptr; }
   HWND hwnd() const { return hwnd_; }
 
-  // The engine's entry point, with which the engine is started again when its browser process
-  // has gone (see EngineRecovery).
-  void setEngine(webview2::CreateWebViewEnvironmentFn createEnvironment) {
-    createEnvironment_ = createEnvironment;
-  }
-
-  // Takes the ready controller: applies the options' settings, listens to the page's messages and
-  // to its processes' failures, and fits the control to the client area.
-  Error attach(ComPtr<webview2::ICoreWebView2Environment> environment,
-               ComPtr<webview2::ICoreWebView2Controller> controller);
+  // Starts the engine in this window (platform/engine_start_win.h) and takes its control
+  // (attach): `ready` gets the outcome once, from the thread's messages or, when the engine refuses
+  // at once, from within this call; not at all when the window is gone first. The entry point is
+  // kept, to start the engine anew when its browser process has gone (see EngineRecovery).
+  void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, std::function<void(Error)> ready);
 
   void dispatch(std::function<void()> task) override { dispatcher_.dispatch(std::move(task)); }
   void eval(const std::string& script) override;
@@ -74,6 +72,9 @@ class WebViewWindow final : public Window {
   void* nativeHandle() override { return hwnd_; }
   Error bind(const std::string& name, Handler handler) override;
   void whenPageLost(std::function<void()> lost) override;
+  void whenTextScaleChanged(std::function<void()> changed) override {
+    textScaleChanged_ = std::move(changed);
+  }
 
  private:
   static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -88,6 +89,10 @@ class WebViewWindow final : public Window {
     };
   }
 
+  // Takes the ready controller: applies the options' settings, listens to the page's messages and
+  // to its processes' failures, and fits the control to the client area.
+  Error attach(ComPtr<webview2::ICoreWebView2Environment> environment,
+               ComPtr<webview2::ICoreWebView2Controller> controller);
   Error listen(webview2::ICoreWebView2* webview);
   void onNavigationStarting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void onWebMessage(webview2::ICoreWebView2WebMessageReceivedEventArgs* args);
@@ -97,10 +102,10 @@ class WebViewWindow final : public Window {
   void reloadPage();
   // The browser is gone: a new environment and control, the host functions' scripts, the page.
   void restartEngine();
-  void onEnvironmentRestarted(int generation, HRESULT hr, webview2::ICoreWebView2Environment* environment);
-  void onControllerRestarted(int generation, ComPtr<webview2::ICoreWebView2Environment> environment,
-                             HRESULT hr, webview2::ICoreWebView2Controller* controller);
-  void restartFailed(const std::string& what, HRESULT hr);
+  void onEngineRestarted(const Error& failure);
+  void restartFailed(const Error& failure);
+  // Hands one bound function's script to the control; the page waits for it (DocumentGate).
+  Error addFunctionScript(const std::string& name);
   // Gives the engine up: the page is lost for good.
   void losePage();
   void note(const std::string& line) const;
@@ -108,7 +113,14 @@ class WebViewWindow final : public Window {
   // Fits the control to the client area, with the scale and zoom that give the page its own size.
   void fitController();
   void onDpiChanged(const RECT& suggested);
+  // A setting changed: when it is the text size, the page is scaled anew and the owner told.
+  void onSettingChanged();
   void teardown();
+  // Listens for the end of every process of the environment's browser (BrowserProcessExited), on
+  // engines that report it.
+  void watchBrowserExit(webview2::ICoreWebView2Environment* environment);
+  // Once the control has closed: waits until the browser has let go of its data folder, at most
+  // browserExitWait_ (the browser's own process where the engine does not report the end).
   void awaitBrowserExit();
 
   ComApartment apartment_;  // first member: released last, after every COM pointer below
@@ -120,6 +132,8 @@ class WebViewWindow final : public Window {
   ComPtr<webview2::ICoreWebView2Controller4> scaler_;  // null on engines without a settable scale
   int pageWidth_;
   int pageHeight_;
+  double textScale_ = 1.0;  // the user's text size, as last read
+  std::function<void()> textScaleChanged_;
   ComPtr<webview2::ICoreWebView2> webview_;
   EventRegistrationToken messageToken_{};
   bool listening_ = false;
@@ -131,13 +145,16 @@ class WebViewWindow final : public Window {
   std::wstring dataFolder_;
   std::optional<std::string> page_;  // the page last loaded, to load again after a failure
   EngineRecovery recovery_;
-  int generation_ = 0;              // one more for every engine started anew
   bool unresponsiveNoted_ = false;  // for the page now loaded
   std::function<void()> lost_;
   NavigationGate navigation_;
-  Handle browserProcess_;  // waited on, once the control has closed
+  ComPtr<webview2::ICoreWebView2Environment5> exitWatch_;  // null when the engine does not report the end
+  EventRegistrationToken exitToken_{};
+  std::shared_ptr<bool> browserGone_;  // set by BrowserProcessExited
+  Handle browserProcess_;              // waited on, once the control has closed
   DWORD browserProcessId_ = 0;
   std::chrono::milliseconds browserExitWait_;
+  std::chrono::milliseconds engineStartWait_;
   std::function<void(const std::string&)> note_;
   BoundFunctions functions_;
   DocumentGate gate_;

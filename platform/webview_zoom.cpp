@@ -16,9 +16,11 @@ int cssPixels(int devicePixels, double perCssPixel) {
 
 }  // namespace
 
-PageScale pageScale(int width, int height, int pageWidth, int pageHeight, std::uint32_t dpi) {
+PageScale pageScale(int width, int height, int pageWidth, int pageHeight, std::uint32_t dpi,
+                    double textScale) {
   PageScale out;
-  out.rasterizationScale = (dpi == 0 ? kDefaultDpi : static_cast<double>(dpi)) / kDefaultDpi;
+  if (!(textScale >= 1.0 && textScale <= 2.25)) textScale = 1.0;
+  out.rasterizationScale = (dpi == 0 ? kDefaultDpi : static_cast<double>(dpi)) / kDefaultDpi * textScale;
   if (width <= 0 || height <= 0 || pageWidth <= 0 || pageHeight <= 0) return out;
   const double perCssPixel =
       std::min(static_cast<double>(width) / pageWidth, static_cast<double>(height) / pageHeight);

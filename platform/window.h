@@ -45,6 +45,10 @@ class Window {
   // could not be brought back, so nothing evaluated reaches a page any more. Called at once when
   // that has already happened. A window whose page cannot fail never calls it.
   virtual void whenPageLost(std::function<void()> lost) { (void)lost; }
+
+  // `changed` runs on the UI thread whenever the user has changed the text size while the window
+  // is open (the page in it has been scaled already). A window that cannot tell never calls it.
+  virtual void whenTextScaleChanged(std::function<void()> changed) { (void)changed; }
 };
 
 }  // namespace darvia

@@ -45,6 +45,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{96, {0, kMin, 1280, kMax}, 540, 640}),  // B − T wraps to −1
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+// The user's text size grows the window with the page, as far as the work area allows; the margin
+// stays the DPI's, so a larger text never gives a smaller window.
+TEST(FittedSize, TheTextSizeGrowsTheWindowAsFarAsTheWorkAreaAllows) {
+  const struct {
+    std::uint32_t dpi;
+    std::int32_t workHeight;
+    double text;
+    int width, height;
+  } cases[] = {
+      {96, 1040, 1.5, 810, 960},      // fits: s = 1.5
+      {96, 720, 1.5, 556, 660},       // 1280x720: avail 660, s = 1.03125
+      {96, 720, 1.0, 540, 640},       // the same screen without a larger text
+      {120, 768, 1.25, 584, 693},     // 1366x768 at 125 %: avail 693, s = 1.0828125
+      {120, 1400, 1.25, 843, 1000},   // fits: s = 1.5625
+      {192, 3000, 2.25, 2430, 2880},  // the largest text size: s = 4.5
+      {96, 1040, 3.0, 540, 640},      // no such text size: counts as 100 %
+      {96, 1040, 0.5, 540, 640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dpi) + " dpi, work area " + std::to_string(c.workHeight) + ", text " +
+                 std::to_string(c.text));
+    const FittedSize got = fittedSize(540, 640, c.dpi, {0, 0, 4000, c.workHeight}, c.text);
+    EXPECT_EQ(got.width, c.width);
+    EXPECT_EQ(got.height, c.height);
+  }
+  for (double text : {1.0, 1.25, 1.5, 2.0, 2.25}) {
+    EXPECT_GE(fittedSize(540, 640, 96, {0, 0, 1280, 720}, text).height, 640) << text;
+  }
+}
+
 TEST(FittedSize, ShrinkingKeepsTheProportionsUpToTruncation) {
   const FittedSize got = fittedSize(540, 640, 96, {0, 0, 1280, 400});  // s = 340/640
   EXPECT_EQ(got.height, 340);

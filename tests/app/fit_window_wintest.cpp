@@ -43,5 +43,27 @@ TEST(FitWindow, FixesTheFittedSizeAndCentresTheWindow) {
   }
 }
 
+// The user's text size, where Windows keeps it, grows the window with it.
+TEST(FitWindow, GrowsWithTheUsersTextSize) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD percent = 125;
+  RegSetValueExW(key, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&percent),
+                 sizeof percent);
+  MessageWindow window;
+  HWND hwnd = static_cast<HWND>(window.nativeHandle());
+  const rect work = {0, 0, 4000, 4000};  // the height the scaled size is checked against below
+  const FittedSize plain = fittedSize(540, 200, GetDpiForWindow(hwnd), work);
+  const FittedSize larger = fittedSize(540, 200, GetDpiForWindow(hwnd), work, 1.25);
+  fitWindow(window, 540, 200);  // low enough to fit any work area at 125 %
+  RegDeleteValueW(key, L"TextScaleFactor");
+  RegCloseKey(key);
+  ASSERT_GT(larger.height, plain.height);
+  EXPECT_EQ(window.sizes, std::vector<std::string>{std::to_string(larger.width) + "x" +
+                                                   std::to_string(larger.height) + " fixed"});
+}
+
 }  // namespace
 }  // namespace darvia

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine_trouble.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/recording_window.h"
 
@@ -175,10 +176,63 @@ TEST_F(StartupTest, EngineFailingWhileStartingIsLoggedShownAndEndsWithStatus1) {
                                       "CreateCoreWebView2Environment non riuscito: Access denied."}));
 }
 
+// A runtime that is there but cannot be used is as good as none (exit 0), an engine that never
+// answered is a failed start (exit 1); either way the user learns what would help, and the log
+// says why.
+TEST_F(StartupTest, AnUnusableOrSilentEngineIsExplainedWithWhatToDo) {
+  const struct {
+    const char* name;
+    Error failure;
+    int status;
+    std::vector<std::string> inBox;
+    std::string logged;
+  } cases[] = {
+      {"per-user runtime",
+       Error::windows(kRuntimeForUserOnly, "il componente è installato solo per questo utente"),
+       0,
+       {"installato solo per il tuo utente", "tutto il computer",
+        "https://go.microsoft.com/fwlink/p/?LinkId=2124703",
+        "tasto destro sul file scaricato → Esegui come amministratore", "installazione offline"},
+       "WebView2 non disponibile: il componente è installato solo per questo utente"},
+      {"no entry point",
+       Error::windows(kEngineIncompatible, "il componente installato non ha la funzione X"),
+       0,
+       {"non è compatibile con questo programma", "il componente installato non ha la funzione X",
+        "Aggiornare WebView2 non basta", "una versione aggiornata"},
+       "WebView2 non disponibile: il componente installato non ha la funzione X"},
+      {"no answer",
+       Error::wrap("CreateCoreWebView2Controller senza risposta dopo 1m0s: Timeout.",
+                   Error::windows(kEngineNoAnswer, "Timeout.")),
+       1,
+       {"non ha risposto", "CreateCoreWebView2Controller senza risposta dopo 1m0s", "codice 0x000005B4",
+        "Riavvia il computer", "Esegui come amministratore"},
+       "avvio di WebView2 non riuscito (codice 0x000005B4): CreateCoreWebView2Controller senza risposta "
+       "dopo 1m0s: Timeout."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys.files.clear();
+    boxes.clear();
+    window.calls.clear();
+    engineFailure = c.failure;
+    EXPECT_EQ(runProgram(env()), c.status);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("16 ", 0), 0u) << boxes[0];
+    EXPECT_EQ(boxes[0].find("aggiornalo"), std::string::npos) << boxes[0];
+    for (const std::string& part : c.inBox)
+      EXPECT_NE(boxes[0].find(part), std::string::npos) << part << "\n" << boxes[0];
+    EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, c.logged}));
+    EXPECT_EQ(window.calls.back(), std::string("removeTree ") + kDataFolder);
+  }
+}
+
 TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
   window.onRun = [this] {
     EXPECT_TRUE(sys.fileExists(std::string(kDataFolder) + "\\EBWebView\\Local State"));
     log.logf("durante il ciclo");
+    // A new text size while the program runs fits the window again.
+    ASSERT_TRUE(window.textScaleChanged);
+    window.textScaleChanged();
   };
   EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, (std::vector<std::string>{
@@ -189,6 +243,7 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
                               "bind host functions",
                               "setHtml 19 bytes",
                               "run",
+                              "fit 540x640",
                               "forget password",
                               std::string("removeTree ") + kDataFolder,
                               "destroy",

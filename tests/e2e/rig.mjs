@@ -89,6 +89,8 @@ export function windowIconSizes(xid) {
   return [...out.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((m) => `${m[1]}x${m[2]}`);
 }
 export const closeWindow = (seconds = 30) => probe('close', String(seconds));
+// The user changes the text size (a percentage) while the program runs.
+export const setTextSize = (percent, seconds = 30) => probe('textsize', String(percent), String(seconds));
 export const readMessageBox = (seconds = 30) => probe('msgbox', TITLE, String(seconds));
 export const processes = async (exe) => (await probe('procs', exe)).processes;
 export const endProcesses = (exe) => probe('kill', exe);
@@ -124,6 +126,17 @@ export async function installRuntime() {
 export async function removeRuntime() {
   await wine(['reg', 'delete', CLIENT_KEY, '/f']);
   fs.rmSync(path.dirname(path.dirname(path.dirname(RUNTIME_DLL))), { recursive: true, force: true });
+}
+
+// A runtime installed for the signed-in user alone, as the WebView2 bootstrapper started without
+// elevation leaves it: its version where EdgeUpdate records it for the user.
+const USER_CLIENT_KEY = CLIENT_KEY.replace(/^HKLM\\/, 'HKCU\\');
+export async function recordUserRuntime() {
+  const r = await wine(['reg', 'add', USER_CLIENT_KEY, '/v', 'pv', '/t', 'REG_SZ', '/d', RUNTIME_VERSION, '/f']);
+  if (r.code !== 0) throw new Error(`reg add: exit ${r.code} ${r.stderr}`);
+}
+export async function forgetUserRuntime() {
+  await wine(['reg', 'delete', USER_CLIENT_KEY, '/f']);
 }
 
 // The engine's data folder: in the program's own folder under ProgramData.
@@ -216,14 +229,21 @@ export function startProgram(bridge, { timeout = 240000 } = {}) {
 }
 
 // The screen the next programs start on: the DPI Windows reports (LogPixels, as the display
-// settings' scale sets it) and, when given, a virtual desktop of that size ("1366x768") whose work
+// settings' scale sets it), the user's text size (a percentage) and, when given, a virtual desktop of that size ("1366x768") whose work
 // area is the whole desktop; without one, Wine's own screen. Read when a program starts.
-export async function setScreen({ dpi = 96, desktop = null } = {}) {
+export async function setScreen({ dpi = 96, desktop = null, textScale = 100 } = {}) {
   const reg = async (...args) => {
     const r = await wine(['reg', ...args]);
     if (r.code !== 0 && args[0] !== 'delete') throw new Error(`reg ${args.join(' ')}: exit ${r.code} ${r.stderr}`);
   };
   await reg('add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t', 'REG_DWORD', '/d', String(dpi), '/f');
+  // The text size (Settings → Accessibility → Text size), where Windows keeps it; none is 100 %.
+  if (textScale !== 100) {
+    await reg('add', 'HKCU\\Software\\Microsoft\\Accessibility', '/v', 'TextScaleFactor', '/t', 'REG_DWORD', '/d',
+      String(textScale), '/f');
+  } else {
+    await reg('delete', 'HKCU\\Software\\Microsoft\\Accessibility', '/v', 'TextScaleFactor', '/f');
+  }
   if (desktop) {
     await reg('add', 'HKCU\\Software\\Wine\\Explorer\\Desktops', '/v', 'Default', '/t', 'REG_SZ', '/d', desktop, '/f');
     await reg('add', 'HKCU\\Software\\Wine\\Explorer', '/v', 'Desktop', '/t', 'REG_SZ', '/d', 'Default', '/f');
@@ -244,11 +264,12 @@ export async function setScreen({ dpi = 96, desktop = null } = {}) {
   execFileSync(WINE, ['cmd', '/c', 'exit'], { env: wineEnv(), stdio: 'ignore', timeout: 60000 });
 }
 
-// The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`:
-// the page's 540 × 640 scaled to the DPI, shrunk to the work area's height less a margin.
-export function fittedClient(dpi, work) {
-  let s = dpi / 96;
-  const avail = work[3] - work[1] - 60 * s;
+// The client size the program fits its window to for a work area `work` ([l, t, r, b]) at `dpi`
+// and the text scale factor `text`: the page's 540 × 640 scaled to the DPI and the text size,
+// shrunk to the work area's height less a margin (at the DPI's scale).
+export function fittedClient(dpi, work, text = 1) {
+  let s = (dpi / 96) * text;
+  const avail = work[3] - work[1] - 60 * (dpi / 96);
   if (avail > 0 && s * 640 > avail) s = avail / 640;
   return [Math.trunc(540 * s), Math.trunc(s * 640)];
 }

@@ -553,6 +553,33 @@ test('start-up without the WebView2 runtime: the message box, exit 0', async () 
   }
 });
 
+test('a WebView2 runtime for the user alone: refused, the box says how to install it for the computer, exit 0', async () => {
+  await rig.resetMachine();
+  rig.prepareStick();
+  await rig.removeRuntime();
+  await rig.recordUserRuntime();
+  try {
+    let connected = false;
+    const onSession = () => (connected = true);
+    bridge.on('session', onSession);
+    const program = rig.startProgram(bridge);
+    const box = await rig.readMessageBox();
+    assert.equal(box.caption, rig.TITLE);
+    const text = box.texts.join('\n');
+    for (const part of ['installato solo per il tuo utente', 'tutto il computer', 'Esegui come amministratore',
+      'installazione offline', 'https://go.microsoft.com/fwlink/p/?LinkId=2124703']) {
+      assert.ok(text.includes(part), `"${part}" missing from the box: ${JSON.stringify(box.texts)}`);
+    }
+    assert.equal(await exitStatus(program), 0);
+    bridge.off('session', onSession);
+    assert.equal(connected, false, 'no engine started');
+    assert.match(rig.readLog(), /WebView2 non disponibile: il componente Microsoft Edge WebView2 è installato solo per questo utente \(versione 120\.0\.2210\.91\).*Esegui come amministratore/);
+  } finally {
+    await rig.forgetUserRuntime();
+    await rig.installRuntime();
+  }
+});
+
 // The page's own size in CSS pixels, as the page itself sees it: one side exactly, the other at most
 // the one pixel more that the window's truncation to whole device pixels leaves.
 async function assertPageSize(page, session) {
@@ -647,6 +674,54 @@ for (const screen of SCREENS) {
       await assertUsable(page.locator('#d-row').getByRole('button', { name: 'Torna indietro', exact: true }), '"Torna indietro"');
       await assertUsable(anyway, '"Chiudi comunque"');
       await anyway.click();
+      assert.equal(await exitStatus(program), 0);
+      pageIsClean(session);
+    } finally {
+      await rig.setScreen();
+    }
+  });
+}
+
+// The text size people set (Settings → Accessibility → Text size) on top of the screen's scale: the
+// window grows with it as far as the work area allows, the page keeps its 540 × 640 CSS pixels drawn
+// larger, and a change while the program runs fits the window again.
+const TEXT_SIZES = [
+  { dpi: 96, desktop: '1280x720', textScale: 150, then: 100 },
+  { dpi: 120, desktop: '1920x1080', textScale: 125, then: 150 },
+];
+
+for (const screen of TEXT_SIZES) {
+  test(`at ${screen.dpi} dpi with text at ${screen.textScale} %: the window grows with the text and the page keeps 540 × 640 CSS pixels`, async () => {
+    const scenario = `text-${screen.textScale}-at-${screen.dpi}-dpi`;
+    await rig.resetMachine();
+    rig.prepareStick({ installer: true });
+    await rig.setScreen(screen);
+    try {
+      const { session, page, program, shot } = await launch(scenario);
+      const fitted = async (percent) => {
+        const w = await rig.probeWindow();
+        assert.equal(w.dpi, screen.dpi, 'the DPI Windows reports');
+        assert.deepEqual(w.client, rig.fittedClient(screen.dpi, w.work, percent / 100),
+          `client area at text ${percent} % on work area ${w.work}`);
+        const scale = (screen.dpi / 96) * (percent / 100);
+        assert.ok(Math.abs(session.layout.scale - scale) < 1e-9,
+          `rasterization scale ${session.layout.scale}, not the DPI scale × the text scale ${scale}`);
+        await assertPageSize(page, session);
+        return w;
+      };
+      const w = await fitted(screen.textScale);
+      assert.ok(w.client[1] > rig.fittedClient(screen.dpi, w.work)[1], 'larger than with text at 100 %');
+      await shot('welcome');
+      await assertUsable(startButton(page), 'the start button');
+
+      await rig.setTextSize(screen.then);
+      for (let i = 0; i < 100 && Math.abs(session.layout.scale - (screen.dpi / 96) * (screen.then / 100)) > 1e-9; i++) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      await fitted(screen.then);
+      await shot(`text-${screen.then}`);
+      await assertUsable(startButton(page), 'the start button');
+      await rig.closeWindow();
       assert.equal(await exitStatus(program), 0);
       pageIsClean(session);
     } finally {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine_trouble.h"
 #include "platform/webview_host_win.h"
 #include "tests/platform/runtime_install_win.h"
 
@@ -47,9 +48,45 @@ TEST_F(RuntimeInstall, MissingEngineAndPerUserRuntimesAreRefused) {
   EXPECT_EQ(createWebViewWindow(WindowOptions{}).value, nullptr);
 }
 
+// The bootstrapper started without elevation installs the runtime for the user alone (HKCU, a
+// folder in the profile). It is still never loaded, but it is no missing runtime either: the user,
+// who has just installed it, is told to install it for the computer, elevated. A per-machine runtime
+// beside it is used as always.
+TEST_F(RuntimeInstall, APerUserRuntimeAloneIsRefusedWithWhatToDo) {
+  const fs::path local = knownFolder(FOLDERID_LocalAppData);
+  ASSERT_FALSE(local.empty());
+  installEngine(local, kVersion);
+  recordVersion(HKEY_CURRENT_USER, 0, kVersion);
+
+  const auto engine = win::loadWebView2Engine();
+  EXPECT_EQ(engine.value, nullptr);
+  ASSERT_TRUE(engine.err);
+  EXPECT_EQ(windowsCodeOf(engine.err), std::optional<std::uint32_t>(kRuntimeForUserOnly));
+  for (const char* part : {"solo per questo utente", "120.0.2210.91", "Esegui come amministratore",
+                           "programma di installazione offline"}) {
+    EXPECT_NE(engine.err.message().find(part), std::string::npos) << part << ": " << engine.err.message();
+  }
+  WindowOptions options;
+  options.title = L"Darvia · Assistenza remota";
+  const auto window = createWebViewWindow(options);
+  EXPECT_EQ(window.value, nullptr);
+  EXPECT_EQ(window.err.message(), engine.err.message());
+  EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
+
+  // Too old a per-user runtime is no runtime at all; a per-machine one beside it wins.
+  recordVersion(HKEY_CURRENT_USER, 0, L"90.0.818.66");
+  EXPECT_FALSE(win::loadWebView2Engine().err);
+  recordVersion(HKEY_CURRENT_USER, 0, kVersion);
+  installEngine(knownFolder(FOLDERID_ProgramFilesX86), kVersion);
+  recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kVersion);
+  const auto machine = win::loadWebView2Engine();
+  EXPECT_FALSE(machine.err) << machine.err.message();
+  EXPECT_NE(machine.value, nullptr);
+}
+
 // A runtime whose engine lacks the entry point this host calls (it is not documented, and another
-// runtime may not have it) is no missing WebView2: starting fails with the export named, the
-// system's code, and the advice to update the runtime.
+// runtime may not have it) is no missing WebView2: starting fails with the export named and the
+// runtime called incompatible.
 TEST_F(RuntimeInstall, RuntimeWithoutTheEntryPointIsAnEngineFailureNamingIt) {
   const wchar_t version[] = L"125.0.0.7";
   const fs::path dll = engineIn(knownFolder(FOLDERID_ProgramFilesX86), version);
@@ -63,10 +100,12 @@ TEST_F(RuntimeInstall, RuntimeWithoutTheEntryPointIsAnEngineFailureNamingIt) {
   const auto engine = win::loadWebView2Engine();
   EXPECT_EQ(engine.value, nullptr);
   ASSERT_TRUE(engine.err);
-  EXPECT_EQ(windowsCodeOf(engine.err), std::optional<std::uint32_t>(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(windowsCodeOf(engine.err), std::optional<std::uint32_t>(kEngineIncompatible));
   EXPECT_NE(engine.err.message().find("CreateWebViewEnvironmentWithOptionsInternal"), std::string::npos)
       << engine.err.message();
-  EXPECT_NE(engine.err.message().find("aggiornalo"), std::string::npos) << engine.err.message();
+  // Updating cannot bring the entry point back: the runtime is said to be incompatible instead.
+  EXPECT_NE(engine.err.message().find("non è compatibile"), std::string::npos) << engine.err.message();
+  EXPECT_EQ(engine.err.message().find("aggiorna"), std::string::npos) << engine.err.message();
 
   WindowOptions options;
   options.title = L"Darvia · Assistenza remota";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "core/wide_win.h"
 #include "core/win_handle.h"
 #include "platform/bind.h"
+#include "platform/engine_trouble.h"
 #include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
 
@@ -97,9 +99,13 @@ class FakeEngine : public RuntimeInstall {
   int navigationStarting(const wchar_t* uri) {
     return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri);
   }
-  // The engine's browser process, to wait on (empty when there is none).
+  // The engine's browser process and its child, to wait on (empty when there is none).
   win::Handle browserProcess() {
     const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
+    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
+  }
+  win::Handle childProcess() {
+    const DWORD id = hook<DWORD (*)()>("fakeChildProcessId")();
     return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
   }
 
@@ -301,7 +307,40 @@ TEST_F(FakeEngine, ThePageGetsItsOwnSizeInAnyClientAreaAndTextSize) {
     EXPECT_TRUE(h == 640 || h == 641) << h;  // the window's truncation may leave a pixel more
     // Drawn with the client area's device pixels per CSS pixel: sharp, not stretched.
     EXPECT_NEAR(milli, 1000.0 * c.width / 540, 1.0);
+    // The rasterization scale as Microsoft documents it: the DPI scale (96 dpi here) times the text's.
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "scale %.6g", c.textPercent / 100.0);
+    EXPECT_GE(find(scale), 0) << scale;
     window.reset();
+  }
+}
+
+// The user changing the text size while the program runs: Windows tells of it as a changed setting;
+// the page is scaled anew at once and the window's owner is told, to fit the window to it. Any other
+// setting changes nothing.
+TEST_F(FakeEngine, ANewTextSizeWhileRunningScalesThePageAndTellsTheOwner) {
+  RUN_WITH_WINDOWS();
+  TextSize before(100);
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  auto hwnd = static_cast<HWND>(window->nativeHandle());
+  int told = 0;
+  window->whenTextScaleChanged([&] {
+    ++told;
+    window->setSize(594, 704, SizeHint::Fixed);  // what the owner's fitting might make of it
+  });
+  SendMessageW(hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"WindowMetrics"));
+  EXPECT_EQ(told, 0) << "the text size has not changed";
+  {
+    TextSize bigger(150);
+    SendMessageW(hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"WindowMetrics"));
+    EXPECT_EQ(told, 1);
+    EXPECT_GE(find("scale 1.5"), 0);
+    int w = 0, h = 0, milli = 0;
+    ASSERT_TRUE(hook<bool (*)(int*, int*, int*)>("fakeViewport")(&w, &h, &milli));
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 640);
+    EXPECT_EQ(milli, 1100);  // the client area's device pixels per CSS pixel
   }
 }
 
@@ -371,17 +410,66 @@ TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   ASSERT_NE(window, nullptr);
   win::Handle browser = browserProcess();
   ASSERT_TRUE(browser);
+  win::Handle child = childProcess();
+  ASSERT_TRUE(child);
   ASSERT_NE(GetFileAttributesW((folder + L"\\lockfile").c_str()), INVALID_FILE_ATTRIBUTES) << log()[0];
   EXPECT_TRUE(realSystem().removeTree(win::narrow(folder))) << "the browser holds no file in its folder";
   window->terminate();
   window->run();
   EXPECT_GE(find("close"), 0);
   EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
+  // The browser's child outlives it, holding its own file: the end waits for the engine's word that
+  // every process has gone.
+  EXPECT_EQ(WaitForSingleObject(child.get(), 0), WAIT_OBJECT_0)
+      << "the loop ended before the browser's child";
+  EXPECT_GE(find("exit unlisten 11"), 0);
   const Error removed = realSystem().removeTree(win::narrow(folder));
   EXPECT_FALSE(removed) << removed.message();
   EXPECT_EQ(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(notes.empty());
   window.reset();
+}
+
+// An engine that does not report the end of its processes (before 1.0.992.28): the end waits for
+// the browser's own process, as far as it can see.
+TEST_F(FakeEngine, WithoutTheEnginesWordTheLoopWaitsForTheBrowsersOwnProcess) {
+  RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"no-exit-event");
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  win::Handle browser = browserProcess();
+  win::Handle child = childProcess();
+  ASSERT_TRUE(browser);
+  window->terminate();
+  window->run();
+  EXPECT_EQ(find("exit listen"), -1);
+  EXPECT_EQ(WaitForSingleObject(browser.get(), 0), WAIT_OBJECT_0) << "the loop ended before the browser";
+  EXPECT_TRUE(notes.empty());
+  window.reset();
+  EXPECT_EQ(WaitForSingleObject(child.get(), 20000), WAIT_OBJECT_0);  // gone before the next test
+}
+
+// An engine that never completes the environment or the control (elevated hosts have seen that):
+// after the wait the start fails with the call that got no answer, the window goes, and nothing
+// asks the loop to end.
+TEST_F(FakeEngine, AnEngineThatNeverAnswersFailsTheStartAfterTheWait) {
+  RUN_WITH_WINDOWS();
+  options.engineStartWait = std::chrono::milliseconds(300);
+  for (const auto& [mode, call] : {std::pair{L"silent-environment", "CreateCoreWebView2Environment"},
+                                   std::pair{L"silent-controller", "CreateCoreWebView2Controller"}}) {
+    SCOPED_TRACE(win::narrow(mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    auto started = createWebViewWindow(options);
+    EXPECT_EQ(started.value, nullptr);
+    ASSERT_TRUE(started.err);
+    EXPECT_EQ(windowsCodeOf(started.err), std::optional<std::uint32_t>(kEngineNoAnswer));
+    EXPECT_EQ(started.err.message().rfind(std::string(call) + " senza risposta dopo 300ms: ", 0), 0u)
+        << started.err.message();
+    EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
+    EXPECT_FALSE(quitPending());
+  }
 }
 
 // A browser that has not exited within the wait does not hold the program up: the end is noted for
@@ -563,6 +651,7 @@ TEST_F(FakeEngine, ARendererThatFailsGetsThePageAgainAFewTimes) {
 // folder, the settings, the host functions and the page; the page's calls are answered again.
 TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   RUN_WITH_WINDOWS();
+  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"child-lingers");  // its renderer outlives it
   std::vector<std::string> notes;
   options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
@@ -574,6 +663,7 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
   win::Handle oldBrowser = browserProcess();
   ASSERT_TRUE(oldBrowser);
+  const DWORD oldBrowserId = hook<DWORD (*)()>("fakeBrowserProcessId")();
 
   EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
   ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
@@ -588,6 +678,10 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   };
   EXPECT_GE(at("failure unlisten 9"), 0);
   EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
+  // The new browser starts on the data folder only once every process of the old one has gone.
+  const std::string oldGone = "browser processes exited " + std::to_string(oldBrowserId);
+  EXPECT_GE(at(oldGone), 0);
+  EXPECT_GT(at("create kind=0"), at(oldGone));
   EXPECT_GT(at("devtools 0"), at("create kind=0"));
   EXPECT_GT(at("detectscale 0"), at("create kind=0"));
   EXPECT_GT(at("failure listen"), at("create kind=0"));

@@ -42,6 +42,32 @@ TEST(WebViewZoom, EveryFittedWindowLaysThePageOutAtItsOwnSizeUpToTruncation) {
   }
 }
 
+// The rasterization scale is, as Microsoft documents it, the DPI scale times the user's text size;
+// the zoom brings the page back to its own size in whatever client area the window got for it.
+TEST(WebViewZoom, TheTextSizeJoinsTheRasterizationScaleAndThePageKeepsItsSize) {
+  const struct {
+    int width, height;
+    std::uint32_t dpi;
+    double text, scale;
+  } cases[] = {
+      {810, 960, 96, 1.5, 1.5},       // grown with the text: zoom 1
+      {556, 660, 96, 1.5, 1.5},       // held back by a 1280x720 work area
+      {584, 693, 120, 1.25, 1.5625},  // 1366x768 at 125 %, text 125 %
+      {540, 640, 96, 3.0, 1.0},       // no such text size
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " text " +
+                 std::to_string(c.text));
+    const PageScale s = pageScale(c.width, c.height, 540, 640, c.dpi, c.text);
+    EXPECT_DOUBLE_EQ(s.rasterizationScale, c.scale);
+    const CssSize css = cssViewport(c.width, c.height, s);
+    EXPECT_TRUE(css.width == 540 || css.height == 640) << css.width << "x" << css.height;
+    EXPECT_LE(css.width, 541);
+    EXPECT_LE(css.height, 641);
+  }
+  EXPECT_DOUBLE_EQ(pageScale(810, 960, 540, 640, 96, 1.5).zoomFactor, 1.0);
+}
+
 TEST(WebViewZoom, WithoutZoomTheEngineLaysOutFewerCssPixels) {
   // What an engine does with the monitor's scale (and the user's text size) and no zoom: the
   // page is clipped.

@@ -40,6 +40,10 @@ class RecordingWindow : public Window {
   void run() override;
   void* nativeHandle() override { return this; }
   Error bind(const std::string& name, Handler handler) override;
+  void whenTextScaleChanged(std::function<void()> changed) override { textScaleChanged = std::move(changed); }
+  // What the owner asked to run when the user changes the text size; a test calls it to stand for
+  // that change.
+  std::function<void()> textScaleChanged;
 
   // Calls a bound function as the page would, on the calling thread; the name must be bound.
   Result<nlohmann::json> call(const std::string& name, const nlohmann::json& args);

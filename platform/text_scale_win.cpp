@@ -1,0 +1,47 @@
+#include "platform/text_scale_win.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "core/wide_win.h"
+#include "platform/session_user_win.h"
+
+namespace darvia::win {
+
+namespace {
+
+constexpr wchar_t kAccessibility[] = L"Software\\Microsoft\\Accessibility";
+
+// The percentage under `key` (a user's hive), 0 when none is set or it cannot be read.
+DWORD percentIn(HKEY root, const wchar_t* key) {
+  DWORD percent = 0;
+  DWORD size = sizeof percent;
+  if (RegGetValueW(root, key, L"TextScaleFactor", RRF_RT_REG_DWORD, nullptr, &percent, &size) !=
+      ERROR_SUCCESS) {
+    return 0;
+  }
+  return percent;
+}
+
+}  // namespace
+
+double textScaleFactor() {
+  // The text size of the user at the screen, who may not be the account this program was elevated
+  // with (no value in their hive: 100 %); the program's own user's when that hive cannot be read.
+  DWORD percent = 0;
+  bool found = false;
+  if (const std::string sid = shellUserSid(); !sid.empty()) {
+    HKEY hive = nullptr;
+    if (RegOpenKeyExW(HKEY_USERS, wide(sid).c_str(), 0, KEY_READ, &hive) == ERROR_SUCCESS) {
+      found = true;
+      percent = percentIn(hive, kAccessibility);
+      RegCloseKey(hive);
+    }
+  }
+  if (!found) percent = percentIn(HKEY_CURRENT_USER, kAccessibility);
+  if (percent < 100 || percent > 225) return 1.0;
+  return percent / 100.0;
+}
+
+}  // namespace darvia::win
