@@ -47,7 +47,7 @@ void pageLost(BridgeEnv& env) {
   if (ended) return;
   if (question) {
     env.log.logf("pagina non disponibile durante una domanda: rispondo di interrompere");
-    (void)env.state.confirmCh.offer(false);
+    (void)env.state.questions.answerOpen(false);
     env.state.page.answered();
     return;
   }

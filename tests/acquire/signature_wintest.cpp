@@ -21,7 +21,7 @@ class SignatureOnDisk : public ::testing::Test {
   // Holds the file as the run does and checks it through the held handle.
   SignatureCheck check(const std::string& path) {
     auto held = realDownloadFiles().holdInstaller(path);
-    if (!held.ok()) return SignatureCheck{{}, false, held.err};
+    if (!held.ok()) return SignatureCheck{{}, false, held.err, {}};
     return verifySignature({realTrust(), log}, *held.value);
   }
 

@@ -106,7 +106,7 @@ TEST_F(PageRecovery, APageLoadedAnewDuringTheQuestionIsAskedAgainAndTheRunGoesOn
   EXPECT_EQ(atTheQuestion.replayed.back(), atTheQuestion.before.back());
 
   // Answered on the new page: the run goes on and ends, and yet another page gets the done screen.
-  view.call("dConfirm", json::array({true}));
+  view.call("dConfirm", json::array({true, testing::lastQuestion(view)}));
   waitForTheEnd();
   EXPECT_EQ(view.messages().back().fn, "done");
   const auto atTheEnd = reload();

@@ -84,7 +84,8 @@ class InstallationOnWine : public ::testing::Test {
     while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
       if (static_cast<std::size_t>(view.count("ask")) > asked) {
         EXPECT_LT(asked, answers.size()) << "a question nobody expected";
-        view.call("dConfirm", json::array({asked < answers.size() && answers[asked]}));
+        view.call("dConfirm",
+                  json::array({asked < answers.size() && answers[asked], testing::lastQuestion(view)}));
         ++asked;
       }
       std::this_thread::sleep_for(20ms);

@@ -42,6 +42,9 @@ class InstallationRig {
   FakeClipboard clipboard;
   FakeLauncher launcher;
   InstallEnv installEnv{ops, clock, log, state, view, ops.rdExe, kTestServer};
+  // The program's own confirmation window: what it asked, in order, and how the user answers it.
+  std::vector<std::string> windowAsked;
+  bool windowSaysYes = true;
   // What the user was told outside the page, in order.
   std::vector<std::string> told;
   std::mutex toldMu;
@@ -72,6 +75,12 @@ class InstallationRig {
                          {"key", kTestServer.serverKey},
                          {"api-server", kTestServer.apiServer}};
     log.open();
+    installEnv.expectedPublishers.clear();
+    installEnv.confirmInWindow = [this](const std::string& text) {
+      std::lock_guard lock(toldMu);
+      windowAsked.push_back(text);
+      return windowSaysYes;
+    };
     bindHostFunctions(view, bridge);
   }
 
@@ -79,7 +88,7 @@ class InstallationRig {
     // A run still waiting for an answer is told to stop, so that every task can end.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
-      state.confirmCh.offer(false);
+      state.questions.answerOpen(false);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(clock.joinTasks()) << "a task never ended";
@@ -99,7 +108,7 @@ class InstallationRig {
       if (asked >= answers.size()) ADD_FAILURE() << "a question nobody expected";
       const bool answer = asked < answers.size() && answers[asked];
       ++asked;
-      view.call("dConfirm", nlohmann::json::array({answer}));
+      view.call("dConfirm", nlohmann::json::array({answer, lastQuestion(view)}));
     }
     view.drain();
   }
