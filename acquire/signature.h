@@ -20,7 +20,7 @@ class Trust {
     std::string signer;  // the signer of the signature this pass checked; empty when there is none
     // SHA-1 thumbprints (40 uppercase hex digits) of the signer's chain, the signing certificate
     // first and the root last; empty when there is no chain.
-    std::vector<std::string> chain;
+    std::vector<std::string> chain{};
     // The chain ends in a root of the machine's own Root store (not one only the user trusts).
     bool machineRoot = false;
   };

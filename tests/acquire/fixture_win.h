@@ -20,6 +20,12 @@ inline std::string fixtureDir() {
 
 inline std::string fixtureFile(const std::string& name) { return fixtureDir() + "\\" + name; }
 
+// A text file of the fixture, blanks at both ends removed; empty when it can't be read.
+inline std::string fixtureText(const std::string& name) {
+  auto text = realSystem().readFile(fixtureFile(name));
+  return text.ok() ? std::string(trimSpace(text.value)) : std::string();
+}
+
 // "https://localhost:<port>", or empty when the fixture is not set up.
 inline std::string serverUrl() {
   if (fixtureDir().empty()) return {};

@@ -45,8 +45,9 @@ class InstallationRig {
   // The program's own confirmation window: what it asked, in order, and how the user answers it.
   std::vector<std::string> windowAsked;
   bool windowSaysYes = true;
-  // What the user was told outside the page, in order.
+  // What the user was told outside the page, in order, and the last copy a box offered.
   std::vector<std::string> told;
+  std::function<std::string()> offeredCopy;
   std::mutex toldMu;
   BridgeEnv bridge{state,
                    view,
@@ -76,6 +77,11 @@ class InstallationRig {
                          {"api-server", kTestServer.apiServer}};
     log.open();
     installEnv.expectedPublishers.clear();
+    bridge.tellWithCopy = [this](const std::string& text, std::function<std::string()> copy) {
+      std::lock_guard lock(toldMu);
+      told.push_back(text);
+      offeredCopy = std::move(copy);
+    };
     installEnv.confirmInWindow = [this](const std::string& text) {
       std::lock_guard lock(toldMu);
       windowAsked.push_back(text);
