@@ -82,7 +82,8 @@ Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64
     }
     std::span<char> buf = writer.buffer();
     if (buf.empty()) break;  // a write failed
-    buf = buf.first(static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), limit - read)));
+    buf = buf.first(static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), limit - read)));
     auto got = reader.Read(buf);
     writer.push(got.value);
     read += static_cast<std::int64_t>(got.value);

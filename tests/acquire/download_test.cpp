@@ -171,7 +171,8 @@ TEST_F(Download, FailureTable) {
       {"short body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(1500)); },
        "file scaricato incompleto (1000 di 1500 byte)", ""},
       {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
-       "download interrotto: il server manda più dei 400 byte dichiarati", "il server manda più dei 400 byte dichiarati"},
+       "download interrotto: il server manda più dei 400 byte dichiarati",
+       "il server manda più dei 400 byte dichiarati"},
       {"stated size over the cap",
        [](Rig& t) {
          t.maxInstaller = 999;

@@ -16,6 +16,7 @@ Routes (also below /rustdesk/rustdesk/releases/download/, the download prefix th
   /json/<base64url>             200, the decoded bytes as application/json
   /status/<code>/<reason>       that status line and a short body
   /redirect/<route>             302 to /<route>
+  /redirect-to/<host>/<route>   302 to https://<host>:<port>/<route>
   /bytes/<n>                    200, n pattern bytes with Content-Length
   /truncated/<announced>/<n>    Content-Length announced, n pattern bytes, then the connection closes
   /unsized/<n>                  n pattern bytes without Content-Length, ended by closing
@@ -87,6 +88,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(int(args[0]), b"status", reason=urllib.parse.unquote(args[1]))
             elif route == "redirect":
                 self.answer(302, b"", headers=[("Location", "/" + "/".join(args))])
+            elif route == "redirect-to":
+                port = self.server.server_address[1]
+                self.answer(302, b"", headers=[("Location", "https://%s:%d/%s" % (args[0], port, "/".join(args[1:])))])
             elif route == "bytes":
                 self.answer(200, pattern(int(args[0])))
             elif route == "truncated":
