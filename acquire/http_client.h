@@ -65,7 +65,8 @@ bool isGitHubHost(std::string_view host);
 Error redirectRefused(std::string_view host);
 // Whether a request whose TLS check failed failed only because the certificate's revocation could
 // not be checked: WinHTTP's ERROR_WINHTTP_SECURE_CERT_REV_FAILED, or ERROR_WINHTTP_SECURE_FAILURE
-// whose secure-failure flags say nothing but WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED.
+// whose secure-failure flags say nothing but WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, or (as
+// Wine reports it) ERROR_WINHTTP_SECURE_CHANNEL_ERROR with no flags.
 bool serverRevocationUncheckable(std::uint32_t code, std::uint32_t secureFailureFlags);
 
 // A WinHTTP client with the given overall limit per request whose redirects may lead only to the
