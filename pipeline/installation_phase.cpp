@@ -47,22 +47,25 @@ Result<std::string> prepStep(InstallEnv& env) {
 // Why a file may run only on the user's word: its signature did not verify, or it verified but
 // comes from a publisher the deployment does not expect.
 struct Doubt {
-  const char* detail;   // the step's detail while the user is asked
-  const char* title;    // the page's question
-  std::string problem;  // what failed, for the confirmation window
-  const char* refused;  // the step's failure when the user does not confirm
+  const char* detail;     // the step's detail while the user is asked
+  const char* title;      // the page's question
+  std::string problem;    // what failed, for the confirmation window
+  const char* refused;    // the step's failure when the user does not confirm
+  const char* continued;  // the log line when the user confirmed
 };
 
 std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig) {
   if (sig.err) {
     return Doubt{"Firma non valida", "La firma digitale non risulta valida.",
                  format("la firma digitale non risulta valida (%v)", sig.err),
-                 "Installazione interrotta: la firma digitale dell'installer non è valida."};
+                 "Installazione interrotta: la firma digitale dell'installer non è valida.",
+                 "firma non valida: l'utente ha scelto di continuare"};
   }
   if (isExpectedPublisher(env.expectedPublishers, sig.signer, sig.thumbprint)) return std::nullopt;
   return Doubt{"Editore non previsto", "L'installer è firmato da un editore non previsto.",
                format("l'editore %q non è tra quelli previsti", sig.signer),
-               "Installazione interrotta: l'installer non è firmato da un editore previsto."};
+               "Installazione interrotta: l'installer non è firmato da un editore previsto.",
+               "editore non previsto: l'utente ha scelto di continuare"};
 }
 
 // The installer must already be held, so that the file checked here is the file that runs. A file
@@ -92,7 +95,7 @@ Error verifyStep(InstallEnv& env, const std::string& path) {
     env.log.logf("installer non confermato nella finestra di avviso");
     return stepErr("verify", doubt->refused);
   }
-  env.log.logf("firma non valida: l'utente ha scelto di continuare");
+  env.log.logf("%s", doubt->continued);
   reportStep(env, "verify", "warn", "Proseguito su conferma");
   return {};
 }

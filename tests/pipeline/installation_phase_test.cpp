@@ -2,6 +2,7 @@
 // finding the installer, its signature and the user's decision, the installer process and its waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -326,6 +327,9 @@ TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
                 "Problema: l'editore \"Purslane Ltd\" non è tra quelli previsti\nFirmato da: Purslane Ltd"),
             std::string::npos);
   EXPECT_EQ(view.messages().back().fn, "done");
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "editore non previsto: l'utente ha scelto di continuare"),
+            lines.end());
 }
 
 TEST_F(InstallationPhase, ExpectedPublisherRunsWithoutAQuestion) {
