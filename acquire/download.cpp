@@ -1,5 +1,6 @@
 #include "acquire/download.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "acquire/installer_folder.h"
@@ -51,17 +52,38 @@ Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
   return *asset;
 }
 
+// Once `limit` bytes have arrived: an error when the body goes on, none when it ends there (the
+// read that says so is a read like the others, progress report included).
+Error bodyEndsAt(progressReader& reader, std::int64_t size, std::int64_t limit) {
+  char extra[1];
+  auto more = reader.Read(extra);
+  if (!more.ok()) return more.err;
+  if (more.value == 0) return {};
+  if (size > 0) return errorf("il server manda più dei %d byte dichiarati", size);
+  return errorf("il file supera il limite di %d byte", limit);
+}
+
 // Streams the body into the file through the progress reporter: this thread reads the next piece
 // while the writer's thread writes the one before (acquire/write_behind.h), with kPieces buffers of
 // kPiece bytes between them. A write's failure stops the reading at the next piece; when both
-// fail, the write's error is the one returned, as it came first.
+// fail, the write's error is the one returned, as it came first. Reads never go past the stated
+// size (or, without one, the cap): a body that goes on beyond it is an error, and none of its
+// surplus reaches the file.
 Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64_t size, TargetFile& file) {
+  const std::int64_t limit = size > 0 ? size : env.maxInstaller;
   progressReader reader{body, size, 0, 0, env.reportPrep};
   std::int64_t read = 0;
   WriteBehind writer(file, kPiece, kPieces);
   for (;;) {
-    const std::span<char> buf = writer.buffer();
+    if (read == limit) {
+      if (Error e = writer.finish()) return e;
+      if (Error e = bodyEndsAt(reader, size, limit)) return e;
+      return read;
+    }
+    std::span<char> buf = writer.buffer();
     if (buf.empty()) break;  // a write failed
+    buf = buf.first(static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), limit - read)));
     auto got = reader.Read(buf);
     writer.push(got.value);
     read += static_cast<std::int64_t>(got.value);
@@ -82,6 +104,8 @@ Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env)
   if (!chosen.ok()) return chosen.err;
   const ghAsset& asset = chosen.value;
   env.log.logf("download %s (%d byte) da %s", asset.Name, asset.Size, asset.URL);
+  if (asset.Size > env.maxInstaller)
+    return errorf("l'installer dichiara %d byte, oltre il limite di %d", asset.Size, env.maxInstaller);
 
   auto folder = newInstallerFolder(env.files, env.random);
   if (!folder.ok()) return folder.err;

@@ -1,5 +1,6 @@
 #pragma once
 // Downloading the 64-bit Windows installer of the latest RustDesk release from GitHub.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@
 
 namespace darvia {
 
+// The most bytes an installer download may have, whether or not the release states a size:
+// RustDesk's Windows installer is a few tens of megabytes.
+inline constexpr std::int64_t kMaxInstallerBytes = std::int64_t{256} << 20;
+
 struct DownloadEnv {
   HttpClient& http;
   RandomSource& random;
@@ -22,10 +27,12 @@ struct DownloadEnv {
   std::string apiUrl = "https://api.github.com/repos/rustdesk/rustdesk/releases/latest";
   // An asset qualifies only when its download address begins with this text.
   std::string downloadPrefix = "https://github.com/rustdesk/rustdesk/releases/download/";
+  std::int64_t maxInstaller = kMaxInstallerBytes;
 };
 
 // Fetches the latest release document, picks the installer asset, streams it into a new installer
-// folder (acquire/installer_folder.h; left in place), checks its size, holds it and, when GitHub
+// folder (acquire/installer_folder.h; left in place), never more than the stated size (or, without
+// one, than maxInstaller) and no byte past it, checks its size, holds it and, when GitHub
 // publishes one, checks its SHA-256 digest through the held handle. Returns the held installer,
 // or an Italian error in lower case that the caller embeds in its own message.
 Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env);

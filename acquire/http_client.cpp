@@ -14,4 +14,30 @@ Error httpTimeoutError(std::chrono::nanoseconds limit) {
   return errorf("nessuna risposta completa entro %s", limit);
 }
 
+bool isGitHubHost(std::string_view host) {
+  std::string lower(host);
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (const char* own : {"github.com", "api.github.com", "objects.githubusercontent.com",
+                          "release-assets.githubusercontent.com", "github-releases.githubusercontent.com"}) {
+    if (lower == own) return true;
+  }
+  return false;
+}
+
+Error redirectRefused(std::string_view host) {
+  return errorf("reindirizzamento verso un host non ammesso: %s", std::string(host));
+}
+
+bool serverRevocationUncheckable(std::uint32_t code, std::uint32_t secureFailureFlags) {
+  constexpr std::uint32_t kCertRevFailed = 12057;       // ERROR_WINHTTP_SECURE_CERT_REV_FAILED
+  constexpr std::uint32_t kSecureFailure = 12175;       // ERROR_WINHTTP_SECURE_FAILURE
+  constexpr std::uint32_t kFlagRevFailed = 0x00000001;  // WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED
+  constexpr std::uint32_t kSecureChannel = 12157;       // ERROR_WINHTTP_SECURE_CHANNEL_ERROR
+  if (code == kCertRevFailed) return secureFailureFlags == 0 || secureFailureFlags == kFlagRevFailed;
+  // Wine fails a check of revocation it cannot make this way, with no flags at all; a handshake
+  // that fails for another reason fails the same again without revocation checking.
+  if (code == kSecureChannel) return secureFailureFlags == 0;
+  return code == kSecureFailure && secureFailureFlags == kFlagRevFailed;
+}
+
 }  // namespace darvia

@@ -1,13 +1,19 @@
 #pragma once
 // The seam to an HTTPS client: GET with request headers, the final response's status code and
-// reason phrase, and its body read as a stream. Redirects are followed. Every request runs under
-// the client's overall time limit, which covers connecting, redirects and reading the whole body.
+// reason phrase, and its body read as a stream. Redirects are followed, to HTTPS on an allowed host
+// only (any other is an error naming the host). Every request runs under the client's overall time
+// limit, which covers connecting, redirects and reading the whole body. The server's certificate
+// is checked for revocation; when that cannot be checked (no answer from the revocation servers)
+// the request is made once more without, as the installer's signature check does.
 // The Windows implementation is WinHTTP (acquire/http_client_win.cpp).
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,9 +57,24 @@ inline constexpr std::chrono::seconds kHttpRequestLimit{600};
 // The error of a request that hit its overall time limit.
 Error httpTimeoutError(std::chrono::nanoseconds limit);
 
-// A WinHTTP client with the given overall limit per request (Windows builds only).
-std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit);
-// The program's client: WinHTTP with kHttpRequestLimit (Windows builds only).
+// The hosts a redirect may lead to.
+using RedirectHosts = std::function<bool(std::string_view host)>;
+// GitHub's own: github.com, its API host and the hosts that serve its release assets (any case).
+bool isGitHubHost(std::string_view host);
+// The error of a redirect that is not followed.
+Error redirectRefused(std::string_view host);
+// Whether a request whose TLS check failed failed only because the certificate's revocation could
+// not be checked: WinHTTP's ERROR_WINHTTP_SECURE_CERT_REV_FAILED, or ERROR_WINHTTP_SECURE_FAILURE
+// whose secure-failure flags say nothing but WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, or (as
+// Wine reports it) ERROR_WINHTTP_SECURE_CHANNEL_ERROR with no flags.
+bool serverRevocationUncheckable(std::uint32_t code, std::uint32_t secureFailureFlags);
+
+// A WinHTTP client with the given overall limit per request whose redirects may lead only to the
+// hosts `redirectTo` allows (Windows builds only).
+std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit,
+                                             RedirectHosts redirectTo = isGitHubHost);
+// The program's client: WinHTTP with kHttpRequestLimit, redirects to GitHub's hosts only (Windows
+// builds only).
 HttpClient& realHttpClient();
 
 }  // namespace darvia

@@ -41,10 +41,12 @@ struct WinHttpApi {
   decltype(&WinHttpQueryDataAvailable) queryDataAvailable = nullptr;
   decltype(&WinHttpReadData) readData = nullptr;
   decltype(&WinHttpCloseHandle) closeHandle = nullptr;
+  decltype(&WinHttpSetStatusCallback) setStatusCallback = nullptr;
 
   bool complete() const {
     return open && crackUrl && connect && openRequest && setTimeouts && setOption && sendRequest &&
-           receiveResponse && queryHeaders && queryDataAvailable && readData && closeHandle;
+           receiveResponse && queryHeaders && queryDataAvailable && readData && closeHandle &&
+           setStatusCallback;
   }
 };
 
@@ -64,6 +66,7 @@ const WinHttpApi& api() {
     a.queryDataAvailable = win::systemProc<decltype(a.queryDataAvailable)>(dll, "WinHttpQueryDataAvailable");
     a.readData = win::systemProc<decltype(a.readData)>(dll, "WinHttpReadData");
     a.closeHandle = win::systemProc<decltype(a.closeHandle)>(dll, "WinHttpCloseHandle");
+    a.setStatusCallback = win::systemProc<decltype(a.setStatusCallback)>(dll, "WinHttpSetStatusCallback");
     return a;
   }();
   return loaded;
@@ -140,6 +143,9 @@ class Exchange {
 
   Error timeout() const { return httpTimeoutError(limit_); }
 
+  // Where WinHTTP's status callback collects the secure-failure flags of this request's TLS check.
+  DWORD* secureFailureFlags() { return &secureFailure_; }
+
   // The failure of the call that just returned FALSE: the time-out once the deadline has passed.
   Error failure(DWORD code) { return expired() ? timeout() : winHttpError(code); }
 
@@ -156,6 +162,7 @@ class Exchange {
 
  private:
   Internet connection_;  // closed after the request
+  DWORD secureFailure_ = 0;
   std::mutex mu_;
   std::condition_variable cv_;
   Internet request_;
@@ -269,9 +276,40 @@ Result<std::wstring> headerBlock(const HttpHeaders& headers) {
   return win::toWide(block);
 }
 
+// Collects the flags of a failed TLS check into the request's context (the Exchange's field).
+void CALLBACK onSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr &&
+      length >= sizeof(DWORD)) {
+    *reinterpret_cast<DWORD*>(context) |= *static_cast<DWORD*>(info);
+  }
+}
+
+bool isRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect's Location leads from `from`: an absolute HTTPS address on an allowed host, or
+// a path on the same host.
+Result<Target> redirectTarget(const Target& from, const std::wstring& location,
+                              const RedirectHosts& allowed) {
+  const std::string text = win::narrow(location);
+  if (!location.empty() && location[0] == L'/' && (location.size() < 2 || location[1] != L'/')) {
+    Target t = from;
+    t.path = location;
+    return t;
+  }
+  const std::string absolute = location.rfind(L"//", 0) == 0 ? "https:" + text : text;
+  auto t = parseHttpsUrl(absolute);
+  if (!t.ok()) return errorf("reindirizzamento non seguito: %v", t.err);
+  const std::string host = win::narrow(t.value.host);
+  if (!allowed || !allowed(host)) return redirectRefused(host);
+  return t;
+}
+
 class WinHttpClient final : public HttpClient {
  public:
-  explicit WinHttpClient(std::chrono::nanoseconds limit) : limit_(limit) {}
+  WinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo)
+      : limit_(limit), redirectTo_(std::move(redirectTo)) {}
 
   Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) override {
     const auto deadline = SteadyClock::now() + limit_;
@@ -283,47 +321,90 @@ class WinHttpClient final : public HttpClient {
     auto session = sessionHandle();
     if (!session.ok()) return session.err;
 
-    Internet connection(api().connect(session.value, target.value.host.c_str(), target.value.port, 0));
-    if (!connection) return winHttpError(GetLastError());
-    Internet request(api().openRequest(connection.get(), L"GET", target.value.path.c_str(), nullptr,
+    constexpr int kMaxRedirects = 10;
+    for (int hop = 0;; ++hop) {
+      Hop sent = send(session.value, target.value, extra.value, deadline, true);
+      // The revocation servers did not answer: once more without, as for the signature.
+      if (sent.revocationUncheckable) sent = send(session.value, target.value, extra.value, deadline, false);
+      if (sent.err) return sent.err;
+      HINTERNET h = sent.exchange->request();
+      if (h == nullptr) return sent.exchange->timeout();
+      HttpResponse response;
+      DWORD status = 0;
+      DWORD size = sizeof status;
+      if (!api().queryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+        return sent.exchange->failure(GetLastError());
+      }
+      if (isRedirect(status)) {
+        const auto location = queryText(h, WINHTTP_QUERY_LOCATION);
+        if (!location) return Error::msg("reindirizzamento senza destinazione");
+        if (hop == kMaxRedirects) return Error::msg("troppi reindirizzamenti");
+        auto next = redirectTarget(target.value, *location, redirectTo_);
+        if (!next.ok()) return next.err;
+        target = std::move(next);
+        continue;
+      }
+      response.status = static_cast<int>(status);
+      response.reason = win::narrow(queryText(h, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
+      const auto length = contentLength(h);
+      response.body = std::make_unique<WinHttpBody>(std::move(sent.exchange), length);
+      return response;
+    }
+  }
+
+ private:
+  struct Hop {
+    Error err;
+    bool revocationUncheckable = false;
+    std::unique_ptr<Exchange> exchange{};
+  };
+
+  // One request to the target, redirects not followed, up to the final response's headers.
+  Hop send(HINTERNET session, const Target& target, const std::wstring& block,
+           SteadyClock::time_point deadline, bool revocation) {
+    Internet connection(api().connect(session, target.host.c_str(), target.port, 0));
+    if (!connection) return {winHttpError(GetLastError())};
+    Internet request(api().openRequest(connection.get(), L"GET", target.path.c_str(), nullptr,
                                        WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                        WINHTTP_FLAG_SECURE));
-    if (!request) return winHttpError(GetLastError());
-    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
-    api().setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    if (!request) return {winHttpError(GetLastError())};
+    // Redirects are followed here, one by one, so that each one's host is looked at first.
+    DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+    if (!api().setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy))
+      return {winHttpError(GetLastError())};
     // A proxy's (or a server's) login challenge is never answered with the user's Windows logon:
     // the request goes without rather than with credentials.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
     if (!api().setOption(request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon)) {
-      return winHttpError(GetLastError());
+      return {winHttpError(GetLastError())};
+    }
+    if (revocation) {
+      DWORD feature = WINHTTP_ENABLE_SSL_REVOCATION;
+      if (!api().setOption(request.get(), WINHTTP_OPTION_ENABLE_FEATURE, &feature, sizeof feature))
+        return {winHttpError(GetLastError())};
     }
 
-    auto exchange = std::make_unique<Exchange>(std::move(connection), std::move(request), deadline, limit_);
-    HINTERNET h = exchange->request();
-    if (h == nullptr || !exchange->boundNextCall(h)) return exchange->timeout();
-    const std::wstring& block = extra.value;
+    Hop hop;
+    hop.exchange = std::make_unique<Exchange>(std::move(connection), std::move(request), deadline, limit_);
+    Exchange& exchange = *hop.exchange;
+    HINTERNET h = exchange.request();
+    if (h == nullptr || !exchange.boundNextCall(h)) return {exchange.timeout()};
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(exchange.secureFailureFlags());
+    api().setOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    api().setStatusCallback(h, &onSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
     if (!api().sendRequest(h, block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : block.c_str(),
                            static_cast<DWORD>(block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
-      return exchange->failure(GetLastError());
+      const DWORD code = GetLastError();
+      const bool uncheckable = revocation && !exchange.expired() &&
+                               serverRevocationUncheckable(code, *exchange.secureFailureFlags());
+      return {exchange.failure(code), uncheckable};
     }
-    if (!exchange->boundNextCall(h)) return exchange->timeout();
-    if (!api().receiveResponse(h, nullptr)) return exchange->failure(GetLastError());
-
-    HttpResponse response;
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (!api().queryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-      return exchange->failure(GetLastError());
-    }
-    response.status = static_cast<int>(status);
-    response.reason = win::narrow(queryText(h, WINHTTP_QUERY_STATUS_TEXT).value_or(L""));
-    const auto length = contentLength(h);
-    response.body = std::make_unique<WinHttpBody>(std::move(exchange), length);
-    return response;
+    if (!exchange.boundNextCall(h)) return {exchange.timeout()};
+    if (!api().receiveResponse(h, nullptr)) return {exchange.failure(GetLastError())};
+    return hop;
   }
 
- private:
   // One session for the client's life, opened on first use.
   Result<HINTERNET> sessionHandle() {
     std::lock_guard lock(mu_);
@@ -340,14 +421,15 @@ class WinHttpClient final : public HttpClient {
   }
 
   std::chrono::nanoseconds limit_;
+  RedirectHosts redirectTo_;
   std::mutex mu_;
   Internet session_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit) {
-  return std::make_unique<WinHttpClient>(limit);
+std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo) {
+  return std::make_unique<WinHttpClient>(limit, std::move(redirectTo));
 }
 
 HttpClient& realHttpClient() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/patterns.h"
 #include "core/text.h"
 
 namespace darvia {
@@ -54,14 +53,6 @@ bool lessVersion(std::string_view a, std::string_view b) {
     if (ka[i] != kb[i]) return ka[i] < kb[i];
   }
   return ka.size() < kb.size();
-}
-
-bool installerName(const std::string& name, std::string* version) {
-  if (name.size() > kMaxInstallerName) return false;
-  const auto found = installerPattern.match(name);
-  if (!found) return false;
-  if (version != nullptr) *version = std::string(*found);
-  return true;
 }
 
 std::string localInstaller(System& sys) {

@@ -5,17 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "acquire/installer_name.h"
 #include "core/system.h"
 
 namespace darvia {
-
-// The longest name that is matched against installerPattern at all: no file name on Windows is
-// longer than 255 characters, so a longer name (from the network) is refused before any matching.
-inline constexpr std::size_t kMaxInstallerName = 255;
-
-// True when the name is an official 64-bit Windows installer name (installerPattern) of at most
-// kMaxInstallerName bytes; the version text (group 1) goes to `version` when given.
-bool installerName(const std::string& name, std::string* version = nullptr);
 
 // The version key of a dotted version text: one signed 64-bit integer per piece between dots.
 // Leading zeros don't count; a piece that is not a decimal number (an empty one included) gives 0;

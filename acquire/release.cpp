@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "acquire/local_installer.h"
+#include "acquire/installer_name.h"
 #include "core/format.h"
 
 namespace darvia {

@@ -1,6 +1,28 @@
 #include "acquire/signature.h"
 
+#include "acquire/publishers.h"
+#include "core/format.h"
+
 namespace darvia {
+
+namespace {
+
+// A chain Windows accepted, judged by the machine's own trust: its root must be one the machine
+// trusts, and, when revocation could not be checked, none of its certificates may be one known to
+// be revoked.
+Error judgeChain(const Trust::Pass& pass, bool offline) {
+  if (!pass.machineRoot)
+    return Error::msg(
+        "la firma termina in un certificato radice di cui si fida solo l'utente, non il computer");
+  if (offline) {
+    if (const RevokedSigner* revoked = findRevokedSigner(pass.chain))
+      return errorf("revoca non verificabile senza rete, e la firma usa %s (%s)", revoked->what,
+                    revoked->thumbprint);
+  }
+  return {};
+}
+
+}  // namespace
 
 bool revocationUncheckable(const Error& failure) {
   const auto code = windowsCodeOf(failure);
@@ -15,7 +37,11 @@ SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& fil
   SignatureCheck check;
   Trust::Pass withRevocation = env.trust.verifyPass(file, true);
   check.signer = withRevocation.signer;
-  if (!withRevocation.err) return check;
+  if (!withRevocation.chain.empty()) check.thumbprint = withRevocation.chain.front();
+  if (!withRevocation.err) {
+    check.err = judgeChain(withRevocation, false);
+    return check;
+  }
   env.log.logf("verifica firma con controllo revoca: %v", withRevocation.err);
   // Only a revocation that could not be checked (no network, no answer) gets a second look; a
   // revoked certificate, a broken signature or an untrusted root is a failure as it stands.
@@ -26,7 +52,9 @@ SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& fil
   Trust::Pass without = env.trust.verifyPass(file, false);
   if (!without.err) {
     check.signer = without.signer;
-    check.offline = true;
+    if (!without.chain.empty()) check.thumbprint = without.chain.front();
+    check.err = judgeChain(without, true);
+    check.offline = !check.err;
     return check;
   }
   check.err = withRevocation.err;

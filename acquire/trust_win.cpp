@@ -57,29 +57,84 @@ using WinVerifyTrustExFn = LONG(WINAPI*)(HWND, GUID*, TrustData*);
 using ProvDataFromStateDataFn = decltype(&WTHelperProvDataFromStateData);
 using ProvSignerFromChainFn = decltype(&WTHelperGetProvSignerFromChain);
 using CertGetNameStringWFn = decltype(&CertGetNameStringW);
+using CertGetPropertyFn = decltype(&CertGetCertificateContextProperty);
+using CertOpenStoreFn = decltype(&CertOpenStore);
+using CertCloseStoreFn = decltype(&CertCloseStore);
+using CertFindFn = decltype(&CertFindCertificateInStore);
+using CertFreeFn = decltype(&CertFreeCertificateContext);
 
-// The subject's simple display name of the certificate that made the signature a verification
-// left in its state data: the first certificate of the first signer's chain, as the trust
-// provider built it from the signature it checked. Empty when there is none.
-std::string verifiedSigner(HANDLE state) {
-  static const auto provData =
-      win::systemProc<ProvDataFromStateDataFn>(L"wintrust.dll", "WTHelperProvDataFromStateData");
-  static const auto signerFromChain =
-      win::systemProc<ProvSignerFromChainFn>(L"wintrust.dll", "WTHelperGetProvSignerFromChain");
+std::string subjectName(PCCERT_CONTEXT cert) {
   static const auto getName = win::systemProc<CertGetNameStringWFn>(L"crypt32.dll", "CertGetNameStringW");
-  if (!provData || !signerFromChain || !getName || state == nullptr) return {};
-  CRYPT_PROVIDER_DATA* data = provData(state);
-  if (data == nullptr) return {};
-  CRYPT_PROVIDER_SGNR* signer = signerFromChain(data, 0, FALSE, 0);
-  if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return {};
-  PCCERT_CONTEXT cert = signer->pasCertChain[0].pCert;
-  if (cert == nullptr) return {};
+  if (getName == nullptr) return {};
   // 256 characters: the count includes the closing NUL, so 0 or 1 is empty and a longer name
   // arrives cut to 255 characters.
   wchar_t buf[256];
   const DWORD n = getName(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buf, 256);
   if (n <= 1) return {};
   return win::narrow(std::wstring_view(buf, n - 1));
+}
+
+// The certificate's SHA-1 thumbprint as 40 uppercase hex digits; empty when it can't be read.
+std::string thumbprint(PCCERT_CONTEXT cert) {
+  static const auto getProperty =
+      win::systemProc<CertGetPropertyFn>(L"crypt32.dll", "CertGetCertificateContextProperty");
+  BYTE hash[20];
+  DWORD n = sizeof hash;
+  if (getProperty == nullptr || !getProperty(cert, CERT_SHA1_HASH_PROP_ID, hash, &n) || n != sizeof hash)
+    return {};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const BYTE b : hash) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+// Whether the certificate is in the local machine's Root store. The current user's Root store
+// shows the machine's roots and the user's own; only the machine's are trusted here, since any
+// program of the user can add to the user's.
+bool inMachineRoot(PCCERT_CONTEXT root) {
+  static const auto openStore = win::systemProc<CertOpenStoreFn>(L"crypt32.dll", "CertOpenStore");
+  static const auto closeStore = win::systemProc<CertCloseStoreFn>(L"crypt32.dll", "CertCloseStore");
+  static const auto find = win::systemProc<CertFindFn>(L"crypt32.dll", "CertFindCertificateInStore");
+  static const auto release = win::systemProc<CertFreeFn>(L"crypt32.dll", "CertFreeCertificateContext");
+  if (!openStore || !closeStore || !find || !release) return false;
+  HCERTSTORE store = openStore(
+      CERT_STORE_PROV_SYSTEM_W, 0, 0,
+      CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_OPEN_EXISTING_FLAG | CERT_STORE_READONLY_FLAG, L"Root");
+  if (store == nullptr) return false;
+  win::ScopeExit closing([&] { closeStore(store, 0); });
+  PCCERT_CONTEXT found =
+      find(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
+  if (found == nullptr) return false;
+  release(found);
+  return true;
+}
+
+// What a verification left in its state data about the certificate that made the signature: the
+// first signer's chain as the trust provider built it from the signature it checked. The signer is
+// the subject's simple display name of the chain's first certificate.
+void readSignerChain(HANDLE state, Trust::Pass& pass) {
+  static const auto provData =
+      win::systemProc<ProvDataFromStateDataFn>(L"wintrust.dll", "WTHelperProvDataFromStateData");
+  static const auto signerFromChain =
+      win::systemProc<ProvSignerFromChainFn>(L"wintrust.dll", "WTHelperGetProvSignerFromChain");
+  if (!provData || !signerFromChain || state == nullptr) return;
+  CRYPT_PROVIDER_DATA* data = provData(state);
+  if (data == nullptr) return;
+  CRYPT_PROVIDER_SGNR* signer = signerFromChain(data, 0, FALSE, 0);
+  if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return;
+  if (signer->pasCertChain[0].pCert == nullptr) return;
+  pass.signer = subjectName(signer->pasCertChain[0].pCert);
+  PCCERT_CONTEXT last = nullptr;
+  for (DWORD i = 0; i < signer->csCertChain; ++i) {
+    PCCERT_CONTEXT cert = signer->pasCertChain[i].pCert;
+    if (cert == nullptr) break;
+    pass.chain.push_back(thumbprint(cert));
+    last = cert;
+  }
+  pass.machineRoot = last != nullptr && inMachineRoot(last);
 }
 
 class WinTrust final : public Trust {
@@ -108,7 +163,7 @@ class WinTrust final : public Trust {
     const HWND noWindow = reinterpret_cast<HWND>(INVALID_HANDLE_VALUE);
     const LONG status = verify(noWindow, &action, &data);
     Pass pass;
-    pass.signer = verifiedSigner(data.hWVTStateData);
+    readSignerChain(data.hWVTStateData, pass);
     data.dwStateAction = kStateActionClose;
     (void)verify(noWindow, &action, &data);
     if (status != 0) pass.err = windowsError(static_cast<std::uint32_t>(status));

@@ -7,7 +7,8 @@ namespace darvia {
 void bindHostFunctions(Window& view, BridgeEnv& env) {
   // A refused registration leaves the page without that function; nothing better can be done here.
   (void)bindTyped(view, "dStart", [&env]() -> bool { return dStart(env); });
-  (void)bindTyped(view, "dConfirm", [&env](bool answer) { dConfirm(env, answer); });
+  (void)bindTyped(view, "dConfirm",
+                  [&env](bool answer, const std::string& question) { dConfirm(env, answer, question); });
   (void)bindTyped(view, "dCopy", [&env](const std::string& what) -> bool { return dCopy(env, what); });
   (void)bindTyped(view, "dOpenLog", [&env]() { dOpenLog(env); });
   (void)bindTyped(view, "dClose", [&env]() { dClose(env); });

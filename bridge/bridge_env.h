@@ -29,6 +29,10 @@ struct BridgeEnv {
   // Shows the user a text when there is no page to show it (a message box that offers nothing but
   // OK); returns at once.
   std::function<void(const std::string&)> tell;
+  // Shows the user a text with the offer to copy the result (a message box with Yes to copy and No
+  // to close); `copy` copies it and returns the line that says how that went. Returns at once.
+  // Unset: `tell` shows the text alone.
+  std::function<void(const std::string& text, std::function<std::string()> copy)> tellWithCopy{};
 };
 
 }  // namespace darvia

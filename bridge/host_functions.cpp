@@ -29,9 +29,12 @@ bool dStart(BridgeEnv& env) {
   return false;
 }
 
-void dConfirm(BridgeEnv& env, bool answer) {
+void dConfirm(BridgeEnv& env, bool answer, const std::string& question) {
+  if (!env.state.questions.answer(question, answer)) {
+    env.log.logf("risposta ignorata: nessuna domanda aperta %q (risposta %v)", question, answer);
+    return;
+  }
   env.state.page.answered();
-  (void)env.state.confirmCh.offer(answer);
 }
 
 std::string copySummary(const std::string& pc, const std::string& id, const std::string& password,

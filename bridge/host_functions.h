@@ -11,8 +11,9 @@ namespace darvia {
 // Starts a run task unless one is in progress; true when it started one. A task that cannot be
 // started ends as a failed run does: logged and reported to the page.
 bool dStart(BridgeEnv& env);
-// Hands the user's answer to the run's question; dropped when an answer is already waiting.
-void dConfirm(BridgeEnv& env, bool answer);
+// Hands the user's answer to the run's question `question` (the identity the ask message carried);
+// an answer with no such question open, or a second one, is dropped and logged.
+void dConfirm(BridgeEnv& env, bool answer, const std::string& question);
 // Copies "id", "password" or (any other selector) the four-line summary of the last successful
 // run; false when there is no result or the clipboard refused. Logs the selector, never the text.
 bool dCopy(BridgeEnv& env, const std::string& what);

@@ -1,10 +1,25 @@
 #include "bridge/page_lost.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "bridge/host_functions.h"
 #include "core/format.h"
 
 namespace darvia {
 
 namespace {
+
+// The box that offers the copy runs on a task of its own; the clipboard is written on the UI
+// thread, as the done screen's copy is, through the same timed clipboard.
+bool copyOnUiThread(BridgeEnv& env) {
+  auto copied = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = copied->get_future();
+  env.view.dispatch([&env, copied] { copied->set_value(dCopy(env, "all")); });
+  return result.wait_for(std::chrono::seconds(5)) == std::future_status::ready && result.get();
+}
+
 std::string member(const PageArg& arg, const char* name) {
   const auto it = arg.find(name);
   return it != arg.end() ? it->second : std::string();
@@ -19,13 +34,20 @@ std::string lostPageEndText(const PageUpdate& end) {
         member(end.arg, "id"), member(end.arg, "password"));
     if (const std::string reach = member(end.arg, "reachText"); !reach.empty()) text += "\n" + reach + "\n";
     return text +
-           "\nComunica ID e password al tecnico Darvia: chiuso questo messaggio non si potranno più vedere. "
-           "Ctrl+C copia tutto il testo del messaggio.";
+           "\nComunica ID e password al tecnico Darvia: chiuso questo messaggio non si potranno più "
+           "vedere.\n\n"
+           "Sì: copia ID e password negli appunti (esclusi dalla cronologia, cancellati dopo 60 secondi). "
+           "No: chiude il messaggio.";
   }
   return format(
       "La finestra di Darvia Assistenza non si può più mostrare e l'installazione non è riuscita.\n\n%s\n\n"
       "Il registro è in %s",
       member(end.arg, "message"), member(end.arg, "log"));
+}
+
+std::string lostPageCopyLine(bool copied) {
+  return copied ? "Copiati negli appunti: saranno cancellati tra 60 secondi."
+                : "Copia non riuscita: gli appunti sono occupati da un altro programma. Riprova.";
 }
 
 std::string lostPageIdleText() {
@@ -42,12 +64,16 @@ std::string lostPageRunningText() {
 void pageLost(BridgeEnv& env) {
   const auto [ended, question] = env.state.page.redirect([&env](const PageUpdate& end) {
     env.log.logf("pagina non disponibile: l'esito (%s) è mostrato in un messaggio", end.fn);
-    env.tell(lostPageEndText(end));
+    if (end.fn == "done" && env.tellWithCopy) {
+      env.tellWithCopy(lostPageEndText(end), [&env] { return lostPageCopyLine(copyOnUiThread(env)); });
+    } else {
+      env.tell(lostPageEndText(end));
+    }
   });
   if (ended) return;
   if (question) {
     env.log.logf("pagina non disponibile durante una domanda: rispondo di interrompere");
-    (void)env.state.confirmCh.offer(false);
+    (void)env.state.questions.answerOpen(false);
     env.state.page.answered();
     return;
   }

@@ -17,6 +17,8 @@ void pageLost(BridgeEnv& env);
 // lost before a run or while one goes on.
 std::string lostPageEndText(const PageUpdate& end);
 std::string lostPageIdleText();
+// The line the box shows after the user asked it to copy ID and password.
+std::string lostPageCopyLine(bool copied);
 std::string lostPageRunningText();
 
 }  // namespace darvia

@@ -21,6 +21,9 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
                                              realRandom(), realTrust(), clock, log, rdExe});
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
+  installEnv->confirmInWindow = [&view](const std::string& text) {
+    return confirmBox(view.nativeHandle(), text);
+  };
   auto* env = new BridgeEnv{state,
                             view,
                             log,
@@ -30,7 +33,8 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
                             realLauncher(),
                             rdExe,
                             [installEnv] { return install(*installEnv); },
-                            showNotice};
+                            showNotice,
+                            showCopyOffer};
   bindHostFunctions(view, *env);
 }
 

@@ -1,14 +1,16 @@
 # Reads the deployment settings file and validates every value on its own and against each other.
 # Usable in script mode (cmake/check_settings.cmake) as well as at configure time:
 #   darvia_read_deployment_settings(<file>)
-# sets _setting_serverHost, _setting_apiServer, _setting_serverKey, _setting_serverConfig and
-# _setting_contactLine; a bad value stops with a message naming the setting (or both settings, when
-# two disagree).
+# sets _setting_serverHost, _setting_apiServer, _setting_serverKey, _setting_serverConfig,
+# _setting_contactLine and _setting_expectedPublishers (optional; empty when absent); a bad value
+# stops with a message naming the setting (or both settings, when two disagree).
 include("${CMAKE_CURRENT_LIST_DIR}/server_config.cmake")
 
 function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
   file(STRINGS "${DARVIA_SETTINGS_FILE}" _lines ENCODING UTF-8)
   set(_names serverHost apiServer serverKey serverConfig contactLine)
+  set(_optional expectedPublishers)
+  set(_setting_expectedPublishers "")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "^[ \t]*(#|$)")
       continue()
@@ -18,7 +20,7 @@ function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
     endif()
     set(_name "${CMAKE_MATCH_1}")
     string(STRIP "${CMAKE_MATCH_2}" _value)
-    if(NOT _name IN_LIST _names)
+    if(NOT _name IN_LIST _names AND NOT _name IN_LIST _optional)
       message(FATAL_ERROR "${DARVIA_SETTINGS_FILE}: unknown setting '${_name}'")
     endif()
     set(_setting_${_name} "${_value}")
@@ -93,7 +95,23 @@ function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
     message(FATAL_ERROR "Deployment settings 'serverConfig' and 'apiServer' name different API servers: serverConfig names '${_cfg_API}', apiServer is '${_setting_apiServer}'")
   endif()
 
-  foreach(_name IN LISTS _names)
+  # expectedPublishers: signer names and/or SHA-1 thumbprints separated by ';'. An entry made only of
+  # hex digits, blanks and colons is taken for a thumbprint and must have exactly 40 hex digits.
+  foreach(_entry IN LISTS _setting_expectedPublishers)
+    string(STRIP "${_entry}" _entry)
+    if(_entry STREQUAL "")
+      continue()
+    endif()
+    if(_entry MATCHES "^[0-9A-Fa-f :]+$")
+      string(REGEX REPLACE "[ :]" "" _hex "${_entry}")
+      string(LENGTH "${_hex}" _len)
+      if(NOT _len EQUAL 40)
+        message(FATAL_ERROR "Deployment setting 'expectedPublishers': '${_entry}' looks like a certificate thumbprint but is not 40 hex digits (SHA-1)")
+      endif()
+    endif()
+  endforeach()
+
+  foreach(_name IN LISTS _names _optional)
     set(_setting_${_name} "${_setting_${_name}}" PARENT_SCOPE)
   endforeach()
 endfunction()

@@ -5,7 +5,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${DARVIA_SETTING
 
 include("${CMAKE_CURRENT_LIST_DIR}/deployment_settings.cmake")
 darvia_read_deployment_settings("${DARVIA_SETTINGS_FILE}")
-set(_names serverHost apiServer serverKey serverConfig contactLine)
+set(_names serverHost apiServer serverKey serverConfig contactLine expectedPublishers)
 
 set(DARVIA_SERVER_HOST "${_setting_serverHost}")
 set(DARVIA_API_SERVER "${_setting_apiServer}")
@@ -32,5 +32,6 @@ inline constexpr const char* apiServer = ${_lit_apiServer};
 inline constexpr const char* serverKey = ${_lit_serverKey};
 inline constexpr const char* serverConfig = ${_lit_serverConfig};
 inline constexpr const char* contactLine = ${_lit_contactLine};
+inline constexpr const char* expectedPublishers = ${_lit_expectedPublishers};
 }  // namespace darvia::settings
 " @ONLY)

@@ -5,19 +5,19 @@
 #include <mutex>
 #include <string>
 
-#include "core/channel.h"
 #include "core/clock.h"
 #include "pipeline/page_record.h"
+#include "pipeline/question_desk.h"
 
 namespace darvia {
 
 struct AppState {
-  explicit AppState(Clock& clock) : confirmCh(clock) {}
+  explicit AppState(Clock& clock) : questions(clock) {}
 
   // 1 while a run is in progress; changed only by atomic exchange (dStart sets it, run clears it).
   std::atomic<int> running{0};
-  // The user's answer to the run's question; holds at most one answer.
-  Channel<bool> confirmCh;
+  // The run's question and the one answer that belongs to it.
+  QuestionDesk questions;
   // Guards the two result texts. An empty ID means there is no result.
   std::mutex resultMu;
   std::string resultID, resultPassword;

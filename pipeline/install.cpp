@@ -12,8 +12,8 @@ Error install(InstallEnv& env) {
     env.state.resultID.clear();
     env.state.resultPassword.clear();
   }
-  // An answer given outside a question must never answer this run's question.
-  (void)env.state.confirmCh.tryTake();
+  // Nothing asked before this run can be answered in it.
+  env.state.questions.close();
 
   const bool installed = env.ops.fileExists(env.rdExe);
   env.log.logf("RustDesk già installato: %v", installed);

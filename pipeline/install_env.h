@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -19,6 +21,7 @@ struct ServerSettings {
 
 // The deployment settings compiled into the program.
 ServerSettings deploymentSettings();
+std::vector<std::string> deploymentPublishers();
 
 struct InstallEnv {
   InstallOps& ops;
@@ -28,6 +31,12 @@ struct InstallEnv {
   Window& view;  // step reports, the question and the done report go here through js
   std::string rdExe;
   ServerSettings server = deploymentSettings();
+  // Signer names or SHA-1 thumbprints of the publishers whose installers run without a question;
+  // empty: any publisher whose signature verifies.
+  std::vector<std::string> expectedPublishers = deploymentPublishers();
+  // Asks the person at the screen, in a window of this elevated program, whether to run an
+  // installer in doubt; true only for an explicit yes. Unset: never.
+  std::function<bool(const std::string& text)> confirmInWindow{};
 };
 
 }  // namespace darvia

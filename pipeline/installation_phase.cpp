@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "acquire/publishers.h"
 #include "core/channel.h"
 #include "core/format.h"
 #include "core/text.h"
@@ -43,25 +44,58 @@ Result<std::string> prepStep(InstallEnv& env) {
   return downloaded.value;
 }
 
-// The installer must already be held, so that the file checked here is the file that runs.
+// Why a file may run only on the user's word: its signature did not verify, or it verified but
+// comes from a publisher the deployment does not expect.
+struct Doubt {
+  const char* detail;     // the step's detail while the user is asked
+  const char* title;      // the page's question
+  std::string problem;    // what failed, for the confirmation window
+  const char* refused;    // the step's failure when the user does not confirm
+  const char* continued;  // the log line when the user confirmed
+};
+
+std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig) {
+  if (sig.err) {
+    return Doubt{"Firma non valida", "La firma digitale non risulta valida.",
+                 format("la firma digitale non risulta valida (%v)", sig.err),
+                 "Installazione interrotta: la firma digitale dell'installer non è valida.",
+                 "firma non valida: l'utente ha scelto di continuare"};
+  }
+  if (isExpectedPublisher(env.expectedPublishers, sig.signer, sig.thumbprint)) return std::nullopt;
+  return Doubt{"Editore non previsto", "L'installer è firmato da un editore non previsto.",
+               format("l'editore %q non è tra quelli previsti", sig.signer),
+               "Installazione interrotta: l'installer non è firmato da un editore previsto.",
+               "editore non previsto: l'utente ha scelto di continuare"};
+}
+
+// The installer must already be held, so that the file checked here is the file that runs. A file
+// in doubt runs only when the user says so twice: on the page (which any program of the desktop
+// user can script) and then in a window of this elevated program, whose default is not to run it.
 Error verifyStep(InstallEnv& env, const std::string& path) {
   const SignatureCheck sig = env.ops.verifySignature(path);
   env.log.logf("firma: signer=%q offline=%v err=%v", sig.signer, sig.offline, sig.err);
-  if (!sig.err) {
+  const std::optional<Doubt> doubt = doubtAbout(env, sig);
+  if (!doubt) {
     std::string detail = "Firma valida";
     if (!sig.signer.empty()) detail += " · " + sig.signer;
     if (sig.offline) detail += " (revoca non verificabile senza rete)";
     reportStep(env, "verify", "done", detail);
     return {};
   }
-  reportStep(env, "verify", "warn", "Firma non valida");
-  askUser(env, "La firma digitale non risulta valida.",
-          format("Continua solo se hai scaricato tu questo file da %s/rustdesk. Altrimenti interrompi.",
-                 kGitHubWebHost));
-  if (!env.state.confirmCh.take()) {
-    return stepErr("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.");
+  if (!sig.err) env.log.logf("editore non previsto: %q (%s)", sig.signer, sig.thumbprint);
+  reportStep(env, "verify", "warn", doubt->detail);
+  const bool onPage =
+      askUser(env, doubt->title,
+              format("Continua solo se hai scaricato tu questo file da %s/rustdesk. Altrimenti interrompi.",
+                     kGitHubWebHost));
+  if (!onPage) return stepErr("verify", doubt->refused);
+  reportStep(env, "verify", "warn", "Conferma nella finestra di avviso");
+  const std::string question = unverifiedRunQuestion(baseName(path), doubt->problem, sig.signer);
+  if (!env.confirmInWindow || !env.confirmInWindow(question)) {
+    env.log.logf("installer non confermato nella finestra di avviso");
+    return stepErr("verify", doubt->refused);
   }
-  env.log.logf("firma non valida: l'utente ha scelto di continuare");
+  env.log.logf("%s", doubt->continued);
   reportStep(env, "verify", "warn", "Proseguito su conferma");
   return {};
 }
@@ -122,6 +156,14 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
 }
 
 }  // namespace
+
+std::string unverifiedRunQuestion(std::string_view file, std::string_view problem, std::string_view signer) {
+  return format(
+      "Vuoi installare questo file come amministratore?\n\n"
+      "File: %s\nProblema: %s\nFirmato da: %s\n\n"
+      "Scegli Sì solo se hai scaricato tu questo file da %s/rustdesk. Con No l'installazione si interrompe.",
+      file, problem, signer.empty() ? std::string_view("nessuno") : signer, kGitHubWebHost);
+}
 
 Error installationPhase(InstallEnv& env) {
   auto path = prepStep(env);

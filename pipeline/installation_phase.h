@@ -2,6 +2,8 @@
 // Steps "prep" (find or download the installer), "verify" (its signature; the user decides when it
 // is invalid) and "install" (run it silently and wait for RustDesk's executable and its own service).
 #include <chrono>
+#include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "pipeline/install_env.h"
@@ -18,5 +20,9 @@ inline constexpr std::chrono::seconds kNoServiceGrace{30};    // installer gone,
 inline constexpr const char* kGitHubWebHost = "github.com";
 
 Error installationPhase(InstallEnv& env);
+
+// The text of the elevated window that must confirm running an installer in doubt: the file, what
+// failed, and the signer ("nessuno" when there is none).
+std::string unverifiedRunQuestion(std::string_view file, std::string_view problem, std::string_view signer);
 
 }  // namespace darvia

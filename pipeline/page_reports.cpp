@@ -11,8 +11,11 @@ void reportStep(InstallEnv& env, std::string_view id, std::string_view state, st
      {{"id", std::string(id)}, {"state", std::string(state)}, {"detail", std::string(detail)}});
 }
 
-void askUser(InstallEnv& env, std::string_view title, std::string_view text) {
-  js(env.view, env.state.page, "ask", {{"title", std::string(title)}, {"text", std::string(text)}});
+bool askUser(InstallEnv& env, std::string_view title, std::string_view text) {
+  const std::string question = env.state.questions.open();
+  js(env.view, env.state.page, "ask",
+     {{"title", std::string(title)}, {"text", std::string(text)}, {"question", question}});
+  return env.state.questions.wait();
 }
 
 }  // namespace darvia

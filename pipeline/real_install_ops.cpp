@@ -74,7 +74,7 @@ SignatureCheck RealInstallOps::verifySignature(const std::string& path) {
   if (auto held = held_.lock(); held && held->path() == path)
     return darvia::verifySignature(signature_, *held);
   auto file = deps_.files.holdInstaller(path);
-  if (!file.ok()) return SignatureCheck{{}, false, file.err};
+  if (!file.ok()) return SignatureCheck{{}, false, file.err, {}};
   return darvia::verifySignature(signature_, *file.value);
 }
 

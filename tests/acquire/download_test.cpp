@@ -58,7 +58,8 @@ struct Rig {
                           .random = random,
                           .log = log,
                           .reportPrep = [this](const std::string& d) { reports.push_back(d); },
-                          .files = files};
+                          .files = files,
+                          .maxInstaller = maxInstaller};
     auto result = downloadInstaller(env);
     EXPECT_EQ(http.openBodies, 0) << "a response body was left open";
     for (const std::string& path : files.touched) {
@@ -82,6 +83,7 @@ struct Rig {
   FakeDownloadFiles files;
   std::vector<std::string> reports;
   std::unique_ptr<InstallerFile> held;
+  std::int64_t maxInstaller = kMaxInstallerBytes;
 };
 
 class Download : public ::testing::Test, protected Rig {};
@@ -169,7 +171,20 @@ TEST_F(Download, FailureTable) {
       {"short body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(1500)); },
        "file scaricato incompleto (1000 di 1500 byte)", ""},
       {"long body", [](Rig& t) { t.http.answers[kApi] = ok(releaseJson(400)); },
-       "file scaricato incompleto (1000 di 400 byte)", ""},
+       "download interrotto: il server manda più dei 400 byte dichiarati",
+       "il server manda più dei 400 byte dichiarati"},
+      {"stated size over the cap",
+       [](Rig& t) {
+         t.maxInstaller = 999;
+         t.http.answers[kApi] = ok(releaseJson(1000));
+       },
+       "l'installer dichiara 1000 byte, oltre il limite di 999", ""},
+      {"no size, body over the cap",
+       [](Rig& t) {
+         t.maxInstaller = 999;
+         t.http.answers[kApi] = ok(releaseJson(0));
+       },
+       "download interrotto: il file supera il limite di 999 byte", "il file supera il limite di 999 byte"},
       {"file can't be held", [&](Rig& t) { t.files.holdError = cause; }, "connessione rifiutata", ""},
   };
   for (const auto& c : cases) {
@@ -249,6 +264,26 @@ TEST_F(Download, AnInstallerLargerThanTheCopysBuffersArrivesWholeWithTheSameRepo
   for (int p = 5; p <= 100; p += 5) expected.push_back("Download in corso, " + std::to_string(p) + "%");
   expected.push_back("Download in corso, 100%");
   EXPECT_EQ(reports, expected);
+}
+
+// Not one byte past the stated size, or past the cap when no size is stated, reaches the file;
+// a body that ends exactly there is whole.
+TEST_F(Download, NoBytePastTheStatedSizeOrTheCapIsWritten) {
+  for (const bool stated : {true, false}) {
+    SCOPED_TRACE(stated);
+    Rig t;
+    t.http.answers[kApi] = ok(releaseJson(stated ? 400 : 0));
+    if (!stated) t.maxInstaller = 400;
+    EXPECT_TRUE(t.run().err);
+    ASSERT_EQ(t.files.files.size(), 1u);
+    EXPECT_EQ(t.files.files.begin()->second, kInstaller.substr(0, 400));
+  }
+  Rig exact;
+  exact.maxInstaller = 1000;
+  exact.http.answers[kApi] = ok(releaseJson(0));
+  auto r = exact.run();
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  EXPECT_EQ(exact.files.files[r.value], kInstaller);
 }
 
 TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {

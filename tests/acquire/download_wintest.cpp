@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::jsonRoute;
+using testing::onlyLocalhost;
 using testing::patternBytes;
 using testing::serverUrl;
 
@@ -63,7 +64,7 @@ class DownloadOverHttps : public ::testing::Test {
   // The held installer's path; the hold stays in `held`.
   Result<std::string> download(const std::string& apiRoute,
                                std::chrono::nanoseconds limit = kHttpRequestLimit) {
-    auto client = newWinHttpClient(limit);
+    auto client = newWinHttpClient(limit, onlyLocalhost);
     Log log(realSystem());  // left closed: these runs write no log
     DownloadEnv env{*client, realRandom(), log, [this](const std::string& d) { reports.push_back(d); }};
     env.apiUrl = base + apiRoute;
@@ -120,7 +121,8 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
       {jsonRoute(release("status/404/Not%20Found", 10)), "download non riuscito: 404 Not Found"},
       {jsonRoute(release("truncated/5000/2000", 5000)),
        "download interrotto: risposta troncata (2000 di 5000 byte)"},
-      {jsonRoute(release("unsized/6000", 5000)), "file scaricato incompleto (6000 di 5000 byte)"},
+      {jsonRoute(release("unsized/6000", 5000)),
+       "download interrotto: il server manda più dei 5000 byte dichiarati"},
       {jsonRoute(release("bytes/4000", 5000)), "file scaricato incompleto (4000 di 5000 byte)"},
       {jsonRoute(release("bytes/5000", 5000, zeros)),
        "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub"},
@@ -134,7 +136,7 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
 
 TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
   Log log(realSystem());
-  auto client = newWinHttpClient(kHttpRequestLimit);
+  auto client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
   DownloadEnv env{*client, realRandom(), log, nullptr};
   env.apiUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/latest";
   auto r = downloadInstaller(env);

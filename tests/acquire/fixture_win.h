@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/base64.h"
 #include "core/system.h"
@@ -19,6 +20,15 @@ inline std::string fixtureDir() {
 }
 
 inline std::string fixtureFile(const std::string& name) { return fixtureDir() + "\\" + name; }
+
+// A text file of the fixture, blanks at both ends removed; empty when it can't be read.
+inline std::string fixtureText(const std::string& name) {
+  auto text = realSystem().readFile(fixtureFile(name));
+  return text.ok() ? std::string(trimSpace(text.value)) : std::string();
+}
+
+// The test server's only host, the one host the tests' clients may be redirected to.
+inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
 
 // "https://localhost:<port>", or empty when the fixture is not set up.
 inline std::string serverUrl() {

@@ -7,6 +7,7 @@ namespace darvia {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::onlyLocalhost;
 using testing::patternBytes;
 using testing::serverUrl;
 
@@ -29,7 +30,7 @@ class WinHttp : public ::testing::Test {
   }
 
   std::string base = serverUrl();
-  std::unique_ptr<HttpClient> client = newWinHttpClient(kHttpRequestLimit);
+  std::unique_ptr<HttpClient> client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
 };
 
 TEST_F(WinHttp, SendsTheRequestHeaders) {
@@ -47,6 +48,22 @@ TEST_F(WinHttp, SendsTheRequestHeaders) {
 TEST_F(WinHttp, HeaderValuesCannotSmuggleLines) {
   auto r = client->get(base + "/headers", {{"Accept", "x\r\nX-Injected: 1"}});
   EXPECT_FALSE(r.ok());
+}
+
+// A redirect to a host the client does not allow is not followed: the error names the host.
+TEST_F(WinHttp, RedirectToAnotherHostIsRefusedNamingIt) {
+  for (const char* host : {"127.0.0.1", "evil.example"}) {
+    SCOPED_TRACE(host);
+    auto r = client->get(base + "/redirect-to/" + host + "/bytes/10", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.err.message(), std::string("reindirizzamento verso un host non ammesso: ") + host);
+  }
+  auto github = newWinHttpClient(kHttpRequestLimit);  // the program's rule: GitHub's hosts only
+  auto r = github->get(base + "/redirect/bytes/10", {});
+  EXPECT_TRUE(r.ok()) << "a path on the same host is no other host";
+  auto away = github->get(base + "/redirect-to/localhost/bytes/10", {});
+  ASSERT_FALSE(away.ok());
+  EXPECT_EQ(away.err.message(), "reindirizzamento verso un host non ammesso: localhost");
 }
 
 TEST_F(WinHttp, FollowsRedirectsAndStreamsTheBody) {
@@ -95,7 +112,7 @@ TEST_F(WinHttp, ABodyWithoutLengthEndsWithTheConnection) {
 
 TEST_F(WinHttp, TheLimitEndsAStalledBody) {
   // The server stays silent until the client goes away: only the limit can end this read.
-  auto shortLimit = newWinHttpClient(2s);
+  auto shortLimit = newWinHttpClient(2s, onlyLocalhost);
   auto r = shortLimit->get(base + "/stall/1000", {});
   ASSERT_TRUE(r.ok()) << r.err.message();
   auto body = readAll(*r.value.body);
@@ -107,14 +124,14 @@ TEST_F(WinHttp, TheLimitEndsAStalledBody) {
 }
 
 TEST_F(WinHttp, TheLimitEndsAStalledAnswer) {
-  auto shortLimit = newWinHttpClient(2s);
+  auto shortLimit = newWinHttpClient(2s, onlyLocalhost);
   auto r = shortLimit->get(base + "/stall-headers", {});
   EXPECT_EQ(r.err.message(), httpTimeoutError(2s).message());
 }
 
 TEST_F(WinHttp, TheLimitCoversTheWholeRequestNotEachRead) {
   // Redirects and headers answered at once; the body never completes.
-  auto shortLimit = newWinHttpClient(3s);
+  auto shortLimit = newWinHttpClient(3s, onlyLocalhost);
   auto r = shortLimit->get(base + "/redirect/redirect/stall/500", {});
   ASSERT_TRUE(r.ok()) << r.err.message();
   auto body = readAll(*r.value.body, 100);

@@ -5,7 +5,8 @@ and files signed with a code-signing certificate of that CA.
   https_fixture.py setup <dir> <wine-run.sh> <trust_root.exe>
       makes the CA and certificates with openssl, signs copies of trust_root.exe with
       osslsigncode, starts the server in the background (its port in <dir>/port), and trusts the
-      CA in the test prefix's LOCAL_MACHINE Root store.
+      CA in the test prefix's LOCAL_MACHINE Root store. Two more roots sign user-root.exe (trusted
+      in CURRENT_USER Root only) and unknown-root.exe (in no store).
   https_fixture.py teardown <dir> <wine-run.sh> <trust_root.exe>
       removes the CA from the Root store and stops the server.
   https_fixture.py serve <dir>
@@ -15,6 +16,7 @@ Routes (also below /rustdesk/rustdesk/releases/download/, the download prefix th
   /json/<base64url>             200, the decoded bytes as application/json
   /status/<code>/<reason>       that status line and a short body
   /redirect/<route>             302 to /<route>
+  /redirect-to/<host>/<route>   302 to https://<host>:<port>/<route>
   /bytes/<n>                    200, n pattern bytes with Content-Length
   /truncated/<announced>/<n>    Content-Length announced, n pattern bytes, then the connection closes
   /unsized/<n>                  n pattern bytes without Content-Length, ended by closing
@@ -86,6 +88,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.answer(int(args[0]), b"status", reason=urllib.parse.unquote(args[1]))
             elif route == "redirect":
                 self.answer(302, b"", headers=[("Location", "/" + "/".join(args))])
+            elif route == "redirect-to":
+                port = self.server.server_address[1]
+                self.answer(302, b"", headers=[("Location", "https://%s:%d/%s" % (args[0], port, "/".join(args[1:])))])
             elif route == "bytes":
                 self.answer(200, pattern(int(args[0])))
             elif route == "truncated":
@@ -148,10 +153,29 @@ def make_certificates(folder):
                 "-subj", "/CN=" + cn, folder=folder)
         openssl("x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                 "-out", name + ".pem", "-days", "2", "-extfile", name + ".ext", folder=folder)
+    fingerprint = subprocess.run(["openssl", "x509", "-in", "signer.pem", "-noout", "-fingerprint", "-sha1"],
+                                 cwd=folder, check=True, capture_output=True, text=True).stdout
+    with open(os.path.join(folder, "signer.sha1"), "w") as f:  # "sha1 Fingerprint=AB:CD:..." → "ABCD..."
+        f.write(fingerprint.split("=", 1)[1].strip().replace(":", "").upper())
     with open(os.path.join(folder, "signer-chain.pem"), "w") as chain:
         for name in ("signer.pem", "ca.pem"):
             with open(os.path.join(folder, name)) as f:
                 chain.write(f.read())
+    # Two more roots, each issuing a code-signing certificate of the same name: one that only the
+    # current user trusts (CURRENT_USER Root) and one that no store holds.
+    for ca in ("userca", "noca"):
+        openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca + ".key", "-out", ca + ".pem",
+                "-days", "2", "-subj", "/CN=Darvia Test " + ca, "-addext", "basicConstraints=critical,CA:TRUE",
+                "-addext", "keyUsage=critical,keyCertSign,cRLSign", folder=folder)
+        openssl("x509", "-in", ca + ".pem", "-outform", "DER", "-out", ca + ".der", folder=folder)
+        openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", ca + "-signer.key", "-out", ca + "-signer.csr",
+                "-subj", "/CN=Darvia Test Signer", folder=folder)
+        openssl("x509", "-req", "-in", ca + "-signer.csr", "-CA", ca + ".pem", "-CAkey", ca + ".key",
+                "-CAcreateserial", "-out", ca + "-signer.pem", "-days", "2", "-extfile", "signer.ext", folder=folder)
+        with open(os.path.join(folder, ca + "-chain.pem"), "w") as chain:
+            for name in (ca + "-signer.pem", ca + ".pem"):
+                with open(os.path.join(folder, name)) as f:
+                    chain.write(f.read())
 
 
 def make_signed_files(folder, program):
@@ -161,6 +185,10 @@ def make_signed_files(folder, program):
     subprocess.run(["osslsigncode", "sign", "-certs", "signer-chain.pem", "-key", "signer.key",
                     "-n", "Darvia test", "-in", unsigned, "-out", signed],
                    cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for ca, name in (("userca", "user-root.exe"), ("noca", "unknown-root.exe")):
+        subprocess.run(["osslsigncode", "sign", "-certs", ca + "-chain.pem", "-key", ca + "-signer.key",
+                        "-n", "Darvia test", "-in", unsigned, "-out", os.path.join(folder, name)],
+                       cwd=folder, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     tampered = os.path.join(folder, "tampered.exe")
     shutil.copyfile(signed, tampered)
     with open(tampered, "r+b") as f:  # one byte of the DOS stub's text, which the signature covers
@@ -174,8 +202,8 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def trust(folder, emulator, program, action):
-    result = subprocess.run([emulator, program, action, windows_path(os.path.join(folder, "ca.der"))],
+def trust(folder, emulator, program, action, cert="ca.der"):
+    result = subprocess.run([emulator, program, action, windows_path(os.path.join(folder, cert))],
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
     if result.returncode != 0:
         sys.stderr.write(result.stdout.decode(errors="replace"))
@@ -209,12 +237,14 @@ def setup(folder, emulator, program):
     if not os.path.exists(os.path.join(folder, "port")):
         raise SystemExit("the HTTPS test server did not start; see " + os.path.join(folder, "server.log"))
     trust(folder, emulator, program, "add")
+    trust(folder, emulator, program, "add-user", "userca.der")
     print("HTTPS test server on localhost:%s, CA trusted" % open(os.path.join(folder, "port")).read())
 
 
 def teardown(folder, emulator, program):
     try:
         trust(folder, emulator, program, "remove")
+        trust(folder, emulator, program, "remove-user", "userca.der")
     finally:
         stop_server(folder)
 

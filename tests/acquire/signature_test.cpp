@@ -14,12 +14,15 @@ class FakeTrust final : public Trust {
  public:
   Error withRevocation, withoutRevocation;
   std::string signer = "Purslane Ltd", offlineSigner = "Purslane Ltd";
+  std::vector<std::string> chain{"1111111111111111111111111111111111111111",
+                                 "2222222222222222222222222222222222222222"};
+  bool machineRoot = true;
   std::vector<std::string> calls;
 
   Pass verifyPass(const InstallerFile& file, bool revocation) override {
     calls.push_back(std::string(revocation ? "pass1 " : "pass2 ") + file.finalPath());
-    if (revocation) return {withRevocation, signer};
-    return {withoutRevocation, offlineSigner};
+    if (revocation) return {withRevocation, signer, chain, machineRoot};
+    return {withoutRevocation, offlineSigner, chain, machineRoot};
   }
 };
 
@@ -96,14 +99,57 @@ TEST_F(VerifySignature, PassesRunWithWholeChainThenWithoutRevocationChecks) {
     std::vector<std::uint32_t> seen;
     Pass verifyPass(const InstallerFile&, bool revocation) override {
       seen.push_back(revocationChecks(revocation));
-      if (seen.size() == 1) return {Error::windows(0x80092013, "revoca non verificabile"), ""};
-      return {Error(), "Purslane Ltd"};
+      if (seen.size() == 1) return {Error::windows(0x80092013, "revoca non verificabile"), "", {}, true};
+      return {Error(), "Purslane Ltd", {}, true};
     }
   } settings;
   const testing::FakeInstallerFile file("C:\\x.exe", "C:\\x.exe", "MZ");
   const auto r = verifySignature({settings, log}, file);
   EXPECT_TRUE(r.offline);
   EXPECT_EQ(settings.seen, (std::vector<std::uint32_t>{1, 0}));  // WTD_REVOKE_WHOLECHAIN, WTD_REVOKE_NONE
+}
+
+// Windows accepts a chain whose root the current user alone trusts (the user's Root store, which
+// the user's programs can add to): that counts as not verified, with or without revocation data.
+TEST_F(VerifySignature, RootOnlyTheUserTrustsIsNotVerified) {
+  trust.machineRoot = false;
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline);
+    trust.withRevocation = offline ? Error::windows(0x80092013, "revoca non verificabile") : Error();
+    const auto r = check("C:\\x.exe");
+    EXPECT_EQ(r.err.message(),
+              "la firma termina in un certificato radice di cui si fida solo l'utente, non il computer");
+    EXPECT_FALSE(r.offline);
+    EXPECT_EQ(r.signer, "Purslane Ltd");
+  }
+}
+
+// The signing certificate's thumbprint comes with the result, for the expected publishers.
+TEST_F(VerifySignature, ThumbprintIsTheSigningCertificates) {
+  EXPECT_EQ(check("C:\\x.exe").thumbprint, "1111111111111111111111111111111111111111");
+  trust.chain.clear();
+  EXPECT_EQ(check("C:\\x.exe").thumbprint, "");
+}
+
+// RustDesk's certificate revoked in December 2025 (releases up to 1.4.4): when revocation can't
+// be checked, a chain holding it is not verified; with revocation checked, Windows itself says so.
+TEST_F(VerifySignature, KnownRevokedSignerWithoutRevocationDataIsNotVerified) {
+  trust.withRevocation = Error::windows(0x80092013, "revoca non verificabile");
+  for (const char* where : {"signer", "issuer"}) {
+    SCOPED_TRACE(where);
+    trust.chain = {"1111111111111111111111111111111111111111", "2222222222222222222222222222222222222222"};
+    trust.chain[std::string(where) == "signer" ? 0 : 1] = "A1F862FCF587F99320D14368186428E8E3489E8F";
+    const auto r = check("C:\\x.exe");
+    EXPECT_FALSE(r.offline);
+    EXPECT_EQ(
+        r.err.message(),
+        "revoca non verificabile senza rete, e la firma usa il certificato di firma di RustDesk revocato a "
+        "dicembre 2025 (A1F862FCF587F99320D14368186428E8E3489E8F)");
+  }
+  trust.chain = {"1111111111111111111111111111111111111111"};
+  const auto other = check("C:\\x.exe");
+  EXPECT_FALSE(other.err);
+  EXPECT_TRUE(other.offline);
 }
 
 TEST_F(VerifySignature, BothPassesFailingReportThePassWithRevocation) {

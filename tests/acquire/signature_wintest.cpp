@@ -10,6 +10,7 @@ namespace {
 
 using testing::fixtureDir;
 using testing::fixtureFile;
+using testing::fixtureText;
 
 // Files signed at test time by https_fixture.py with "Darvia Test Signer", whose certificate the
 // test CA issued (both certificates are embedded in the signature).
@@ -21,7 +22,7 @@ class SignatureOnDisk : public ::testing::Test {
   // Holds the file as the run does and checks it through the held handle.
   SignatureCheck check(const std::string& path) {
     auto held = realDownloadFiles().holdInstaller(path);
-    if (!held.ok()) return SignatureCheck{{}, false, held.err};
+    if (!held.ok()) return SignatureCheck{{}, false, held.err, {}};
     return verifySignature({realTrust(), log}, *held.value);
   }
 
@@ -33,6 +34,26 @@ TEST_F(SignatureOnDisk, ValidSignatureGivesItsSigner) {
   EXPECT_FALSE(r.err) << r.err.message();
   EXPECT_FALSE(r.offline);
   EXPECT_EQ(r.signer, "Darvia Test Signer");
+}
+
+// Wine accepts both chains (it even accepts a root it does not know); the program accepts neither:
+// only a root of the machine's own store counts.
+TEST_F(SignatureOnDisk, RootOutsideTheMachinesStoreIsNotVerified) {
+  for (const char* name : {"user-root.exe", "unknown-root.exe"}) {
+    SCOPED_TRACE(name);
+    const auto r = check(fixtureFile(name));
+    EXPECT_EQ(r.err.message(),
+              "la firma termina in un certificato radice di cui si fida solo l'utente, non il computer");
+    EXPECT_EQ(r.signer, "Darvia Test Signer");
+    EXPECT_FALSE(r.offline);
+  }
+}
+
+// The thumbprint is the signing certificate's: the SHA-1 of its DER form, in uppercase hex.
+TEST_F(SignatureOnDisk, ThumbprintIsTheSigningCertificatesSha1) {
+  const auto r = check(fixtureFile("signed.exe"));
+  ASSERT_EQ(r.thumbprint.size(), 40u);
+  EXPECT_EQ(r.thumbprint, fixtureText("signer.sha1"));
 }
 
 TEST_F(SignatureOnDisk, UnsignedFileFailsWithoutSigner) {

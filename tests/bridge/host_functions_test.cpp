@@ -114,11 +114,23 @@ TEST_F(HostFunctions, CloseEndsTheMessageLoop) {
   EXPECT_EQ(view.terminateCalls(), 1);
 }
 
-TEST_F(HostFunctions, ConfirmKeepsTheFirstAnswerUntilTaken) {
-  EXPECT_EQ(view.call("dConfirm", json::array({false})).value, nullptr);
-  view.call("dConfirm", json::array({true}));
-  EXPECT_EQ(state.confirmCh.tryTake(), false);
-  EXPECT_EQ(state.confirmCh.tryTake(), std::nullopt);
+// An answer counts only for the question it names, while that question is open, and only once;
+// every other answer is dropped and logged.
+TEST_F(HostFunctions, ConfirmTakesOnlyTheAnswerToTheOpenQuestion) {
+  EXPECT_EQ(view.call("dConfirm", json::array({true, "q1"})).value, nullptr);  // nothing asked yet
+  const std::string id = state.questions.open();
+  EXPECT_EQ(id, "q1");
+  view.call("dConfirm", json::array({true, "q0"}));
+  view.call("dConfirm", json::array({true, ""}));
+  view.call("dConfirm", json::array({false, id}));
+  view.call("dConfirm", json::array({true, id}));  // a second answer to the same question
+  EXPECT_FALSE(state.questions.wait());
+  EXPECT_EQ(logLines(), (std::vector<std::string>{
+                            "risposta ignorata: nessuna domanda aperta \"q1\" (risposta true)",
+                            "risposta ignorata: nessuna domanda aperta \"q0\" (risposta true)",
+                            "risposta ignorata: nessuna domanda aperta \"\" (risposta true)",
+                            "risposta ignorata: nessuna domanda aperta \"q1\" (risposta true)",
+                        }));
 }
 
 TEST_F(HostFunctions, StartWhileRunningChangesNothing) {
@@ -159,30 +171,33 @@ class Misfits : public HostFunctions, public ::testing::WithParamInterface<Misfi
 // Arguments that don't fit are refused before the function runs: nothing changes.
 TEST_P(Misfits, AreRejectedWithoutEffect) {
   setResult("123456789", "pw");
+  const std::string question = state.questions.open();
   EXPECT_TRUE(view.call(GetParam().fn, GetParam().args).err);
   EXPECT_EQ(state.running.load(), 0);
-  EXPECT_EQ(state.confirmCh.tryTake(), std::nullopt);
+  EXPECT_TRUE(state.questions.answerOpen(false));  // still open: nothing answered it
   EXPECT_TRUE(clipboard.writes().empty());
   EXPECT_TRUE(launcher.opened().empty());
   EXPECT_EQ(view.terminateCalls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, Misfits,
-                         ::testing::Values(MisfitCase{"startWithArgument", "dStart", json::array({true})},
-                                           MisfitCase{"confirmWithout", "dConfirm", json::array()},
-                                           MisfitCase{"confirmText", "dConfirm", json::array({"true"})},
-                                           MisfitCase{"confirmNumber", "dConfirm", json::array({1})},
-                                           MisfitCase{"confirmTwo", "dConfirm", json::array({true, false})},
-                                           MisfitCase{"confirmNotArray", "dConfirm", json(true)},
-                                           MisfitCase{"copyWithout", "dCopy", json::array()},
-                                           MisfitCase{"copyNumber", "dCopy", json::array({5})},
-                                           MisfitCase{"copyNull", "dCopy", json::array({nullptr})},
-                                           MisfitCase{"copyObject", "dCopy", json::array({json::object()})},
-                                           MisfitCase{"openLogWithArgument", "dOpenLog",
-                                                      json::array({"C:\\Windows\\evil.exe"})},
-                                           MisfitCase{"closeWithArgument", "dClose", json::array({1})},
-                                           MisfitCase{"infoWithArgument", "dInfo", json::array({"x"})}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Misfits,
+    ::testing::Values(MisfitCase{"startWithArgument", "dStart", json::array({true})},
+                      MisfitCase{"confirmWithout", "dConfirm", json::array()},
+                      MisfitCase{"confirmNoQuestion", "dConfirm", json::array({true})},
+                      MisfitCase{"confirmText", "dConfirm", json::array({"true", "q1"})},
+                      MisfitCase{"confirmNumber", "dConfirm", json::array({1, "q1"})},
+                      MisfitCase{"confirmTwo", "dConfirm", json::array({true, false})},
+                      MisfitCase{"confirmThree", "dConfirm", json::array({true, "q1", "q1"})},
+                      MisfitCase{"confirmNotArray", "dConfirm", json(true)},
+                      MisfitCase{"copyWithout", "dCopy", json::array()},
+                      MisfitCase{"copyNumber", "dCopy", json::array({5})},
+                      MisfitCase{"copyNull", "dCopy", json::array({nullptr})},
+                      MisfitCase{"copyObject", "dCopy", json::array({json::object()})},
+                      MisfitCase{"openLogWithArgument", "dOpenLog", json::array({"C:\\Windows\\evil.exe"})},
+                      MisfitCase{"closeWithArgument", "dClose", json::array({1})},
+                      MisfitCase{"infoWithArgument", "dInfo", json::array({"x"})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace darvia

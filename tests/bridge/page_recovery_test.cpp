@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/page_lost.h"
@@ -106,7 +109,7 @@ TEST_F(PageRecovery, APageLoadedAnewDuringTheQuestionIsAskedAgainAndTheRunGoesOn
   EXPECT_EQ(atTheQuestion.replayed.back(), atTheQuestion.before.back());
 
   // Answered on the new page: the run goes on and ends, and yet another page gets the done screen.
-  view.call("dConfirm", json::array({true}));
+  view.call("dConfirm", json::array({true, testing::lastQuestion(view)}));
   waitForTheEnd();
   EXPECT_EQ(view.messages().back().fn, "done");
   const auto atTheEnd = reload();
@@ -158,6 +161,42 @@ TEST_F(PageRecovery, LostOnTheDoneScreenTellsTheIdAndPasswordAtOnce) {
   EXPECT_EQ(texts[0], lostPageEndText({"done", view.messages().back().arg.get<PageArg>()}));
   EXPECT_NE(texts[0].find(password), std::string::npos);
   EXPECT_NE(texts[0].find(id), std::string::npos);
+}
+
+// The box with the ID and the password offers the program's own copy (kept out of clipboard
+// history, cleared after 60 seconds), made on the UI thread as the done screen's is; it no longer
+// points to Ctrl+C, which would put the password on the ordinary clipboard.
+TEST_F(PageRecovery, TheBoxWithTheResultCopiesThroughTheProgramsClipboard) {
+  VirtualClock::Actor me(clock);
+  startAndWaitFor("done");
+  view.losePage();
+  const auto [id, password] = result();
+  const auto texts = toldTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].find("Ctrl+C"), std::string::npos);
+  EXPECT_NE(
+      texts[0].find("Sì: copia ID e password negli appunti (esclusi dalla cronologia, cancellati dopo 60 "
+                    "secondi). No: chiude il messaggio."),
+      std::string::npos);
+  std::function<std::string()> copy;
+  {
+    std::lock_guard lock(toldMu);
+    copy = offeredCopy;
+  }
+  ASSERT_TRUE(copy);
+  std::atomic<bool> finished{false};
+  std::string line;
+  std::thread box([&] {
+    line = copy();
+    finished = true;
+  });
+  while (!finished) view.drain();
+  box.join();
+  EXPECT_EQ(line, lostPageCopyLine(true));
+  ASSERT_EQ(clipboard.writes().size(), 1u);
+  EXPECT_NE(clipboard.writes()[0].find("ID RustDesk: " + id + "\r\nPassword: " + password),
+            std::string::npos);
+  EXPECT_NE(sys.content(log.path()).find("copiato negli appunti: all (ok=true)"), std::string::npos);
 }
 
 TEST_F(PageRecovery, LostDuringTheQuestionStopsTheRunAndTellsWhy) {

@@ -91,7 +91,10 @@ export function windowIconSizes(xid) {
 export const closeWindow = (seconds = 30) => probe('close', String(seconds));
 // The user changes the text size (a percentage) while the program runs.
 export const setTextSize = (percent, seconds = 30) => probe('textsize', String(percent), String(seconds));
-export const readMessageBox = (seconds = 30) => probe('msgbox', TITLE, String(seconds));
+export const readMessageBox = (seconds = 30, button = 'ok') => probe('msgbox', TITLE, String(seconds), button);
+// The program's own box that must confirm running an installer whose signature did not verify.
+export const CONFIRM_TITLE = 'Darvia · Conferma installazione';
+export const answerConfirmation = (button, seconds = 60) => probe('msgbox', CONFIRM_TITLE, String(seconds), button);
 export const processes = async (exe) => (await probe('procs', exe)).processes;
 export const endProcesses = (exe) => probe('kill', exe);
 

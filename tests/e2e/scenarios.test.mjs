@@ -182,6 +182,14 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
   await shot('signature-question');
   await button(page, 'Continua comunque').click();
+  // The page's yes only leads to the program's own box, owned by its window, whose default is No.
+  const confirm = await rig.answerConfirmation('yes');
+  const asked = confirm.texts.join('\n');
+  assert.equal(confirm.owned, true, 'the confirmation box belongs to the program window');
+  assert.equal(confirm.defaultId, 7, 'No (IDNO) is the default button');
+  assert.match(asked, /Vuoi installare questo file come amministratore\?/);
+  assert.match(asked, /File: rustdesk-[0-9.]+-x86_64\.exe/);
+  assert.match(asked, /Problema: la firma digitale non risulta valida/);
   const done = await session.waitForPageCall('done', { timeout: 120000 });
   await page.locator('#s-done.on').waitFor();
   await shot('done');
@@ -246,6 +254,7 @@ test('the ID server never answers: the done screen says the technician cannot ge
   await startButton(page).click();
   await session.waitForPageCall('ask');
   await button(page, 'Continua comunque').click();
+  await rig.answerConfirmation('yes');
   const waiting = session.waitForPageCall('step', {
     timeout: 120000,
     match: (a) => a.id === 'final' && a.detail === 'Attendo la conferma del server Darvia',
@@ -378,6 +387,50 @@ test('ProgramData\\Darvia prepared beforehand: moved aside, the run reaches the 
   fs.rmSync(path.join(programData, aside[0]), { force: true });
 });
 
+// Any program of the desktop user can script the page. An answer it offers before the question is
+// asked is dropped; the person's "Interrompi" stops the run at the signature.
+test('an answer offered before the question is dropped: "Interrompi" installs nothing', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const { session, page, program } = await launch('early-answer');
+  await startButton(page).click();
+  await page.evaluate(() => dConfirm(true, 'q1'));
+  const ask = await session.waitForPageCall('ask');
+  assert.equal(ask.arg.question, 'q1', 'the question the early answer named');
+  await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+  await button(page, 'Interrompi').click();
+  const fail = await session.waitForPageCall('fail');
+  assert.equal(fail.arg.step, 'verify');
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+  assert.match(rig.readLog(), /risposta ignorata: nessuna domanda aperta "q1" \(risposta true\)/);
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
+// "Continua comunque" pressed on the page (by the person or by a program that scripts it) is not
+// enough: without a yes in the program's own box nothing runs.
+test('"Continua comunque" and then No in the program\'s box: nothing installed', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: true });
+  const { session, page, program, shot } = await launch('confirmation-refused');
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  await session.waitForPageCall('step', { match: (r) => r.id === 'verify' && r.detail === 'Conferma nella finestra di avviso' });
+  await shot('confirmation-box');
+  const box = await rig.answerConfirmation('no');
+  assert.equal(box.owned, true);
+  const fail = await session.waitForPageCall('fail');
+  assert.equal(fail.arg.step, 'verify');
+  assert.equal(fail.arg.message, "Installazione interrotta: la firma digitale dell'installer non è valida.");
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+  assert.match(rig.readLog(), /installer non confermato nella finestra di avviso/);
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });
@@ -385,6 +438,7 @@ test('a refused command while configuring: the failure screen, then the log in N
   await startButton(page).click();
   await session.waitForPageCall('ask');
   await button(page, 'Continua comunque').click();
+  await rig.answerConfirmation('yes');
   const fail = await session.waitForPageCall('fail', { timeout: 120000 });
   assert.equal(fail.arg.step, 'server');
   assert.match(fail.arg.message, /^Non riesco a impostare il server: /);
@@ -418,6 +472,7 @@ test('the window closed while a run is in progress: orderly exit', async () => {
   await startButton(page).click();
   await session.waitForPageCall('ask');
   await button(page, 'Continua comunque').click();
+  await rig.answerConfirmation('yes');
   await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
   await shot('installing');
   const data = await rig.dataFolder();
@@ -454,6 +509,7 @@ test('the browser fails during a run: the open question is asked again, the rows
   assert.deepEqual(await rowStates(now), atTheQuestion, 'the rows as they were');
   assert.equal(await now.locator('#p-eyebrow').textContent(), 'Installazione in corso');
   await button(now, 'Continua comunque').click();
+  await rig.answerConfirmation('yes');
 
   // The page's renderer crashes while RustDesk installs: the page is loaded again.
   await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
@@ -513,11 +569,23 @@ test('the browser fails on the done screen: the ID and password come back, and a
   // The browser ends and does not start again: the user gets the ID and the password in a box.
   session.refuseControllers = true;
   await session.exitBrowser();
-  const box = await rig.readMessageBox(90);
-  assert.equal(box.caption, rig.TITLE);
-  const text = box.texts.join('\n').replace(/\r\n/g, '\n');
-  assert.ok(text.includes(`ID RustDesk: ${id}`) && text.includes(`Password: ${password}`), `message box: ${text}`);
-  assert.match(text, /l'installazione è riuscita/);
+  // "Sì" copies through the program's own clipboard (kept out of history, cleared after 60 s);
+  // the box comes back saying so, and "No" closes it.
+  const formats = await clipboardAfter(
+    async () => {
+      const box = await rig.readMessageBox(90, 'yes');
+      assert.equal(box.caption, rig.TITLE);
+      const text = box.texts.join('\n').replace(/\r\n/g, '\n');
+      assert.ok(text.includes(`ID RustDesk: ${id}`) && text.includes(`Password: ${password}`), `message box: ${text}`);
+      assert.match(text, /l'installazione è riuscita/);
+      assert.doesNotMatch(text, /Ctrl\+C/);
+      assert.match(text, /Sì: copia ID e password negli appunti/);
+      assert.equal(box.defaultId, 7, 'No (IDNO) is the default button');
+    },
+    new RegExp(`ID RustDesk: ${id}\\r\\nPassword: ${literal(password)}\\r\\n`));
+  assertMarkers(formats);
+  const again = await rig.readMessageBox(30, 'no');
+  assert.match(again.texts.join('\n'), /Copiati negli appunti: saranno cancellati tra 60 secondi\./);
   await rig.closeWindow();
   assert.equal(await exitStatus(program), 0);
   assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
@@ -638,6 +706,7 @@ for (const screen of SCREENS) {
       await shot('question');
       for (const name of ['Continua comunque', 'Interrompi']) await assertUsable(button(page, name), `"${name}"`);
       await button(page, 'Continua comunque').click();
+      await rig.answerConfirmation('yes');
 
       const fail = await session.waitForPageCall('fail', { timeout: 120000 });
       const text = page.locator('#p-ptext');

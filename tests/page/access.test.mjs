@@ -78,7 +78,7 @@ test('a whole run works from the keyboard, and the focus is never lost', async (
   assert.equal(await focused(page), 'Interrompi');
   assert.equal(await step('Tab'), 'Continua comunque');
   assert.equal(await step('Enter'), '#p-title');
-  assert.deepEqual((await hostCalls(page)).slice(-1), [['dConfirm', true]]);
+  assert.deepEqual((await hostCalls(page)).slice(-1), [['dConfirm', true, ASK.question]]);
 
   // The failure's retry takes the focus; its three buttons are reachable in order.
   await host(page, 'fail', { step: 'install', message: 'No.', log: '' });

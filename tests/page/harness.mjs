@@ -178,6 +178,7 @@ export const STEP_IDS = ['prep', 'verify', 'install', 'service', 'server', 'pass
 export const ASK = {
   title: 'La firma digitale non risulta valida.',
   text: 'Continua solo se hai scaricato tu questo file da github.com/rustdesk. Altrimenti interrompi.',
+  question: 'q7',
 };
 
 // Starts a run from the welcome screen and brings it to the question about the signature.

@@ -180,7 +180,7 @@ for (const [button, answer] of [
     await page.click(`#p-prow >> text=${button}`);
     assert.equal((await panel(page)).shown, 'none');
     const calls = await hostCalls(page);
-    assert.deepEqual(calls.slice(-1), [['dConfirm', answer]]);
+    assert.deepEqual(calls.slice(-1), [['dConfirm', answer, ASK.question]]);
     assert.equal(calls.filter((c) => c[0] === 'dConfirm').length, 1);
   });
 }
@@ -286,5 +286,5 @@ test('resume shows the run screen without starting a run, and the reports that f
   assert.deepEqual([p.cls, p.title, p.buttons.map((b) => b.text)], ['panel warn', ASK.title, ['Interrompi', 'Continua comunque']]);
   assert.equal((await rows(page))[0].detail, 'Installer scaricato');
   await page.click('#p-prow >> text=Interrompi');
-  assert.deepEqual((await hostCalls(page)).filter((c) => c[0] !== 'dInfo'), [['dConfirm', false]]);
+  assert.deepEqual((await hostCalls(page)).filter((c) => c[0] !== 'dInfo'), [['dConfirm', false, ASK.question]]);
 });

@@ -2,10 +2,12 @@
 // finding the installer, its signature and the user's decision, the installer process and its waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 #include "core/format.h"
+#include "pipeline/installation_phase.h"
 #include "tests/pipeline/expected_run.h"
 #include "tests/support/no_new_tasks_clock.h"
 
@@ -123,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
             cat<PageMessage>({localPrep(),
                               {stepMsg("verify", "active", "Controllo la firma digitale"),
                                stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                               stepMsg("verify", "warn", "Conferma nella finestra di avviso"),
                                stepMsg("verify", "warn", "Proseguito su conferma")},
                               installed(),
                               configured()}),
@@ -263,6 +266,82 @@ TEST_F(InstallationPhase, StoppingOnTheQuestionInstallsNothing) {
   ops.signature = {"", false, Error::msg("file non firmato")};
   runToEnd({false});
   EXPECT_FALSE(ops.find("start "));
+  EXPECT_TRUE(windowAsked.empty());
+}
+
+// "Continua comunque" on the page (which any program of the desktop user can press) only leads to
+// the program's own window, which names the file, what failed and the signer; without a yes there
+// nothing runs.
+TEST_F(InstallationPhase, YesOnThePageStillNeedsTheProgramsWindow) {
+  ops.signature = {"Ignoto srl", false, Error::msg("firma non attendibile")};
+  windowSaysYes = false;
+  runToEnd({true});
+  EXPECT_FALSE(ops.find("start "));
+  const std::string refused = "Installazione interrotta: la firma digitale dell'installer non è valida.";
+  EXPECT_EQ(view.messages().back(), failMsg("verify", refused));
+  ASSERT_EQ(windowAsked.size(), 1u);
+  EXPECT_EQ(
+      windowAsked[0],
+      "Vuoi installare questo file come amministratore?\n\nFile: rustdesk-1.4.0-x86_64.exe\n"
+      "Problema: la firma digitale non risulta valida (firma non attendibile)\nFirmato da: Ignoto srl\n\n"
+      "Scegli Sì solo se hai scaricato tu questo file da github.com/rustdesk. Con No l'installazione si "
+      "interrompe.");
+  const auto lines = logLines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"installer non confermato nella finestra di avviso",
+                                      "ERRORE [verify]: " + refused}));
+}
+
+TEST_F(InstallationPhase, WindowNamesNoSignerWhenThereIsNone) {
+  EXPECT_NE(unverifiedRunQuestion("x.exe", "p", "").find("\nFirmato da: nessuno\n"), std::string::npos);
+}
+
+// With expected publishers set, a valid signature from anyone else is asked about as an invalid
+// one is, naming its signer; an expected one (by name or by thumbprint) runs without a question.
+TEST_F(InstallationPhase, UnexpectedPublisherIsAskedAbout) {
+  installEnv.expectedPublishers = {"RustDesk Official", "0000000000000000000000000000000000000000"};
+  ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  runToEnd({false});
+  EXPECT_FALSE(ops.find("start "));
+  const std::string refused = "Installazione interrotta: l'installer non è firmato da un editore previsto.";
+  const Msgs verify{stepMsg("verify", "active", "Controllo la firma digitale"),
+                    stepMsg("verify", "warn", "Editore non previsto"),
+                    askMsg("L'installer è firmato da un editore non previsto.", kAskText),
+                    failMsg("verify", refused)};
+  const auto messages = view.messages();
+  EXPECT_EQ(Msgs(messages.end() - 4, messages.end()), verify);
+  const auto lines = logLines();
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{
+                "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111)",
+                "ERRORE [verify]: " + refused}));
+}
+
+TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
+  installEnv.expectedPublishers = {"RustDesk Official"};
+  ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  runToEnd({true});
+  EXPECT_TRUE(ops.find("start "));
+  ASSERT_EQ(windowAsked.size(), 1u);
+  EXPECT_NE(windowAsked[0].find(
+                "Problema: l'editore \"Purslane Ltd\" non è tra quelli previsti\nFirmato da: Purslane Ltd"),
+            std::string::npos);
+  EXPECT_EQ(view.messages().back().fn, "done");
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "editore non previsto: l'utente ha scelto di continuare"),
+            lines.end());
+}
+
+TEST_F(InstallationPhase, ExpectedPublisherRunsWithoutAQuestion) {
+  for (const std::vector<std::string>& expected :
+       {std::vector<std::string>{"Purslane Ltd"},
+        std::vector<std::string>{"11111111 11111111 11111111 11111111 11111111"}}) {
+    installEnv.expectedPublishers = expected;
+    ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+    runToEnd();
+    EXPECT_EQ(view.count("ask"), 0);
+    EXPECT_EQ(view.messages().back().fn, "done");
+  }
 }
 
 struct Timing {

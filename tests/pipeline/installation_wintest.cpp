@@ -57,6 +57,7 @@ struct Outcome {
   std::vector<PageMessage> messages;
   std::string log;  // the log file's text
   std::string logPath;
+  std::vector<std::string> windowAsked;  // what the program's own confirmation window asked
 };
 
 class InstallationOnWine : public ::testing::Test {
@@ -71,11 +72,15 @@ class InstallationOnWine : public ::testing::Test {
     EXPECT_TRUE(setMachineVariable(L"RDSIM_BEHAVIOUR", L""));
   }
 
+  // How the program's own confirmation window is answered in runFrom.
+  bool windowSaysYes = true;
+
   // One run through the host functions, with the program started from `stick`; each question gets
   // the next answer.
   Outcome runFrom(const std::string& stick, std::vector<bool> answers = {}) {
     ShortPauseClock clock;
     StickProgram program(stick, freshFolder("programdata"), serverSettings(), clock);
+    program.windowSaysYes = windowSaysYes;
     FakeWindow& view = program.view;
     AppState& state = program.state;
     EXPECT_EQ(view.call("dStart").value, true);
@@ -84,7 +89,8 @@ class InstallationOnWine : public ::testing::Test {
     while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
       if (static_cast<std::size_t>(view.count("ask")) > asked) {
         EXPECT_LT(asked, answers.size()) << "a question nobody expected";
-        view.call("dConfirm", json::array({asked < answers.size() && answers[asked]}));
+        view.call("dConfirm",
+                  json::array({asked < answers.size() && answers[asked], testing::lastQuestion(view)}));
         ++asked;
       }
       std::this_thread::sleep_for(20ms);
@@ -96,7 +102,7 @@ class InstallationOnWine : public ::testing::Test {
       EXPECT_EQ(program.clipboard.writes(),
                 std::vector<std::string>{view.messages().back().arg["password"].get<std::string>()});
     }
-    return {view.messages(), readText(program.log.path()), program.log.path()};
+    return {view.messages(), readText(program.log.path()), program.log.path(), program.windowAsked};
   }
 
   static std::string rd(const std::vector<std::string>& args) {
@@ -304,12 +310,30 @@ TEST_F(InstallationOnWine, UnsignedInstallerContinuedByTheUserInstallsAndConfigu
                          stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
                          stepMsg("verify", "active", "Controllo la firma digitale"),
                          stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
+                         stepMsg("verify", "warn", "Conferma nella finestra di avviso"),
                          stepMsg("verify", "warn", "Proseguito su conferma"),
                          stepMsg("install", "active", "Installazione in corso, circa un minuto"),
                          stepMsg("install", "done", "RustDesk installato")},
                         configurationReports(passwordOf(out))});
   EXPECT_EQ(out.messages, expected);
   EXPECT_NE(out.log.find("firma non valida: l'utente ha scelto di continuare"), std::string::npos) << out.log;
+  ASSERT_EQ(out.windowAsked.size(), 1u);
+  EXPECT_NE(out.windowAsked[0].find("File: " + kInstallerName + "\n"), std::string::npos)
+      << out.windowAsked[0];
+}
+
+// The page said yes (as a program of the desktop user can make it say), the program's own window
+// did not: nothing is installed.
+TEST_F(InstallationOnWine, UnsignedInstallerNotConfirmedInTheWindowInstallsNothing) {
+  windowSaysYes = false;
+  const Outcome out = runFrom(stickWith(unsignedInstaller()), {true});
+  ASSERT_FALSE(out.messages.empty());
+  EXPECT_EQ(out.messages.back(),
+            failMsg("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.",
+                    out.logPath));
+  EXPECT_EQ(out.windowAsked.size(), 1u);
+  EXPECT_FALSE(fileThere(installedExe()));
+  EXPECT_FALSE(realServiceManager().open("RustDesk").ok());
 }
 
 // How RustDesk's answers are judged: "Done!" anywhere in the output of --password, on either

@@ -27,7 +27,7 @@ class PageCalls : public ::testing::Test, protected InstallationRig {
   // Answers and waits for the end of the run.
   void answerAndFinish(bool answer) {
     VirtualClock::Actor me(clock);
-    view.call("dConfirm", json::array({answer}));
+    view.call("dConfirm", json::array({answer, lastQuestion(view)}));
     clock.wait([&] { return state.running.load() == 0; });
     view.drain();
   }
@@ -42,14 +42,17 @@ TEST_F(PageCalls, TwoQuickStartsMakeOneRun) {
   EXPECT_EQ(view.count("ask"), 1);
 }
 
-// An answer given while nothing was asked is dropped when the next run starts: the run's question
-// waits for a new one.
-TEST_F(PageCalls, AnswerLeftOverFromBeforeIsDiscarded) {
+// An answer given while nothing was asked, even one naming the identity the question will get, is
+// dropped and logged: the run's question waits for its own answer, and "Interrompi" installs nothing.
+TEST_F(PageCalls, AnswerBeforeTheQuestionIsDropped) {
   ops.signature = {"", false, Error::msg("file non firmato")};
-  view.call("dConfirm", json::array({true}));
+  view.call("dConfirm", json::array({true, "q1"}));
   runToEnd({false});
+  EXPECT_EQ(lastQuestion(view), "q1");
   EXPECT_EQ(view.messages().back(),
             failMsg("verify", "Installazione interrotta: la firma digitale dell'installer non è valida."));
+  EXPECT_FALSE(ops.find("start "));
+  EXPECT_EQ(logLines().front(), "risposta ignorata: nessuna domanda aperta \"q1\" (risposta true)");
 }
 
 TEST_F(PageCalls, CopyDuringALaterRunFindsNoResult) {
@@ -128,7 +131,7 @@ TEST_F(PageCalls, AnyCallsInAnyOrderLeaveTheProgramConsistent) {
   // The user finally stops whatever is still asking.
   const auto limit = std::chrono::steady_clock::now() + 10s;
   while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
-    view.call("dConfirm", json::array({false}));
+    view.call("dConfirm", json::array({false, lastQuestion(view)}));
     std::this_thread::sleep_for(1ms);
   }
   ASSERT_EQ(state.running.load(), 0) << "a run never ended";

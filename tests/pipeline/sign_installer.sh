@@ -1,7 +1,8 @@
 #!/bin/sh
 # sign_installer.sh <program> <signed copy> <work folder>: signs a copy of the program with a
-# code-signing certificate "Purslane Test Signer" issued by a test root made here once. Wine's trust
-# verification accepts a chain whose root it does not know, so the copy verifies as validly signed.
+# code-signing certificate "Purslane Test Signer" issued by a test root made here once (also left as
+# root.der, which the suite trusts in the machine's Root store while it runs: the program accepts only
+# a chain that ends in a root of the machine's own store).
 set -eu
 in=$1
 out=$2
@@ -17,6 +18,7 @@ if [ ! -f chain.pem ]; then
     -extfile signer.ext 2>/dev/null
   cat signer.pem root.pem >chain.pem
 fi
+[ -f root.der ] || openssl x509 -in root.pem -outform DER -out root.der
 rm -f "$out.tmp"
 osslsigncode sign -certs chain.pem -key signer.key -n "RustDesk (test)" -in "$in" -out "$out.tmp" >/dev/null
 mv "$out.tmp" "$out"

@@ -7,7 +7,7 @@
 cmake_minimum_required(VERSION 3.25)
 file(READ "${SOURCE_DIR}/settings/deployment.conf" _conf)
 if(SETTING)
-  string(REGEX REPLACE "\n${SETTING} = [^\n]*" "\n${SETTING} = ${VALUE}" _new "${_conf}")
+  string(REGEX REPLACE "\n${SETTING} =[^\n]*" "\n${SETTING} = ${VALUE}" _new "${_conf}")
   if(_new STREQUAL _conf AND NOT _conf MATCHES "\n${SETTING} = ${VALUE}\n")
     message(FATAL_ERROR "${CASE}: settings/deployment.conf has no line '${SETTING} = ...'")
   endif()

@@ -26,7 +26,10 @@ if(NOT WIN32 AND NOT DARVIA_SANITIZE)
     "not_json|serverConfig|0nI9EWZwl2Lk52ZhVnLkJ3LyRHI6ISawFmIsISN5lGZ5NmcuQjdyVmI6ISeltmIsICbwFmIsISN5lGZ5NmcuQjdyVmI6ISehxWZyJCLiUmcu82ZulmcuQmI6ISeltmI|'serverConfig'|JSON object"
     "json_array|serverConfig|0lI9EUaYpnV5V1ZSZGUllzYXJzc48WN0pUYwgWUzsmN2llY00Eb3IHeEJWMM5mIsISZsBXbhhXZuEWa2JXYk5CZyJyW|'serverConfig'|JSON object"
     "key_not_text|serverConfig|9VjOikXZrJCLiUGbw1WY4VmLhlmdyFGZuQmciojI0N3boJye|'serverConfig'|\"key\" is not a text"
-    "no_host|serverConfig|key=nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=|'serverConfig'")
+    "no_host|serverConfig|key=nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=|'serverConfig'"
+    "publisher_name|expectedPublishers|Purslane Ltd|"
+    "publisher_thumbprint|expectedPublishers|a1:f8:62:fc:f5:87:f9:93:20:d1:43:68:18:64:28:e8:e3:48:9e:8f|"
+    "publisher_short_thumbprint|expectedPublishers|A1F862FC|'expectedPublishers'|40 hex digits")
   foreach(entry IN LISTS settings_cases)
     string(REPLACE "|" ";" fields "${entry}")
     list(POP_FRONT fields case setting value)

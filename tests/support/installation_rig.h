@@ -42,8 +42,12 @@ class InstallationRig {
   FakeClipboard clipboard;
   FakeLauncher launcher;
   InstallEnv installEnv{ops, clock, log, state, view, ops.rdExe, kTestServer};
-  // What the user was told outside the page, in order.
+  // The program's own confirmation window: what it asked, in order, and how the user answers it.
+  std::vector<std::string> windowAsked;
+  bool windowSaysYes = true;
+  // What the user was told outside the page, in order, and the last copy a box offered.
   std::vector<std::string> told;
+  std::function<std::string()> offeredCopy;
   std::mutex toldMu;
   BridgeEnv bridge{state,
                    view,
@@ -72,6 +76,17 @@ class InstallationRig {
                          {"key", kTestServer.serverKey},
                          {"api-server", kTestServer.apiServer}};
     log.open();
+    installEnv.expectedPublishers.clear();
+    bridge.tellWithCopy = [this](const std::string& text, std::function<std::string()> copy) {
+      std::lock_guard lock(toldMu);
+      told.push_back(text);
+      offeredCopy = std::move(copy);
+    };
+    installEnv.confirmInWindow = [this](const std::string& text) {
+      std::lock_guard lock(toldMu);
+      windowAsked.push_back(text);
+      return windowSaysYes;
+    };
     bindHostFunctions(view, bridge);
   }
 
@@ -79,7 +94,7 @@ class InstallationRig {
     // A run still waiting for an answer is told to stop, so that every task can end.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (state.running.load() != 0 && std::chrono::steady_clock::now() < limit) {
-      state.confirmCh.offer(false);
+      state.questions.answerOpen(false);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(clock.joinTasks()) << "a task never ended";
@@ -99,7 +114,7 @@ class InstallationRig {
       if (asked >= answers.size()) ADD_FAILURE() << "a question nobody expected";
       const bool answer = asked < answers.size() && answers[asked];
       ++asked;
-      view.call("dConfirm", nlohmann::json::array({answer}));
+      view.call("dConfirm", nlohmann::json::array({answer, lastQuestion(view)}));
     }
     view.drain();
   }

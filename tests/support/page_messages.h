@@ -13,8 +13,18 @@ using Msgs = std::vector<PageMessage>;
 inline PageMessage stepMsg(const std::string& id, const std::string& state, const std::string& detail) {
   return {"step", {{"id", id}, {"state", state}, {"detail", detail}}};
 }
-inline PageMessage askMsg(const std::string& title, const std::string& text) {
-  return {"ask", {{"title", title}, {"text", text}}};
+// The question; the identities run q1, q2, ... over the life of the program.
+inline PageMessage askMsg(const std::string& title, const std::string& text,
+                          const std::string& question = "q1") {
+  return {"ask", {{"title", title}, {"text", text}, {"question", question}}};
+}
+// The identity of the last question the page was asked; empty when none was.
+inline std::string lastQuestion(const FakeWindow& view) {
+  std::string id;
+  for (const PageMessage& m : view.messages()) {
+    if (m.fn == "ask") id = m.arg.value("question", "");
+  }
+  return id;
 }
 // The log path is the one the installation rig's log gets.
 inline PageMessage failMsg(const std::string& step, const std::string& message,

@@ -42,6 +42,11 @@ class StickProgram {
                [this] { return install(installEnv); },
                [this](const std::string& text) { told.push_back(text); }} {
     log.open();
+    installEnv.expectedPublishers.clear();
+    installEnv.confirmInWindow = [this](const std::string& text) {
+      windowAsked.push_back(text);
+      return windowSaysYes;
+    };
     bindHostFunctions(view, bridge);
   }
   ~StickProgram() { log.close(); }
@@ -58,6 +63,10 @@ class StickProgram {
   RealInstallOps ops;
   InstallEnv installEnv;
   std::vector<std::string> told;  // what the user was told outside the page (UI thread only)
+  // The program's own confirmation window, in place of the real box (bridge/notice_win.h, tested
+  // on its own): what it asked (run task only) and the answer it gives.
+  std::vector<std::string> windowAsked;
+  bool windowSaysYes = true;
   BridgeEnv bridge;
 };
 
