@@ -474,8 +474,11 @@ TEST_F(InstallationOnWine, ProgramFolderThatCannotBeMadeIsNamedNotBlamedOnRustDe
   EXPECT_NE(message.find("Elimina o rinomina quella cartella da amministratore e riprova."),
             std::string::npos)
       << message;
-  EXPECT_NE(out.log.find("ERRORE [service]: " + cause), std::string::npos) << out.log;
-  EXPECT_EQ(out.log.find("non risponde"), std::string::npos) << out.log;
+  EXPECT_EQ(message.find(".."), std::string::npos) << message;
+  // This run's part of the log (a folder left by an earlier test process may hold older runs).
+  const std::string log = out.log.substr(out.log.rfind("======== Darvia Assistenza"));
+  EXPECT_NE(log.find("ERRORE [service]: " + cause), std::string::npos) << log;
+  EXPECT_EQ(log.find("non risponde"), std::string::npos) << log;
   EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log"), callsBefore) << "RustDesk was run";
 }
 

@@ -15,8 +15,11 @@ namespace {
 const std::string kFolderError =
     "C:\\ProgramData\\Darvia\\temp non è una cartella e non si lascia spostare: Errore 32: Il file è "
     "utilizzato da un altro processo.";
-const std::string kHonest = "Non riesco a preparare le cartelle di questo programma: " + kFolderError +
-                            ". Elimina o rinomina quella cartella da amministratore e riprova.";
+// The system's reason ends in a full stop; the message does not repeat it.
+const std::string kHonest =
+    "Non riesco a preparare le cartelle di questo programma: C:\\ProgramData\\Darvia\\temp non è una "
+    "cartella e non si lascia spostare: Errore 32: Il file è utilizzato da un altro processo. Elimina o "
+    "rinomina quella cartella da amministratore e riprova.";
 
 struct FoldersCase {
   const char* name;
