@@ -126,7 +126,7 @@ Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {
   if (cut == std::wstring::npos || cut + 1 >= path.size()) return windowsError(ERROR_INVALID_NAME);
   const std::wstring name = path.substr(cut + 1);
   auto parent = openFolderNoLink(path.substr(0, cut));
-  if (!parent.ok()) return parent.err;
+  if (!parent.ok()) return errorf("%s non si lascia aprire: %w", narrow(path.substr(0, cut)), parent.err);
   // Two rounds: what is there is moved aside once; a second stranger in between is an error.
   for (int round = 0; round < 2; ++round) {
     if (!createIn(parent.value.get(), name, access)) return {};

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
+#include "pipeline/program_folders.h"
 #include "pipeline/registration_wait.h"
 #include "rustdesk/config_check.h"
 #include "rustdesk/service_control.h"
@@ -87,6 +88,7 @@ Error enforceOptions(InstallEnv& env, const char* step, bool permanentPassword) 
 
 Error serviceStep(InstallEnv& env) {
   reportStep(env, "service", "active", "Avvio automatico con Windows");
+  if (Error err = programFoldersFor(env, "service")) return err;
   if (Error err = ensureRealService(env)) return err;
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
   if (!waitForServer(env) || env.ops.waitForID(seconds(30)).empty()) {

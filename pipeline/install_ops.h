@@ -24,6 +24,10 @@ class InstallOps {
  public:
   virtual ~InstallOps() = default;
 
+  // The program's own folders under ProgramData that the installer and RustDesk's commands need
+  // (their temporary folder): made or checked; an error naming the folder and the system's reason
+  // when they can't be had.
+  virtual Error programFolders() = 0;
   // True when the path exists and is not a folder.
   virtual bool fileExists(const std::string& path) = 0;
   // The newest installer next to the program, copied to where it is checked and run from; empty

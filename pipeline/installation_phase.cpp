@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "pipeline/page_reports.h"
+#include "pipeline/program_folders.h"
 #include "rustdesk/service_control.h"
 
 namespace darvia {
@@ -18,6 +19,7 @@ namespace {
 
 Result<std::string> prepStep(InstallEnv& env) {
   reportStep(env, "prep", "active", "Cerco il programma ufficiale");
+  if (Error err = programFoldersFor(env, "prep")) return err;
   auto local = env.ops.localInstaller();
   if (!local.ok()) {
     return stepErr("prep",

@@ -29,6 +29,8 @@ RealInstallOps::RealInstallOps(const InstallDeps& deps)
       service_{deps.scm, deps.clock, deps.log},
       signature_{deps.trust, deps.log} {}
 
+Error RealInstallOps::programFolders() { return deps_.runner.childFolder(); }
+
 bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.fileExists(path); }
 
 // The copy in a new protected folder, never the file where it lies. A copy that fails is the

@@ -37,6 +37,7 @@ class RealInstallOps final : public InstallOps {
  public:
   explicit RealInstallOps(const InstallDeps& deps);
 
+  Error programFolders() override;
   bool fileExists(const std::string& path) override;
   Result<std::string> localInstaller() override;
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;

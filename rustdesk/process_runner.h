@@ -43,6 +43,10 @@ class ProcessRunner {
   virtual Result<std::unique_ptr<RunningProcess>> start(const std::string& exe,
                                                         const std::vector<std::string>& args,
                                                         Clock::Duration limit) = 0;
+  // Makes (or checks) the protected folder every child gets as its temporary folder, in the
+  // program's own folder under ProgramData. When it can't be had, every start fails with this
+  // error, which names the folder and the system's reason.
+  virtual Error childFolder() = 0;
 };
 
 // Starts a task of its own; throws std::system_error when none can be started, as std::thread does.

@@ -81,7 +81,7 @@ std::string placeOf(const Result<std::wstring>& path) {
 // SYSTEM and Administrators can write (RustDesk's installer writes scripts there and runs them).
 Result<std::wstring> childTempFolder() {
   auto programData = win::knownFolderPath(FOLDERID_ProgramData);
-  if (!programData.ok()) return programData.err;
+  if (!programData.ok()) return errorf("cartella ProgramData non disponibile: %w", programData.err);
   const std::wstring ours = programData.value + L"\\Darvia";
   if (Error e = win::ensureAdminFolder(ours, {.usersRead = true, .modifiers = {}})) return e;
   const std::wstring temp = ours + L"\\temp";
@@ -382,6 +382,11 @@ class WinProcessRunner final : public ProcessRunner {
     }
     if (Error err = child->resume()) return err;
     return std::unique_ptr<RunningProcess>(std::make_unique<StartedProcess>(state));
+  }
+
+  Error childFolder() override {
+    const Result<std::wstring> temp = childTempFolder();
+    return temp.ok() ? Error() : temp.err;
   }
 
  private:

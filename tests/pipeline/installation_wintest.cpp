@@ -7,6 +7,10 @@
 #include <thread>
 
 #include "core/base64.h"
+#include "core/known_folder_win.h"
+#include "core/secure_folder_win.h"
+#include "core/wide_win.h"
+#include "core/win_handle.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/registration.h"
 #include "rustdesk/service_config.h"
@@ -458,6 +462,48 @@ TEST_F(InstallationOnWine, ServiceWithoutPipeStopsTheRunBeforeThePassword) {
                     out.logPath))
       << out.log;
   EXPECT_EQ(out.log.find("--password"), std::string::npos) << out.log;
+}
+
+// A file where the children's temporary folder goes (<ProgramData>\Darvia\temp), held open by
+// another program so that it can't be moved aside: the run stops at the first step that needs the
+// folder, names it and the system's reason, and runs no RustDesk command.
+TEST_F(InstallationOnWine, ProgramFolderThatCannotBeMadeIsNamedNotBlamedOnRustDesk) {
+  installBeforehand("");
+  auto programData = win::knownFolderPath(FOLDERID_ProgramData);
+  ASSERT_TRUE(programData.ok()) << programData.err.message();
+  const std::wstring temp = programData.value + L"\\Darvia\\temp";
+  ASSERT_FALSE(win::removeTreeNoFollow(temp));
+  struct Planted {
+    win::FileHandle file;
+    std::wstring path;
+    ~Planted() {
+      file.reset();
+      DeleteFileW(path.c_str());
+    }
+  } planted{win::FileHandle(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)),
+            temp};
+  ASSERT_TRUE(planted.file) << GetLastError();
+  const std::string callsBefore = readText(simConfigFolder() + "\\rdsim-calls.log");
+
+  const Outcome out = runFrom(stickWith(""));
+  ASSERT_FALSE(out.messages.empty());
+  const PageMessage& fail = out.messages.back();
+  ASSERT_EQ(fail.fn, "fail") << fail.arg.dump() << out.log;
+  EXPECT_EQ(fail.arg.value("step", ""), "service");
+  const std::string message = fail.arg.value("message", "");
+  const std::string cause = "Non riesco a preparare le cartelle di questo programma: " + win::narrow(temp) +
+                            " non è una cartella e non si lascia spostare: ";
+  EXPECT_EQ(message.rfind(cause, 0), 0u) << message;
+  EXPECT_NE(message.find("Elimina o rinomina quella cartella da amministratore e riprova."),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find(".."), std::string::npos) << message;
+  // This run's part of the log (a folder left by an earlier test process may hold older runs).
+  const std::string log = out.log.substr(out.log.rfind("======== Darvia Assistenza"));
+  EXPECT_NE(log.find("ERRORE [service]: " + cause), std::string::npos) << log;
+  EXPECT_EQ(log.find("non risponde"), std::string::npos) << log;
+  EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log"), callsBefore) << "RustDesk was run";
 }
 
 // The ID server is never reached (a firewall, no internet): the run still ends on the done screen

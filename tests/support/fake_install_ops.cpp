@@ -87,6 +87,8 @@ void FakeInstallOps::uninstall() {
   serviceSince_.reset();
 }
 
+Error FakeInstallOps::programFolders() { return foldersError; }
+
 bool FakeInstallOps::fileExists(const std::string& path) {
   const auto now = clock_.now();  // the clock's lock is never taken under mu_
   std::lock_guard lock(mu_);

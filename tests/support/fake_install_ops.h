@@ -32,6 +32,8 @@ class FakeInstallOps : public InstallOps {
   // What "--config" puts into the options (on success).
   std::map<std::string, std::string> configImports;
 
+  Error foldersError;  // programFolders() fails with this: the program's folders can't be made
+
   // --- finding and checking the installer
   std::string local = "E:\\rustdesk-1.4.0-x86_64.exe";  // localInstaller(); empty: none
   Error localCopyError;                                 // localInstaller() fails with this
@@ -94,6 +96,7 @@ class FakeInstallOps : public InstallOps {
   int heldNow() const;
 
   // InstallOps
+  Error programFolders() override;
   bool fileExists(const std::string& path) override;
   Result<std::string> localInstaller() override;
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;

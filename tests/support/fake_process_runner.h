@@ -50,6 +50,9 @@ class FakeProcessRunner : public ProcessRunner {
   Result<std::unique_ptr<RunningProcess>> start(const std::string& exe, const std::vector<std::string>& args,
                                                 Clock::Duration limit) override;
 
+  // The children's temporary folder is always there.
+  Error childFolder() override { return {}; }
+
   std::vector<FakeCall> calls();
   // The argument lists of the calls so far, in order.
   std::vector<std::vector<std::string>> argLists();
