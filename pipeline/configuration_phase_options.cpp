@@ -106,7 +106,9 @@ OptionsOutcome enforceOptions(InstallEnv& env, const char* step, OptionsCheck ch
     if (!options.ok()) {
       // Nothing to compare with: everything is set once through RustDesk's own server, unverified.
       env.log.logf("opzioni del servizio illeggibili: %v", options.err);
-      const std::vector<OptionFix> all = optionsToFix({}, binding(env.server), permanentPassword);
+      std::vector<OptionFix> all = optionsToFix({}, binding(env.server), permanentPassword);
+      if (check != OptionsCheck::binding)
+        std::erase_if(all, [](const OptionFix& f) { return f.name == "api-server"; });
       if (Error err = applyFixes(env, step, check, all, {})) return {err};
       env.log.logf("configurazione non verificabile su file (percorso: %q)", "");
       return {};
