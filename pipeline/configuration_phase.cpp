@@ -51,7 +51,7 @@ Error serverUp(InstallEnv& env, const char* step, const char* absentMessage) {
     case PipeState::ready:
       return {};
     case PipeState::foreign:
-      return trustPipe(env, step);  // says why, after its own wait
+      return stepErr(step, kForeignPipeText);
     case PipeState::absent:
       break;
   }

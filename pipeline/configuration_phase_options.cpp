@@ -13,10 +13,6 @@ namespace {
 
 using std::chrono::seconds;
 
-constexpr const char* kForeignPipe =
-    "Un altro programma risponde al posto di RustDesk su questo computer: per sicurezza non proseguo. "
-    "Riavvia il computer e riprova; se si ripete, chiama l'assistenza Darvia.";
-
 ServerBinding binding(const ServerSettings& server) {
   return {server.serverHost, server.serverKey, server.apiServer};
 }
@@ -85,7 +81,7 @@ Error trustPipe(InstallEnv& env, const char* step) {
     case PipeState::ready:
       return {};
     case PipeState::foreign:
-      return stepErr(step, kForeignPipe);
+      return stepErr(step, kForeignPipeText);
     case PipeState::absent:
       break;
   }

@@ -21,6 +21,10 @@ enum class OptionsCheck {
   afterFinal,  // "final": after the final restart
 };
 
+inline constexpr const char* kForeignPipeText =
+    "Un altro programma risponde al posto di RustDesk su questo computer: per sicurezza non proseguo. "
+    "Riavvia il computer e riprova; se si ripete, chiama l'assistenza Darvia.";
+
 // An error for the step unless RustDesk's own server answers on the pipe (waited for up to a minute).
 Error trustPipe(InstallEnv& env, const char* step);
 

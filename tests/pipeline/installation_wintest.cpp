@@ -409,8 +409,9 @@ TEST_F(InstallationOnWine, ServiceBoundElsewhereIsBoundToOurServer) {
   ASSERT_EQ(serviceOptions()["custom-rendezvous-server"], "altro.example");
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
-  EXPECT_NE(out.log.find("nel servizio custom-rendezvous-server=\"altro.example\": imposto \"" + kHost + "\""),
-            std::string::npos)
+  EXPECT_NE(
+      out.log.find("nel servizio custom-rendezvous-server=\"altro.example\": imposto \"" + kHost + "\""),
+      std::string::npos)
       << out.log;
 }
 
@@ -472,8 +473,9 @@ TEST_F(InstallationOnWine, ServerThatTakesTheRegistrationBackIsSaidOnTheDoneScre
   // The row says what the done screen says: refused when the run saw the short acceptance.
   EXPECT_EQ(out.messages[out.messages.size() - 2],
             stepMsg("final", "warn",
-                    reachText.starts_with("Il server Darvia non ha accettato") ? "Il server Darvia non ha accettato questo PC"
-                                                                                : "Server Darvia non ancora raggiungibile"));
+                    reachText.starts_with("Il server Darvia non ha accettato")
+                        ? "Il server Darvia non ha accettato questo PC"
+                        : "Server Darvia non ancora raggiungibile"));
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
   const auto accepted = calls.rfind("server: registration accepted");
   ASSERT_NE(accepted, std::string::npos) << calls;
