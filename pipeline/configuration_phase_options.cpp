@@ -98,21 +98,19 @@ Error refusalIn(const std::string& output, const char* step) {
 OptionsOutcome enforceOptions(InstallEnv& env, const char* step, OptionsCheck check) {
   const bool permanentPassword = check != OptionsCheck::binding;
   for (int round = 0;; ++round) {
-    const Result<TomlStrings> options = env.ops.serviceOptions();
-    if (!options.ok()) {
-      // Nothing to compare with: everything is set once through RustDesk's own server, unverified.
-      env.log.logf("opzioni del servizio illeggibili: %v", options.err);
-      std::vector<OptionFix> all = optionsToFix({}, binding(env.server), permanentPassword);
-      if (check != OptionsCheck::binding)
-        std::erase_if(all, [](const OptionFix& f) { return f.name == "api-server"; });
-      if (Error err = applyFixes(env, step, check, all, {})) return {err};
-      env.log.logf("configurazione non verificabile su file (percorso: %q)", "");
-      return {};
-    }
-    std::vector<OptionFix> fixes = optionsToFix(options.value, binding(env.server), permanentPassword);
+    const Result<TomlStrings> read = env.ops.serviceOptions();
+    // A service that has not written its file yet holds none of them: all are set.
+    if (!read.ok()) env.log.logf("opzioni del servizio illeggibili: %v", read.err);
+    const TomlStrings options = read.ok() ? read.value : TomlStrings{};
+    std::vector<OptionFix> fixes = optionsToFix(options, binding(env.server), permanentPassword);
     // The API server is judged with the binding only: once given up it is not asked for again.
     if (check != OptionsCheck::binding)
       std::erase_if(fixes, [](const OptionFix& f) { return f.name == "api-server"; });
+    if (round == kOptionRounds && !read.ok()) {
+      // Set through RustDesk's own server, but no file to prove it: said, not failed.
+      env.log.logf("configurazione non verificabile su file (percorso: %q)", "");
+      return {};
+    }
     if (round == kOptionRounds && only(fixes, "api-server")) {
       // The API server does not decide whether the technician gets through.
       env.log.logf("api-server non impostato: %v", notApplied("api-server"));
@@ -128,7 +126,7 @@ OptionsOutcome enforceOptions(InstallEnv& env, const char* step, OptionsCheck ch
       return {stillDiffering(env, step, check, fixes)};
     }
     if (round > 0) env.clock.sleepFor(seconds(2));
-    if (Error err = applyFixes(env, step, check, fixes, options.value)) return {err};
+    if (Error err = applyFixes(env, step, check, fixes, options)) return {err};
   }
 }
 
