@@ -405,8 +405,16 @@ TEST_F(InstallationOnWine, InstallerThatCreatesNoServiceIsFollowedByTheServiceMa
 // A service bound to another server is bound to ours, option by option, and verified on its file.
 TEST_F(InstallationOnWine, ServiceBoundElsewhereIsBoundToOurServer) {
   installBeforehand("");
-  (void)rd({"--option", "custom-rendezvous-server", "altro.example"});
-  ASSERT_EQ(serviceOptions()["custom-rendezvous-server"], "altro.example");
+  // Set through the service's pipe once its server is up (until then only the caller's profile).
+  auto held = [] {
+    auto options = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskOptionsFile, "options");
+    return options.ok() && options.value["custom-rendezvous-server"] == "altro.example";
+  };
+  for (int i = 0; i < 40 && !held(); ++i) {
+    (void)rd({"--option", "custom-rendezvous-server", "altro.example"});
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(held());
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
   EXPECT_NE(
