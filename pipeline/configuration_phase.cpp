@@ -44,21 +44,6 @@ Error ensureRealService(InstallEnv& env) {
   }
 }
 
-// After every start or restart: nothing RustDesk prints counts until its own server answers on
-// the query pipe (before that, commands answer from the caller's own profile).
-Error serverUp(InstallEnv& env, const char* step, const char* absentMessage) {
-  switch (env.ops.waitForPipe(kPipeWait)) {
-    case PipeState::ready:
-      return {};
-    case PipeState::foreign:
-      return stepErr(step, kForeignPipeText);
-    case PipeState::absent:
-      break;
-  }
-  env.log.logf("il servizio RustDesk non ha aperto la sua pipe entro %s", kPipeWait);
-  return stepErr(step, absentMessage);
-}
-
 // The ID RustDesk holds now: asked again until two answers agree (RustDesk takes a new ID when the
 // ID server says another machine has this one).
 std::string settledID(InstallEnv& env, const std::string& before) {
@@ -79,7 +64,7 @@ Error serviceStep(InstallEnv& env) {
   if (Error err = ensureRealService(env)) return err;
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
   constexpr const char* kSilent = "RustDesk è installato ma non risponde. Riavvia il computer e riprova.";
-  if (Error err = serverUp(env, "service", kSilent)) return err;
+  if (Error err = serverAnswers(env, "service", kSilent)) return err;
   if (env.ops.waitForID(seconds(30)).empty()) return stepErr("service", kSilent);
   reportStep(env, "service", "done", "Attivo anche dopo un riavvio");
   return {};
@@ -94,7 +79,7 @@ Error serverStep(InstallEnv& env) {
   if (Error err = env.ops.restartService()) {
     return stepErr("server", format("Server impostato, ma il servizio non riparte: %v", err));
   }
-  if (Error err = serverUp(env, "server", "Dopo la configurazione RustDesk non risponde.")) return err;
+  if (Error err = serverAnswers(env, "server", "Dopo la configurazione RustDesk non risponde.")) return err;
   const OptionsOutcome checked = enforceOptions(env, "server", OptionsCheck::binding);
   if (checked.err) return checked.err;
   if (!checked.verified) {
@@ -140,8 +125,8 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
   if (Error err = env.ops.restartServiceForgettingAcceptance())
     env.log.logf("riavvio finale del servizio: %v", err);
-  if (Error err =
-          serverUp(env, "final", "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
+  if (Error err = serverAnswers(env, "final",
+                                "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
     return err;
   if (Error err = trustPipe(env, "final")) return err;
   const std::string firstID = env.ops.waitForID(seconds(90));

@@ -75,8 +75,7 @@ Error stillDiffering(InstallEnv& env, const char* step, OptionsCheck check,
 
 }  // namespace
 
-Error trustPipe(InstallEnv& env, const char* step) {
-  if (env.ops.pipeNow() == PipeState::ready) return {};
+Error serverAnswers(InstallEnv& env, const char* step, const char* absentMessage) {
   switch (env.ops.waitForPipe(kPipeWait)) {
     case PipeState::ready:
       return {};
@@ -86,7 +85,12 @@ Error trustPipe(InstallEnv& env, const char* step) {
       break;
   }
   env.log.logf("il servizio RustDesk non ha aperto la sua pipe entro %s", kPipeWait);
-  return stepErr(step, "RustDesk non risponde. Riavvia il computer e riprova.");
+  return stepErr(step, absentMessage);
+}
+
+Error trustPipe(InstallEnv& env, const char* step) {
+  if (env.ops.pipeNow() == PipeState::ready) return {};
+  return serverAnswers(env, step, "RustDesk non risponde. Riavvia il computer e riprova.");
 }
 
 Error refusalIn(const std::string& output, const char* step) {

@@ -25,7 +25,12 @@ inline constexpr const char* kForeignPipeText =
     "Un altro programma risponde al posto di RustDesk su questo computer: per sicurezza non proseguo. "
     "Riavvia il computer e riprova; se si ripete, chiama l'assistenza Darvia.";
 
-// An error for the step unless RustDesk's own server answers on the pipe (waited for up to a minute).
+// After every start or restart: nothing RustDesk prints counts until its own server answers on
+// the query pipe (before that, commands answer from the caller's own profile). Waits up to a
+// minute; absentMessage when no pipe came, a message of its own when someone else serves it.
+Error serverAnswers(InstallEnv& env, const char* step, const char* absentMessage);
+// Right before a command that carries the password or whose answer counts: one look, and the
+// same wait when the pipe is not RustDesk's own.
 Error trustPipe(InstallEnv& env, const char* step);
 
 // An error with a short message when RustDesk's output is one of its refusals.
