@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "pipeline/configuration_phase_options.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
 #include "pipeline/program_folders.h"
@@ -44,46 +45,19 @@ Error ensureRealService(InstallEnv& env) {
   }
 }
 
-// After every start or restart: nothing RustDesk prints counts until its server answers on the
-// query pipe (before that, commands answer from the caller's own profile).
-bool waitForServer(InstallEnv& env) {
-  if (env.ops.waitForPipe(kPipeWait)) return true;
-  env.log.logf("il servizio RustDesk non ha aperto la sua pipe entro %s", kPipeWait);
-  return false;
-}
-
-ServerBinding binding(const ServerSettings& server) {
-  return {server.serverHost, server.serverKey, server.apiServer};
-}
-
-std::string names(const std::vector<OptionFix>& fixes) {
-  std::string list;
-  for (const OptionFix& fix : fixes) list += (list.empty() ? "" : ", ") + fix.name;
-  return list;
-}
-
-// Reads the service's own options, sets what differs through RustDesk (the pipe is up) and reads
-// them again, a few rounds; the step fails when they will not hold.
-Error enforceOptions(InstallEnv& env, const char* step, bool permanentPassword) {
-  std::vector<OptionFix> fixes;
-  for (int round = 0;; ++round) {
-    const Result<TomlStrings> options = env.ops.serviceOptions();
-    if (!options.ok()) env.log.logf("opzioni del servizio illeggibili: %v", options.err);
-    fixes =
-        optionsToFix(options.ok() ? options.value : TomlStrings{}, binding(env.server), permanentPassword);
-    if (fixes.empty()) return {};
-    if (round == kOptionRounds) break;
-    if (round > 0) env.clock.sleepFor(seconds(2));
-    for (const OptionFix& fix : fixes) {
-      const std::string current =
-          options.ok() && options.value.count(fix.name) ? options.value.find(fix.name)->second : "";
-      env.log.logf("nel servizio %s=%q: imposto %q", fix.name, current, fix.value);
-      (void)env.ops.runRD(seconds(20), "", {"--option", fix.name, fix.value});
-    }
+// The ID RustDesk holds now: asked again until two answers agree (RustDesk takes a new ID when the
+// ID server says another machine has this one).
+std::string settledID(InstallEnv& env, const std::string& before) {
+  std::string id = env.ops.waitForID(seconds(30));
+  for (int i = 0; i < 3 && !id.empty(); ++i) {
+    const std::string again = env.ops.waitForID(seconds(30));
+    if (again == id) break;
+    id = again;
   }
-  env.log.logf("opzioni del servizio ancora diverse: %s", names(fixes));
-  return stepErr(step, format("RustDesk non mantiene le impostazioni (%s). Riavvia il computer e riprova.",
-                              names(fixes)));
+  if (id.empty()) return before;
+  if (id != before)
+    env.log.logf("l'ID di RustDesk è cambiato durante la registrazione: %s -> %s", before, id);
+  return id;
 }
 
 Error serviceStep(InstallEnv& env) {
@@ -91,9 +65,9 @@ Error serviceStep(InstallEnv& env) {
   if (Error err = programFoldersFor(env, "service")) return err;
   if (Error err = ensureRealService(env)) return err;
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
-  if (!waitForServer(env) || env.ops.waitForID(seconds(30)).empty()) {
-    return stepErr("service", "RustDesk è installato ma non risponde. Riavvia il computer e riprova.");
-  }
+  constexpr const char* kSilent = "RustDesk è installato ma non risponde. Riavvia il computer e riprova.";
+  if (Error err = serverAnswers(env, "service", kSilent)) return err;
+  if (env.ops.waitForID(seconds(30)).empty()) return stepErr("service", kSilent);
   reportStep(env, "service", "done", "Attivo anche dopo un riavvio");
   return {};
 }
@@ -101,61 +75,74 @@ Error serviceStep(InstallEnv& env) {
 Error serverStep(InstallEnv& env) {
   const ServerSettings& server = env.server;
   reportStep(env, "server", "active", "Collego RustDesk a " + server.serverHost);
-  if (Error err = env.ops.runRD(seconds(60), "", {"--config", server.serverConfig}).err) {
-    return stepErr("server", format("Non riesco a impostare il server: %v", err));
-  }
+  // Option by option from the service's own map: never the import text (--config), which sends
+  // the administrator's whole option map to the service.
+  if (Error err = enforceOptions(env, "server", OptionsCheck::binding).err) return err;
   if (Error err = env.ops.restartService()) {
     return stepErr("server", format("Server impostato, ma il servizio non riparte: %v", err));
   }
-  if (!waitForServer(env)) return stepErr("server", "Dopo la configurazione RustDesk non risponde.");
-  // --config sends the caller's whole option map: what it carried over, or lost, is mended here.
-  if (Error err = enforceOptions(env, "server", false)) return err;
-  env.log.logf("configurazione verificata nei file del servizio");
+  if (Error err = serverAnswers(env, "server", "Dopo la configurazione RustDesk non risponde.")) return err;
+  const OptionsOutcome checked = enforceOptions(env, "server", OptionsCheck::binding);
+  if (checked.err) return checked.err;
+  if (!checked.verified) {
+    reportStep(env, "server", "done", server.serverHost);
+    return {};
+  }
+  env.log.logf("configurazione verificata in %s", env.ops.serviceOptionsPath());
   reportStep(env, "server", "done", server.serverHost + " · verificato");
   return {};
 }
 
+// Each attempt sends a newly drawn password: one that went out unconfirmed is never the one shown.
 Result<std::string> passwordStep(InstallEnv& env) {
   reportStep(env, "password", "active", "Genero una password unica");
-  auto password = env.ops.genPassword();
-  if (!password.ok()) {
-    return stepErr("password",
-                   format("Il generatore casuale di Windows non è disponibile: %v", password.err));
-  }
-  bool confirmed = false;
-  for (int attempt = 0; attempt < kPasswordAttempts && !confirmed; ++attempt) {
+  std::string confirmed;
+  for (int attempt = 0; attempt < kPasswordAttempts && confirmed.empty(); ++attempt) {
     if (attempt > 0) env.clock.sleepFor(seconds(3));
+    auto password = env.ops.genPassword();
+    if (!password.ok()) {
+      return stepErr("password",
+                     format("Il generatore casuale di Windows non è disponibile: %v", password.err));
+    }
+    if (Error err = trustPipe(env, "password")) return err;
     const ProcessOutcome out = env.ops.runRD(seconds(60), password.value, {"--password", password.value});
-    confirmed = out.output.find("Done!") != std::string::npos;
+    if (Error err = refusalIn(out.output, "password")) return err;
+    if (out.output.find("Done!") != std::string::npos) confirmed = password.value;
   }
-  if (!confirmed) {
+  if (confirmed.empty()) {
     return stepErr(
         "password",
         "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.");
   }
   reportStep(env, "password", "active", "Disattivo il codice monouso");
-  if (Error err = enforceOptions(env, "password", true)) {
-    return stepErr("password", "Password impostata, ma non riesco a disattivare il codice monouso.");
-  }
+  if (Error err = enforceOptions(env, "password", OptionsCheck::oneTimeOff).err) return err;
   reportStep(env, "password", "done",
-             format("%d caratteri casuali · codice monouso disattivato", password.value.size()));
-  return password;
+             format("%d caratteri casuali · codice monouso disattivato", confirmed.size()));
+  return confirmed;
 }
 
 Error finalStep(InstallEnv& env, const std::string& password) {
   reportStep(env, "final", "active", "Ultimo controllo");
-  // The ID and the option check below decide whether the restart mattered.
-  if (Error err = env.ops.restartService()) env.log.logf("riavvio finale del servizio: %v", err);
-  if (!waitForServer(env))
-    return stepErr("final", "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova.");
-  const std::string id = env.ops.waitForID(seconds(90));
-  if (id.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
-  if (Error err = enforceOptions(env, "final", true)) return err;
+  // The ID and the option check below decide whether the restart mattered. An acceptance the
+  // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
+  if (Error err = env.ops.restartServiceForgettingAcceptance())
+    env.log.logf("riavvio finale del servizio: %v", err);
+  if (Error err = serverAnswers(env, "final",
+                                "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
+    return err;
+  if (Error err = trustPipe(env, "final")) return err;
+  const std::string firstID = env.ops.waitForID(seconds(90));
+  if (firstID.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
+  if (Error err = enforceOptions(env, "final", OptionsCheck::afterFinal).err) return err;
   // The ID and the password are right either way; the done screen says whether the technician
   // can get through now.
   const Reach reach = waitForRegistration(env);
+  if (Error err = trustPipe(env, "final")) return err;
+  const std::string id = settledID(env, firstID);
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
+  } else if (reach.refused) {
+    reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");
   } else {
     reportStep(env, "final", "warn", "Server Darvia non ancora raggiungibile");
   }

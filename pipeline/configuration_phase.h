@@ -7,16 +7,15 @@
 #include <chrono>
 
 #include "core/error.h"
+#include "pipeline/configuration_phase_options.h"
 #include "pipeline/install_env.h"
 #include "rustdesk/config_check.h"
 
 namespace darvia {
 
-inline constexpr int kPasswordAttempts = 6;
-inline constexpr std::chrono::seconds kPipeWait{60};            // for RustDesk's server after a (re)start
+inline constexpr int kPasswordAttempts = 6;                     // each with a newly drawn password
 inline constexpr std::chrono::seconds kForeignServiceWait{60};  // for another "RustDesk" service to go
 inline constexpr int kServiceCreations = 3;                     // attempts to create the missing service
-inline constexpr int kOptionRounds = 3;                         // rounds of setting what differs
 
 Error configurationPhase(InstallEnv& env);
 

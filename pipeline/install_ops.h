@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/system.h"
 #include "rustdesk/process_runner.h"
+#include "rustdesk/query_pipe.h"
 #include "rustdesk/registration.h"
 #include "rustdesk/service_config.h"
 
@@ -54,9 +55,16 @@ class InstallOps {
   virtual Error createService() = 0;
   virtual Error ensureServiceRunning() = 0;
   virtual Error restartService() = 0;
-  // Polls every second, up to the limit, for RustDesk's query pipe: true once the service's server
-  // answers there. Until then every command answers from the caller's own profile instead.
-  virtual bool waitForPipe(Clock::Duration limit) = 0;
+  // The same, and while the service is stopped the ID server's acceptance is removed from its
+  // RustDesk.toml (every other key kept): only an acceptance after this restart counts.
+  virtual Error restartServiceForgettingAcceptance() = 0;
+  // Looks every second, up to the limit, at RustDesk's query pipe until the installed rustdesk.exe
+  // serves it under the service's account (rustdesk/query_pipe.h). Until the pipe is there every
+  // command answers from the caller's own profile instead; a pipe someone else serves gets nothing.
+  virtual PipeState waitForPipe(Clock::Duration limit) = 0;
+  // One look at the pipe's server, right before a command that carries the password or whose
+  // answer counts.
+  virtual PipeState pipeNow() = 0;
 
   // RustDesk's command line (output trimmed; `secret` masked in the log).
   virtual ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
@@ -66,6 +74,8 @@ class InstallOps {
   virtual Error setOption(std::string_view name, std::string_view value) = 0;
   // The [options] table of the service's own RustDesk2.toml.
   virtual Result<TomlStrings> serviceOptions() = 0;
+  // That file's full path (for the log); empty when the Windows folder is unknown.
+  virtual std::string serviceOptionsPath() = 0;
   // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
   virtual RegistrationCheck serverRegistration(std::string_view serverHost) = 0;
 

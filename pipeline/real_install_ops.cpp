@@ -3,10 +3,13 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
+#include "core/text.h"
 #include "pipeline/installer_cleanup.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
+#include "rustdesk/registration_marks.h"
 #include "rustdesk/service_config.h"
+#include "rustdesk/service_file_write.h"
 
 namespace darvia {
 
@@ -98,14 +101,28 @@ Error RealInstallOps::restartService() { return darvia::restartService(service_)
 std::optional<std::string> RealInstallOps::serviceCommand() { return darvia::serviceCommand(service_); }
 Error RealInstallOps::createService() { return createRustDeskService(service_, deps_.rdExe); }
 
-bool RealInstallOps::waitForPipe(Clock::Duration limit) {
-  const Clock::TimePoint deadline = deps_.clock.now() + limit;
-  for (;;) {
-    if (rustDeskPipeExists()) return true;
-    if (deps_.clock.now() >= deadline) return false;
-    deps_.clock.sleepFor(std::chrono::seconds(1));
-  }
+Error RealInstallOps::restartServiceForgettingAcceptance() {
+  return restartServiceWith(service_, [this] {
+    const std::string windows = systemWindowsFolder();
+    if (windows.empty()) return;
+    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskMainFile});
+    const Result<std::string> content = deps_.sys.readFile(path);
+    if (!content.ok()) return;  // no file: nothing recorded yet
+    const std::string kept = withoutRegistrationMarks(content.value);
+    if (kept == content.value) return;
+    if (Error err = replaceServiceFile(path, kept)) {
+      deps_.log.logf("conferma precedente del server non tolta: %v", err);
+    } else {
+      deps_.log.logf("conferma precedente del server tolta da %s", path);
+    }
+  });
 }
+
+PipeState RealInstallOps::waitForPipe(Clock::Duration limit) {
+  return waitForRustDeskPipe({deps_.pipe, deps_.clock, deps_.log, deps_.rdExe}, limit);
+}
+
+PipeState RealInstallOps::pipeNow() { return judgePipe(deps_.pipe.look(), deps_.rdExe); }
 
 ProcessOutcome RealInstallOps::runRD(Clock::Duration limit, std::string_view secret,
                                      const std::vector<std::string>& args) {
@@ -122,6 +139,12 @@ Result<TomlStrings> RealInstallOps::serviceOptions() {
   const std::string windows = systemWindowsFolder();
   if (windows.empty()) return Error::msg("cartella di Windows sconosciuta");
   return readServiceConfig(deps_.sys, windows, kRustDeskOptionsFile, "options");
+}
+
+std::string RealInstallOps::serviceOptionsPath() {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return {};
+  return joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
 }
 
 RegistrationCheck RealInstallOps::serverRegistration(std::string_view serverHost) {

@@ -29,6 +29,7 @@ struct InstallDeps {
   Clock& clock;
   Log& log;
   std::string rdExe;
+  PipeProbe& pipe = realPipeProbe();
   // Where installers are copied, downloaded, held and run from.
   DownloadFiles& files = realDownloadFiles();
 };
@@ -51,13 +52,16 @@ class RealInstallOps final : public InstallOps {
   Error createService() override;
   Error ensureServiceRunning() override;
   Error restartService() override;
-  bool waitForPipe(Clock::Duration limit) override;
+  Error restartServiceForgettingAcceptance() override;
+  PipeState waitForPipe(Clock::Duration limit) override;
+  PipeState pipeNow() override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override;
   std::string waitForID(Clock::Duration limit) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  std::string serviceOptionsPath() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;

@@ -37,7 +37,7 @@ Reach waitForRegistration(InstallEnv& env) {
       accepted = seen = true;
       if (now - acceptedSince >= kRegistrationHold) {
         env.log.logf("server Darvia: registrazione confermata (%s)", check.detail);
-        return {true, kRegisteredText};
+        return {true, false, kRegisteredText};
       }
     } else {
       accepted = false;
@@ -50,10 +50,10 @@ Reach waitForRegistration(InstallEnv& env) {
   if (seen) {
     env.log.logf("server Darvia: registrazione annullata dal server entro %v (%s)", kRegistrationWait,
                  check.detail);
-    return {false, kRefusedText};
+    return {false, true, kRefusedText};
   }
   env.log.logf("server Darvia: registrazione non confermata entro %v (%s)", kRegistrationWait, check.detail);
-  return {false, notReachableText(host)};
+  return {false, false, notReachableText(host)};
 }
 
 }  // namespace darvia

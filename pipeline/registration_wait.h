@@ -16,7 +16,8 @@ inline constexpr std::chrono::seconds kRegistrationHold{2};
 
 struct Reach {
   bool registered = false;
-  std::string text;  // the done screen's line about it
+  bool refused = false;  // accepted, then taken back by the server
+  std::string text;      // the done screen's line about it
 };
 
 Reach waitForRegistration(InstallEnv& env);

@@ -4,6 +4,5 @@
 namespace darvia {
 
 std::string systemWindowsFolder() { return {}; }
-bool rustDeskPipeExists() { return false; }
 
 }  // namespace darvia

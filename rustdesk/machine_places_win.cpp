@@ -12,10 +12,4 @@ std::string systemWindowsFolder() {
   return win::narrow(std::wstring_view(path, n));
 }
 
-bool rustDeskPipeExists() {
-  // Waits at most 1 ms for a free instance; only the name's existence matters here.
-  if (WaitNamedPipeW(L"\\\\.\\pipe\\RustDesk\\query", 1)) return true;
-  return GetLastError() == ERROR_SEM_TIMEOUT;
-}
-
 }  // namespace darvia

@@ -56,7 +56,9 @@ Error ensureServiceRunning(const ServiceEnv& env) {
   });
 }
 
-Error restartService(const ServiceEnv& env) {
+Error restartService(const ServiceEnv& env) { return restartServiceWith(env, {}); }
+
+Error restartServiceWith(const ServiceEnv& env, const std::function<void()>& whileStopped) {
   Error stopped = withService(env, [&env](ServiceHandle& svc) -> Error {
     const Result<std::uint32_t> state = svc.queryState();
     if (!state.ok()) return state.err;
@@ -65,6 +67,7 @@ Error restartService(const ServiceEnv& env) {
     return waitState(env, svc, kServiceStopped, kStateLimit);
   });
   if (stopped) return stopped;  // never start a service whose stop did not complete
+  if (whileStopped) whileStopped();
   env.clock.sleepFor(kRestartPause);
   return ensureServiceRunning(env);
 }

@@ -33,6 +33,8 @@ Error waitState(const ServiceEnv& env, ServiceHandle& svc, std::uint32_t wanted,
 Error ensureServiceRunning(const ServiceEnv& env);
 // Stops the service if it runs, pauses 1 second and brings it to running again.
 Error restartService(const ServiceEnv& env);
+// The same; whileStopped runs once the service has stopped and before it starts again.
+Error restartServiceWith(const ServiceEnv& env, const std::function<void()>& whileStopped);
 
 // The command line RustDesk's own service runs: "<rdExe>" --service. RustDesk's installer first
 // runs a temporary service of the same name ("... --import-config ..."), which is not it.

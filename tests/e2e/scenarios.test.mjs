@@ -344,7 +344,8 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   assert.equal(session.pageCalls.some((c) => c.fn === 'ask'), false, 'nothing asked');
   const calls = fs.readFileSync(callsLog, 'utf8').slice(before.length);
   assert.doesNotMatch(calls, /installer/, 'no installer ran');
-  assert.match(calls, /--config/);
+  assert.doesNotMatch(calls, /--config/, 'never the import text: it sends the caller\'s whole option map');
+  assert.match(calls, /--option custom-rendezvous-server /);
   await page.locator('[data-copy="password"]').click();
   await page.locator('[data-copy="password"].ok').waitFor();
   await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
@@ -433,7 +434,7 @@ test('"Continua comunque" and then No in the program\'s box: nothing installed',
 
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
   await rig.resetMachine();
-  rig.prepareStick({ installer: true, behaviour: 'exit_code.config = 1\n' });
+  rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });
   const { session, page, program, shot } = await launch('config-failure');
   await startButton(page).click();
   await session.waitForPageCall('ask');
@@ -441,13 +442,14 @@ test('a refused command while configuring: the failure screen, then the log in N
   await rig.answerConfirmation('yes');
   const fail = await session.waitForPageCall('fail', { timeout: 120000 });
   assert.equal(fail.arg.step, 'server');
-  assert.match(fail.arg.message, /^Non riesco a impostare il server: /);
+  // RustDesk's "Settings are disabled!" told as what to do, not as options that will not hold.
+  assert.match(fail.arg.message, /^Le impostazioni di RustDesk sono bloccate su questo computer\. Chiedi /);
   await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
   const states = await rowStates(page);
   assert.equal(states.server, 'error');
   assert.equal(states.service, 'done');
   await shot('failure');
-  assert.match(rig.readLog(), /ERRORE \[server\]: Non riesco a impostare il server: /);
+  assert.match(rig.readLog(), /ERRORE \[server\]: Le impostazioni di RustDesk sono bloccate/);
 
   await button(page, 'Apri il registro').click();
   let notepads = [];
@@ -798,3 +800,110 @@ for (const screen of TEXT_SIZES) {
     }
   });
 }
+
+// ---- What RustDesk's service gets, and what the done screen may claim -------------------------
+
+// The administrator's own RustDesk folder (%APPDATA%\RustDesk\config) on the Linux side.
+async function adminRustDeskFolder() {
+  const r = await rig.wine(['cmd', '/c', 'echo %APPDATA%']);
+  const u = await rig.wine(['winepath', '-u', r.stdout.trim()]);
+  return path.join(u.stdout.trim(), 'RustDesk', 'config');
+}
+
+// RustDesk installed and registered with the ID server (the acceptance recorded in its
+// RustDesk.toml), then told how to behave from its next start.
+async function registeredRustDesk(behaviour = '') {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  for (let i = 0; i < 60 && !rig.rustDeskState().keyConfirmed; i++) await new Promise((r) => setTimeout(r, 250));
+  assert.equal(rig.rustDeskState().keyConfirmed, true, 'registered before the run');
+  fs.writeFileSync(path.join(rig.RUSTDESK_DIR, 'rdsim-behaviour.txt'), behaviour);
+}
+
+async function runToDone(scenario) {
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch(scenario);
+  await startButton(page).click();
+  const done = await session.waitForPageCall('done', { timeout: 180000 });
+  await page.locator('#s-done.on').waitFor();
+  await shot('done');
+  return { session, page, program, done };
+}
+
+async function closeDone({ session, page, program }) {
+  await page.locator('[data-copy="password"]').click();
+  await page.locator('[data-copy="password"].ok').waitFor();
+  await page.locator('#s-done').getByRole('button', { name: 'Chiudi', exact: true }).click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+}
+
+const LOCKING_OPTIONS = {
+  whitelist: '10.9.9.9',
+  'id-whitelist': '999999999',
+  '2fa': 'JBSWY3DPEHPK3PXP',
+  'allow-only-conn-window-open': 'Y',
+  'direct-server': 'Y',
+  'direct-access-port': '21999',
+  'approve-mode': 'click',
+  'stop-service': 'Y',
+  'custom-rendezvous-server': 'altro.server.example',
+};
+
+test("the administrator's own RustDesk options never reach the service", async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  const lines = Object.entries(LOCKING_OPTIONS).map(([k, v]) => `'${k}' = '${v}'`);
+  fs.writeFileSync(path.join(folder, 'RustDesk2.toml'), `rendezvous_server = ''\n\n[options]\n${lines.join('\n')}\n`);
+  const run = await runToDone('admin-options-stay-out');
+  const { options } = rig.rustDeskState();
+  for (const name of Object.keys(LOCKING_OPTIONS)) {
+    if (name === 'custom-rendezvous-server') continue;
+    assert.equal(options[name], undefined, `${name} reached the service: ${JSON.stringify(options)}`);
+  }
+  assert.equal(run.done.arg.reach, 'ok');
+  await assertConfigured(run.done.arg.password);
+  await closeDone(run);
+});
+
+test("a program serving RustDesk's pipe in its place gets no password, and the run says why", async () => {
+  await registeredRustDesk('pipe_squatter = 1\n');
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('pipe-squatter');
+  await startButton(page).click();
+  const fail = await session.waitForPageCall('fail', { timeout: 180000 });
+  await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+  await shot('failure');
+  assert.match(fail.arg.message, /^Un altro programma risponde al posto di RustDesk su questo computer/);
+  assert.match(rig.readLog(), /la pipe di RustDesk è servita da un altro programma: ".*rdsim-squatter\\\\rustdesk\.exe"/);
+  const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+  assert.doesNotMatch(calls, /squatter: (password|set-options)/, 'nothing was sent to the squatter');
+  assert.doesNotMatch(calls, /rustdesk --password/, 'no password command ran');
+  await button(page, 'Chiudi').click();
+  assert.equal(await exitStatus(program), 0);
+  pageIsClean(session);
+});
+
+test('an acceptance recorded before this run does not count: the ID server now out of reach is said so', async () => {
+  await registeredRustDesk('registration = never\n');
+  const run = await runToDone('old-acceptance');
+  assert.equal(run.done.arg.reach, 'no');
+  assert.match(run.done.arg.reachText, /^Non ancora collegato al server Darvia/);
+  assert.equal((await rowStates(run.page)).final, 'warn');
+  assert.equal(rig.rustDeskState().keyConfirmed, false, 'the old acceptance was removed');
+  await closeDone(run);
+});
+
+test('RustDesk takes a new ID at its registration: the done screen shows the new one', async () => {
+  await registeredRustDesk('registration = uuid_mismatch\n');
+  const run = await runToDone('id-changes');
+  const { id } = rig.rustDeskState();
+  assert.notEqual(id, ID, 'the simulator took a new ID');
+  assert.equal(run.done.arg.id, id);
+  assert.equal((await run.page.locator('#r-id').textContent()).replace(/\s/g, ''), id);
+  assert.match(rig.readLog(), new RegExp(`l'ID di RustDesk è cambiato durante la registrazione: ${ID} -> ${id}`));
+  assert.equal(run.done.arg.reach, 'ok');
+  await closeDone(run);
+});

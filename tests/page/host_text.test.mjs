@@ -46,7 +46,8 @@ test('step details, questions, failures and the result are shown as plain text',
   await host(page, 'done', { id: '12<b>3</b>4', password: NASTY, pc: NASTY });
   await page.clock.runFor(700);
   assert.deepEqual(await contents(page, ['r-id', 'r-pw']), {
-    'r-id': { text: '12 <b> 3</ b>4', elements: 0 },
+    // Not all digits: shown as it is, as text.
+    'r-id': { text: '12<b>3</b>4', elements: 0 },
     'r-pw': { text: NASTY, elements: 0 },
   });
 

@@ -11,9 +11,13 @@ const ID_GROUPS = [
   ['123456789', '123 456 789'],
   ['1234567890', '1 234 567 890'],
   ['123456789012', '123 456 789 012'],
+  // Custom IDs (a letter, then letters, digits, '_' or '-') are shown as RustDesk holds them.
+  ['Negozio-PC01', 'Negozio-PC01'],
+  ['a1234567', 'a1234567'],
+  ['Cassa_2', 'Cassa_2'],
 ];
 
-test('the done report groups the ID in threes from the right and shows the password unchanged', async (t) => {
+test('the done report groups a numeric ID in threes from the right, a custom ID not, and shows the password unchanged', async (t) => {
   const { page } = await openPage(t);
   await page.click('#b-start');
   for (const [id, shown] of ID_GROUPS) {

@@ -3,6 +3,7 @@
 // tolerated fault.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -102,33 +103,54 @@ INSTANTIATE_TEST_SUITE_P(
                    failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
                              "RustDesk è installato ma non risponde. Riavvia il computer e riprova."),
                    {"ERRORE [service]: RustDesk è installato ma non risponde. Riavvia il computer e riprova."}, 30s},
-        ConfigCase{"configRefused",
-                   [](FakeInstallOps& o) { o.configOutcome = {"", Error::msg("RustDesk non ha risposto entro 1m0s")}; },
-                   failAfter(serverActive(), "server", "Non riesco a impostare il server: RustDesk non ha risposto entro 1m0s"),
-                   {"ERRORE [server]: Non riesco a impostare il server: RustDesk non ha risposto entro 1m0s"}},
+        // RustDesk's two refusals, whatever command they answer, say what to do.
+        ConfigCase{"settingsDisabled", [](FakeInstallOps& o) { o.refusal = "Settings are disabled!"; },
+                   failAfter(serverActive(), "server",
+                             "Le impostazioni di RustDesk sono bloccate su questo computer. Chiedi a chi gestisce "
+                             "il PC di sbloccarle e riprova."),
+                   {"nel servizio custom-rendezvous-server=\"\": imposto \"rd.test.example\"",
+                    "ERRORE [server]: Le impostazioni di RustDesk sono bloccate su questo computer. Chiedi a chi "
+                    "gestisce il PC di sbloccarle e riprova."}},
+        ConfigCase{"notInstalledForRustDesk",
+                   [](FakeInstallOps& o) {
+                     o.options = o.configImports;
+                     o.refusal = "Installation and administrative privileges required!";
+                   },
+                   failAfter(cat<PageMessage>({serviceDone(), serverDone(),
+                                               {stepMsg("password", "active", "Genero una password unica")}}),
+                             "password",
+                             "RustDesk non si considera installato su questo computer e rifiuta le impostazioni. "
+                             "Disinstalla RustDesk e avvia di nuovo questo programma."),
+                   {kVerified,
+                    "ERRORE [password]: RustDesk non si considera installato su questo computer e rifiuta le "
+                    "impostazioni. Disinstalla RustDesk e avvia di nuovo questo programma."}},
+        // Someone else serves RustDesk's pipe: the password is never sent.
+        ConfigCase{"pipeSquatted", [](FakeInstallOps& o) { o.pipeSquatted = true; },
+                   failAfter({stepMsg("service", "active", "Avvio automatico con Windows")}, "service",
+                             "Un altro programma risponde al posto di RustDesk su questo computer: per sicurezza "
+                             "non proseguo. Riavvia il computer e riprova; se si ripete, chiama l'assistenza Darvia."),
+                   {"ERRORE [service]: Un altro programma risponde al posto di RustDesk su questo computer: per "
+                    "sicurezza non proseguo. Riavvia il computer e riprova; se si ripete, chiama l'assistenza "
+                    "Darvia."}},
         ConfigCase{"restartFails", [](FakeInstallOps& o) { o.restartErrors[1] = Error::msg(kRestartErr); },
                    failAfter(serverActive(), "server", "Server impostato, ma il servizio non riparte: " + kRestartErr),
-                   {"ERRORE [server]: Server impostato, ma il servizio non riparte: " + kRestartErr}},
+                   bound({"ERRORE [server]: Server impostato, ma il servizio non riparte: " + kRestartErr})},
         ConfigCase{"noPipeAfterConfig", [](FakeInstallOps& o) { o.noPipeOnCall = {2}; },
                    failAfter(serverActive(), "server", "Dopo la configurazione RustDesk non risponde."),
-                   {kNoPipe, "ERRORE [server]: Dopo la configurazione RustDesk non risponde."}},
-        ConfigCase{"keyNotTaken",
-                   [](FakeInstallOps& o) {
-                     o.configImports.erase("key");
-                     o.unsettable = {"key"};
-                   },
+                   bound({kNoPipe, "ERRORE [server]: Dopo la configurazione RustDesk non risponde."})},
+        ConfigCase{"keyNotTaken", [](FakeInstallOps& o) { o.unsettable = {"key"}; },
                    failAfter(serverActive(), "server",
-                             "RustDesk non mantiene le impostazioni (key). Riavvia il computer e riprova."),
-                   cat<std::string>({times(3, "nel servizio key=\"\": imposto " + quote(kTestServer.serverKey)),
+                             "Non riesco a impostare la chiave del server: l'opzione key non risulta applicata"),
+                   cat<std::string>({kBindingLog, times(2, "key diversa da quella del server: la imposto"),
                                      {"opzioni del servizio ancora diverse: key",
-                                      "ERRORE [server]: RustDesk non mantiene le impostazioni (key). Riavvia il "
-                                      "computer e riprova."}})},
+                                      "ERRORE [server]: Non riesco a impostare la chiave del server: l'opzione key "
+                                      "non risulta applicata"}})},
         ConfigCase{"noRandomSource", [](FakeInstallOps& o) { o.password = Error::msg("BCryptGenRandom: errore 87"); },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(),
                                                {stepMsg("password", "active", "Genero una password unica")}}),
                              "password", "Il generatore casuale di Windows non è disponibile: BCryptGenRandom: errore 87"),
-                   {kVerified,
-                    "ERRORE [password]: Il generatore casuale di Windows non è disponibile: BCryptGenRandom: errore 87"}},
+                   bound({kVerified,
+                    "ERRORE [password]: Il generatore casuale di Windows non è disponibile: BCryptGenRandom: errore 87"})},
         ConfigCase{"passwordNeverConfirmed",
                    [](FakeInstallOps& o) {
                      o.doneOnAttempt = 0;
@@ -138,31 +160,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                {stepMsg("password", "active", "Genero una password unica")}}),
                              "password",
                              "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro."),
-                   {kVerified,
+                   bound({kVerified,
                     "ERRORE [password]: RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri "
-                    "il registro."},
+                    "il registro."}),
                    15s},
         ConfigCase{"oneTimeCodesStayOn", [](FakeInstallOps& o) { o.unsettable = {"verification-method"}; },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(),
                                                {stepMsg("password", "active", "Genero una password unica"),
                                                 stepMsg("password", "active", "Disattivo il codice monouso")}}),
-                             "password", "Password impostata, ma non riesco a disattivare il codice monouso."),
-                   cat<std::string>({{kVerified},
+                             "password",
+                             "Password impostata, ma non riesco a disattivare il codice monouso: l'opzione "
+                             "verification-method non risulta applicata"),
+                   cat<std::string>({kBindingLog, {kVerified},
                                      times(3, kSetPermanent),
                                      {"opzioni del servizio ancora diverse: verification-method",
                                       "ERRORE [password]: Password impostata, ma non riesco a disattivare il codice "
-                                      "monouso."}})},
+                                      "monouso: l'opzione verification-method non risulta applicata"}})},
         ConfigCase{"noPipeAfterFinalRestart", [](FakeInstallOps& o) { o.noPipeOnCall = {3}; },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
                                                {stepMsg("final", "active", "Ultimo controllo")}}),
                              "final", "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."),
-                   {kVerified, kSetPermanent, kNoPipe,
-                    "ERRORE [final]: Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."}},
+                   bound({kVerified, kSetPermanent, kNoPipe,
+                    "ERRORE [final]: Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."})},
         ConfigCase{"noIdAfterFinalRestart", [](FakeInstallOps& o) { o.noIdOnCall = {2}; },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
                                                {stepMsg("final", "active", "Ultimo controllo")}}),
                              "final", "Non riesco a leggere l'ID di questo computer."),
-                   {kVerified, kSetPermanent, "ERRORE [final]: Non riesco a leggere l'ID di questo computer."},
+                   bound({kVerified, kSetPermanent, "ERRORE [final]: Non riesco a leggere l'ID di questo computer."}),
                    90s},
         ConfigCase{"oneTimeCodesReturnAndStay",
                    [](FakeInstallOps& o) {
@@ -173,16 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    failAfter(cat<PageMessage>({serviceDone(), serverDone(), passwordDone(),
                                                {stepMsg("final", "active", "Ultimo controllo")}}),
-                             "final",
-                             "RustDesk non mantiene le impostazioni (verification-method). Riavvia il computer e "
-                             "riprova."),
+                             "final", "Dopo il riavvio il codice monouso risulta ancora attivo."),
                    cat<std::string>(
-                       {{kVerified, kSetPermanent},
-                        times(3, "nel servizio verification-method=\"use-both-passwords\": imposto "
-                                 "\"use-permanent-password\""),
+                       {bound({kVerified, kSetPermanent}),
+                        times(3, "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto"),
                         {"opzioni del servizio ancora diverse: verification-method",
-                         "ERRORE [final]: RustDesk non mantiene le impostazioni (verification-method). Riavvia il "
-                         "computer e riprova."}})}),
+                         "ERRORE [final]: Dopo il riavvio il codice monouso risulta ancora attivo."}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,42 +218,46 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    configured(),
                    {kVerified, kRegistered, "completato: ID 123456789 su PC-UFFICIO"}},
-        // --config sends the administrator's whole option map: what it carried into the service is
-        // mended, what it lost is set again.
-        ConfigCase{"staleAdministratorOptionsCarriedIn",
-                   [](FakeInstallOps& o) {
-                     o.configImports["approve-mode"] = "click";
-                     o.configImports["stop-service"] = "Y";
-                   },
-                   configured(),
-                   cat<std::string>({{"nel servizio approve-mode=\"click\": imposto \"\"",
-                                      "nel servizio stop-service=\"Y\": imposto \"\""},
-                                     configuredLog()})},
+        // Options of the service's own that lock the technician out are removed; what the
+        // administrator's own profile holds never reaches the service.
         ConfigCase{
-            "rendezvousServerLostByTheImport",
-            [](FakeInstallOps& o) { o.configImports.erase("custom-rendezvous-server"); }, configured(),
-            cat<std::string>({{"nel servizio custom-rendezvous-server=\"\": imposto \"rd.test.example\""},
-                              configuredLog()})},
-        ConfigCase{"finalRestartFails",
-                   [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); },
-                   configured(),
-                   {kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr, kRegistered,
-                    "completato: ID 123456789 su PC-UFFICIO"}},
-        ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
-                   configured(), configuredLog()},
-        ConfigCase{
-            "oneTimeCodesReturnAfterRestart",
+            "lockingOptionsOfTheService",
             [](FakeInstallOps& o) {
-              o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
+              o.options["approve-mode"] = "click";
+              o.options["stop-service"] = "Y";
             },
             configured(),
-            {kVerified, kSetPermanent,
-             "nel servizio verification-method=\"use-both-passwords\": imposto \"use-permanent-password\"",
-             kRegistered, "completato: ID 123456789 su PC-UFFICIO"}},
-        ConfigCase{"noHostName",
-                   [](FakeInstallOps& o) { o.host = ""; },
+            cat<std::string>({kBindingLog,
+                              {"nel servizio approve-mode=\"click\": imposto \"\"",
+                               "nel servizio stop-service=\"Y\": imposto \"\"", kVerified, kSetPermanent,
+                               kRegistered, "completato: ID 123456789 su PC-UFFICIO"}})},
+        // The API server does not decide whether the technician gets through: logged, not a failure.
+        ConfigCase{"apiServerDoesNotHold", [](FakeInstallOps& o) { o.unsettable = {"api-server"}; },
+                   configured(),
+                   cat<std::string>({kBindingLog,
+                                     times(2, "api-server=\"\": lo imposto"),
+                                     {"api-server non impostato: l'opzione api-server non risulta applicata"},
+                                     times(3, "api-server=\"\": lo imposto"),
+                                     {"api-server non impostato: l'opzione api-server non risulta applicata",
+                                      kVerified, kSetPermanent, kRegistered,
+                                      "completato: ID 123456789 su PC-UFFICIO"}})},
+        ConfigCase{"finalRestartFails",
+                   [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); }, configured(),
+                   bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
+                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
+                   configured(), configuredLog()},
+        ConfigCase{"oneTimeCodesReturnAfterRestart",
+                   [](FakeInstallOps& o) {
+                     o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
+                   },
+                   configured(),
+                   bound({kVerified, kSetPermanent,
+                          "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto",
+                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        ConfigCase{"noHostName", [](FakeInstallOps& o) { o.host = ""; },
                    cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone("")}),
-                   {kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su "}}),
+                   bound({kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su "})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ConfigurationSteps : public ::testing::Test, protected InstallationRig {
@@ -275,29 +299,99 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   const auto names = ops.callNames();
   const std::vector<std::string> expected{
       "createService", "ensureServiceRunning", "waitForPipe 1m0s", "waitForID 30s",
-      "runRD 1m0s --config " + kTestServer.serverConfig, "restartService", "waitForPipe 1m0s",
-      "serviceOptions", "genPassword", "runRD 1m0s --password <secret>", "serviceOptions",
-      "runRD 20s --option verification-method use-permanent-password", "serviceOptions", "restartService",
-      "waitForPipe 1m0s", "waitForID 1m30s", "serviceOptions",
+      // the binding, option by option from the service's own map: never --config
+      "serviceOptions", "runRD 20s --option custom-rendezvous-server rd.test.example",
+      "runRD 20s --option relay-server rd.test.example", "runRD 20s --option key " + kTestServer.serverKey,
+      "runRD 20s --option api-server " + kTestServer.apiServer, "serviceOptions", "restartService",
+      "waitForPipe 1m0s", "serviceOptions", "genPassword", "runRD 1m0s --password <secret>", "serviceOptions",
+      "runRD 20s --option verification-method use-permanent-password", "serviceOptions",
+      "restartService forgetting acceptance", "waitForPipe 1m0s", "waitForID 1m30s", "serviceOptions",
       // accepted at once, and still after the 2 s it must hold
       "serverRegistration rd.test.example", "serverRegistration rd.test.example",
-      "serverRegistration rd.test.example"};
+      "serverRegistration rd.test.example",
+      // the ID asked again after the registration, until two answers agree
+      "waitForID 30s", "waitForID 30s"};
   EXPECT_EQ(names, expected);
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.
 TEST_F(ConfigurationSteps, OptionsThatDoNotHoldAreSetThreeTimes) {
   ops.alreadyInstalled();
-  ops.configImports.erase("api-server");
-  ops.unsettable = {"api-server"};
+  ops.unsettable = {"key"};
   runToEnd();
   std::vector<Clock::Duration> at;
   for (const auto& c : ops.calls()) {
-    if (c.what.rfind("runRD 20s --option api-server ", 0) == 0) at.push_back(c.at);
+    if (c.what.rfind("runRD 20s --option key ", 0) == 0) at.push_back(c.at);
   }
   ASSERT_EQ(at.size(), 3u);
   EXPECT_EQ(at[1] - at[0], 2s);
   EXPECT_EQ(at[2] - at[1], 2s);
+}
+
+// Every attempt sends a newly drawn password; only the one RustDesk confirmed is shown.
+TEST_F(ConfigurationSteps, EachPasswordAttemptSendsANewPassword) {
+  ops.alreadyInstalled();
+  ops.passwordDraws = {"Aa2AAAAAAAAAAAAAAAAA", "Bb3BBBBBBBBBBBBBBBBB", "Cc4CCCCCCCCCCCCCCCCC"};
+  ops.doneOnAttempt = 3;
+  runToEnd();
+  EXPECT_EQ(ops.sentPasswords, ops.passwordDraws);
+  EXPECT_EQ(result().second, "Cc4CCCCCCCCCCCCCCCCC");
+  EXPECT_EQ(view.messages().back().arg["password"], "Cc4CCCCCCCCCCCCCCCCC");
+}
+
+// An acceptance an earlier run left in RustDesk.toml is removed at the final restart: with the ID
+// server out of reach the done screen says so, never "Collegato".
+TEST_F(ConfigurationSteps, AnOldAcceptanceDoesNotCount) {
+  ops.alreadyInstalled();
+  ops.staleAcceptance = true;
+  ops.registeredAfter.reset();
+  runToEnd();
+  const auto messages = view.messages();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages.back().arg["reach"], "no");
+  EXPECT_EQ(messages[messages.size() - 2],
+            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+  EXPECT_TRUE(ops.find("restartService forgetting acceptance"));
+}
+
+// RustDesk takes a new ID when the ID server says another machine has this one: the ID shown is
+// the one it holds after the registration, read twice the same.
+TEST_F(ConfigurationSteps, TheIDShownIsTheOneAfterTheRegistration) {
+  ops.alreadyInstalled();
+  ops.idOnCall = {{3, "1987654321"}, {4, "1987654321"}};
+  runToEnd();
+  EXPECT_EQ(view.messages().back().arg["id"], "1987654321");
+  EXPECT_EQ(result().first, "1987654321");
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "l'ID di RustDesk è cambiato durante la registrazione: 123456789 -> 1987654321"),
+            lines.end());
+}
+
+// An ID that changes again between two reads is read until two agree.
+TEST_F(ConfigurationSteps, AnIDStillChangingIsReadUntilTwoAgree) {
+  ops.alreadyInstalled();
+  ops.idOnCall = {{3, "1987654321"}, {4, "1555555555"}, {5, "1555555555"}};
+  runToEnd();
+  EXPECT_EQ(view.messages().back().arg["id"], "1555555555");
+}
+
+// No copy of the service's options can be read: everything is set once through RustDesk's own
+// server, the log says it could not be verified, and the server row claims no "verificato".
+TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) {
+  ops.alreadyInstalled();
+  ops.optionsUnreadable = true;
+  runToEnd();
+  const auto messages = view.messages();
+  EXPECT_EQ(messages.back().fn, "done");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), stepMsg("server", "done", "rd.test.example")),
+            messages.end());
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "configurazione non verificabile su file (percorso: \"\")"),
+            lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), kVerified), lines.end());
+  EXPECT_TRUE(ops.find("runRD 20s --option key " + kTestServer.serverKey));
+  EXPECT_TRUE(ops.find("runRD 20s --option verification-method use-permanent-password"));
 }
 
 TEST_F(ConfigurationSteps, ExistingServiceIsNotCreatedAgain) {

@@ -9,7 +9,19 @@
 namespace darvia::testing {
 
 inline const std::string kPassword = "Kp7mQx2RtZ9wHc4NbVe3";
-inline const std::string kVerified = "configurazione verificata nei file del servizio";
+inline const std::string kVerified =
+    "configurazione verificata in "
+    "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
+// The server binding set option by option on a service that holds none of it.
+inline const std::vector<std::string> kBindingLog = {
+    "nel servizio custom-rendezvous-server=\"\": imposto \"rd.test.example\"",
+    "nel servizio relay-server=\"\": imposto \"rd.test.example\"",
+    "key diversa da quella del server: la imposto", "api-server=\"\": lo imposto"};
+inline std::vector<std::string> bound(std::vector<std::string> rest) {
+  std::vector<std::string> all = kBindingLog;
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
 inline const std::string kRegistered =
     "server Darvia: registrazione confermata (key_confirmed e keys_confirmed.\"rd\" = true)";
 inline const std::string kSetPermanent =
@@ -52,9 +64,9 @@ inline Msgs configured() {
   return cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone()});
 }
 
-// Log lines of the configuration phase on a RustDesk whose --config binds the service.
+// Log lines of the configuration phase on a RustDesk service not yet bound to the server.
 inline std::vector<std::string> configuredLog() {
-  return {kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su PC-UFFICIO"};
+  return bound({kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su PC-UFFICIO"});
 }
 
 }  // namespace darvia::testing

@@ -162,7 +162,9 @@ class InstallationOnWine : public ::testing::Test {
 
     EXPECT_EQ(out.log.find(password), std::string::npos) << "the password reached the log";
     EXPECT_NE(out.log.find("rustdesk --password ******** -> \"Done!\""), std::string::npos) << out.log;
-    EXPECT_NE(out.log.find("configurazione verificata nei file del servizio"), std::string::npos) << out.log;
+    EXPECT_NE(out.log.find("configurazione verificata in "), std::string::npos) << out.log;
+    EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("rustdesk --config"), std::string::npos)
+        << "the import text sends the caller's whole option map";
     EXPECT_NE(out.log.find("completato: ID " + id + " su "), std::string::npos) << out.log;
     // No RustDesk window was opened on the customer's screen.
     EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("main-window"), std::string::npos);
@@ -402,18 +404,19 @@ TEST_F(InstallationOnWine, LatePipeAfterStartAndRestartStillBindsTheService) {
   EXPECT_EQ(caller.find("987650001"), std::string::npos) << "the caller's own ID was asked for";
 }
 
-// The administrator's own profile holds approve-mode = click (refuses every password login) and
-// stop-service = Y (no ID server registration): --config copies its whole option map into the
-// service, and the run mends both in the service's own file.
-TEST_F(InstallationOnWine, StaleAdministratorOptionsAreMendedInTheService) {
+// The administrator's own profile holds options that would lock the technician out: approve-mode
+// = click (refuses every password login), stop-service = Y (no ID server registration), a
+// whitelist. Setting option by option starts from the service's own map: none of them reaches it.
+TEST_F(InstallationOnWine, AdministratorOptionsNeverReachTheService) {
   installBeforehand("");
-  ASSERT_TRUE(writeCallerOptions("approve-mode = 'click'\nstop-service = 'Y'\n"));
+  ASSERT_TRUE(writeCallerOptions("approve-mode = 'click'\nstop-service = 'Y'\nwhitelist = '10.9.9.9'\n"));
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
   const TomlStrings options = serviceOptions();
   EXPECT_EQ(options.count("approve-mode"), 0u);
   EXPECT_EQ(options.count("stop-service"), 0u);
-  EXPECT_NE(out.log.find("nel servizio approve-mode=\"click\": imposto \"\""), std::string::npos) << out.log;
+  EXPECT_EQ(options.count("whitelist"), 0u);
+  EXPECT_EQ(out.log.find("approve-mode"), std::string::npos) << out.log;
 }
 
 // stop-service = Y left in the administrator's profile by RustDesk's own uninstall: a fresh
@@ -427,14 +430,24 @@ TEST_F(InstallationOnWine, InstallerThatCreatesNoServiceIsFollowedByTheServiceMa
   EXPECT_NE(out.log.find("servizio RustDesk assente: lo creo"), std::string::npos) << out.log;
 }
 
-// The import loses an option (here the rendezvous server, which the API address would hide from
-// a search for the host): it is set again and the server row is verified only on the service's file.
-TEST_F(InstallationOnWine, OptionLostByTheImportIsSetAgain) {
-  installBeforehand("config_drops = custom-rendezvous-server\n");
+// A service bound to another server is bound to ours, option by option, and verified on its file.
+TEST_F(InstallationOnWine, ServiceBoundElsewhereIsBoundToOurServer) {
+  installBeforehand("");
+  // Set through the service's pipe once its server is up (until then only the caller's profile).
+  auto held = [] {
+    auto options = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskOptionsFile, "options");
+    return options.ok() && options.value["custom-rendezvous-server"] == "altro.example";
+  };
+  for (int i = 0; i < 40 && !held(); ++i) {
+    (void)rd({"--option", "custom-rendezvous-server", "altro.example"});
+    std::this_thread::sleep_for(500ms);
+  }
+  ASSERT_TRUE(held());
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
-  EXPECT_NE(out.log.find("nel servizio custom-rendezvous-server=\"\": imposto \"" + kHost + "\""),
-            std::string::npos)
+  EXPECT_NE(
+      out.log.find("nel servizio custom-rendezvous-server=\"altro.example\": imposto \"" + kHost + "\""),
+      std::string::npos)
       << out.log;
 }
 
@@ -533,9 +546,14 @@ TEST_F(InstallationOnWine, ServerThatTakesTheRegistrationBackIsSaidOnTheDoneScre
   installBeforehand("registration = refused\nregistration_ms = 300\nrefusal_ms = 300\n");
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out, "123456789", "no");
-  EXPECT_FALSE(out.messages.back().arg.value("reachText", "").empty());
+  const std::string reachText = out.messages.back().arg.value("reachText", "");
+  EXPECT_FALSE(reachText.empty());
+  // The row says what the done screen says: refused when the run saw the short acceptance.
   EXPECT_EQ(out.messages[out.messages.size() - 2],
-            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+            stepMsg("final", "warn",
+                    reachText.starts_with("Il server Darvia non ha accettato")
+                        ? "Il server Darvia non ha accettato questo PC"
+                        : "Server Darvia non ancora raggiungibile"));
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
   const auto accepted = calls.rfind("server: registration accepted");
   ASSERT_NE(accepted, std::string::npos) << calls;

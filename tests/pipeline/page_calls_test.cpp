@@ -72,7 +72,7 @@ TEST_F(PageCalls, CopyDuringALaterRunFindsNoResult) {
 TEST_F(PageCalls, FailedRunAfterASuccessLeavesNoResult) {
   ops.alreadyInstalled();
   runToEnd();
-  ops.noIdOnCall = {4};  // the second run's first ID query
+  ops.noIdOnCall = {5};  // the second run's first ID query
   runToEnd();
   EXPECT_EQ(view.messages().back().fn, "fail");
   EXPECT_EQ(result(), std::make_pair(std::string(), std::string()));

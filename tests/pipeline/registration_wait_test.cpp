@@ -45,7 +45,10 @@ TEST_P(RegistrationWait, DoneReportSaysWhetherTheTechnicianGetsThrough) {
   EXPECT_EQ(messages.back(), doneMsg("123456789", kPassword, "PC-UFFICIO", c.registered ? "ok" : "no",
                                      c.registered ? kRegisteredText : c.reachText));
   const PageMessage lastRow = messages[messages.size() - 2];
+  // The row and the done screen's line say the same: accepted, refused, or not reached.
+  const bool refused = !c.registered && c.reachText == kRefused;
   EXPECT_EQ(lastRow, c.registered ? stepMsg("final", "done", "Tutto pronto")
+                     : refused    ? stepMsg("final", "warn", "Il server Darvia non ha accettato questo PC")
                                   : stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
   EXPECT_EQ(messages[messages.size() - 3],
             stepMsg("final", "active", "Attendo la conferma del server Darvia"));

@@ -22,6 +22,18 @@ struct Scm : LoggedWorld {
   ServiceEnv env{scm, clock, log};
 };
 
+// RustDesk's installer writes the program as "RustDesk.exe": the command line is compared as
+// Windows compares paths, without case; anything else in it makes it another command.
+TEST(ServiceCommand, ComparedWithoutLetterCase) {
+  const std::string exe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
+  EXPECT_TRUE(isRustDeskServiceCommand("\"C:\\Program Files\\RustDesk\\RustDesk.exe\" --service", exe));
+  EXPECT_TRUE(isRustDeskServiceCommand("\"c:\\PROGRAM FILES\\rustdesk\\rustdesk.EXE\" --SERVICE", exe));
+  EXPECT_FALSE(
+      isRustDeskServiceCommand("\"C:\\Program Files\\RustDesk\\RustDesk.exe\" --import-config x", exe));
+  EXPECT_FALSE(isRustDeskServiceCommand("\"C:\\Program Files\\RustDesk2\\rustdesk.exe\" --service", exe));
+  EXPECT_FALSE(isRustDeskServiceCommand("C:\\Program Files\\RustDesk\\rustdesk.exe --service", exe));
+}
+
 TEST(ServiceControl, MissingServiceIsFalseAndTheWindowsErrorUnchanged) {
   Scm s;
   s.scm.installed = false;

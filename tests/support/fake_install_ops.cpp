@@ -171,18 +171,24 @@ Error FakeInstallOps::createService() {
   return {};
 }
 
-bool FakeInstallOps::waitForPipe(Clock::Duration limit) {
+PipeState FakeInstallOps::waitForPipe(Clock::Duration limit) {
   int n;
   {
     std::lock_guard lock(mu_);
     n = ++pipeCalls_;
   }
   record("waitForPipe " + formatDuration(limit));
-  if (noPipeOnCall.count(n)) {
+  if (noPipeOnCall.count(n) || pipeSquatted) {
     clock_.sleepFor(limit);
-    return false;
+    return pipeSquatted ? PipeState::foreign : PipeState::absent;
   }
-  return true;
+  return PipeState::ready;
+}
+
+PipeState FakeInstallOps::pipeNow() { return pipeSquatted ? PipeState::foreign : PipeState::ready; }
+
+std::string FakeInstallOps::serviceOptionsPath() {
+  return "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
 }
 
 Result<TomlStrings> FakeInstallOps::serviceOptions() {
@@ -201,7 +207,7 @@ RegistrationCheck FakeInstallOps::serverRegistration(std::string_view serverHost
   if (registrationClearedAfter && since >= *registrationClearedAfter) {
     return {Registration::notConfirmed, "key_confirmed non è true"};
   }
-  if (registeredAfter && since >= *registeredAfter)
+  if ((staleAcceptance && !forgotten_) || (registeredAfter && since >= *registeredAfter))
     return {Registration::registered,
             format("key_confirmed e keys_confirmed.%q = true", registrationKey(serverHost))};
   return {Registration::noFile, "file assente"};
@@ -212,15 +218,20 @@ Error FakeInstallOps::ensureServiceRunning() {
   return ensureError;
 }
 
-Error FakeInstallOps::restartService() {
+Error FakeInstallOps::restartServiceForgettingAcceptance() { return restart(true); }
+
+Error FakeInstallOps::restartService() { return restart(false); }
+
+Error FakeInstallOps::restart(bool forgetting) {
   int n;
   {
     std::lock_guard lock(mu_);
     n = ++restarts_;
     auto it = atRestart.find(n);
     if (it != atRestart.end()) it->second();
+    if (forgetting) forgotten_ = true;
   }
-  record("restartService");
+  record(forgetting ? "restartService forgetting acceptance" : "restartService");
   auto it = restartErrors.find(n);
   return it == restartErrors.end() ? Error{} : it->second;
 }
@@ -246,6 +257,7 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
     }
     return configOutcome;
   }
+  if (!refusal.empty() && (cmd == "--option" || cmd == "--password")) return {refusal, {}};
   if (cmd == "--option" && args.size() == 3) {
     if (unsettable.count(args[1])) return {};
     std::lock_guard lock(mu_);
@@ -261,6 +273,7 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
     {
       std::lock_guard lock(mu_);
       attempt = ++passwordAttempts_;
+      if (args.size() > 1) sentPasswords.push_back(args[1]);
     }
     const bool done = doneOnAttempt > 0 && attempt >= doneOnAttempt;
     return {done ? "Done!" : "", passwordRunError};
@@ -279,6 +292,7 @@ std::string FakeInstallOps::waitForID(Clock::Duration limit) {
     clock_.sleepFor(limit);  // it asked until its limit passed
     return {};
   }
+  if (auto it = idOnCall.find(n); it != idOnCall.end()) return it->second;
   return id;
 }
 
@@ -299,6 +313,8 @@ Error FakeInstallOps::setOption(std::string_view name, std::string_view value) {
 
 Result<std::string> FakeInstallOps::genPassword() {
   record("genPassword");
+  std::lock_guard lock(mu_);
+  if (draws_ < passwordDraws.size()) return passwordDraws[draws_++];
   return password;
 }
 

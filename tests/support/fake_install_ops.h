@@ -64,15 +64,19 @@ class FakeInstallOps : public InstallOps {
   // installer's temporary one).
   std::optional<Clock::Duration> serviceGoneAfter;
   std::set<int> noPipeOnCall;      // waitForPipe calls (from 1) that time out
+  bool pipeSquatted = false;       // another program serves RustDesk's pipe throughout
   bool optionsUnreadable = false;  // serviceOptions() fails
   // The ID server's acceptance as the service's RustDesk.toml records it, counted from the run's
   // first look at it: recorded this long after (none: never), and taken back again this long after.
   std::optional<Clock::Duration> registeredAfter = Clock::Duration::zero();
   std::optional<Clock::Duration> registrationClearedAfter;
+  // An acceptance recorded by an earlier run: it reads as one until a restart forgets it.
+  bool staleAcceptance = false;
   Error ensureError;
   std::map<int, Error> restartErrors;              // by restart number, from 1
   std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
   std::set<int> noIdOnCall;                        // waitForID calls (from 1) that get no ID
+  std::map<int, std::string> idOnCall;             // waitForID calls (from 1) that get another ID
 
   // --- RustDesk's commands
   ProcessOutcome configOutcome;
@@ -80,6 +84,11 @@ class FakeInstallOps : public InstallOps {
   Error passwordRunError;            // the process error of every "--password" run
   std::set<std::string> unsettable;  // setOption fails for these options
   Result<std::string> password{std::string("Kp7mQx2RtZ9wHc4NbVe3")};
+  // When not empty: what genPassword draws, one after the other (then `password` again).
+  std::vector<std::string> passwordDraws;
+  // What every "--option NAME VALUE" and "--password" prints instead (RustDesk's refusals).
+  std::string refusal;
+  std::vector<std::string> sentPasswords;  // every password "--password" carried
 
   // --- what happened
   struct Call {
@@ -110,13 +119,16 @@ class FakeInstallOps : public InstallOps {
   Error createService() override;
   Error ensureServiceRunning() override;
   Error restartService() override;
-  bool waitForPipe(Clock::Duration limit) override;
+  Error restartServiceForgettingAcceptance() override;
+  PipeState waitForPipe(Clock::Duration limit) override;
+  PipeState pipeNow() override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override;
   std::string waitForID(Clock::Duration limit) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  std::string serviceOptionsPath() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
@@ -124,6 +136,7 @@ class FakeInstallOps : public InstallOps {
  private:
   friend class FakeHeld;
   void record(std::string what);
+  Error restart(bool forgetting);
   static bool present(const std::optional<Clock::TimePoint>& since, Clock::TimePoint now);
   bool temporaryNow(Clock::TimePoint now) const;  // under mu_
 
@@ -136,7 +149,9 @@ class FakeInstallOps : public InstallOps {
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
   std::optional<Clock::TimePoint> firstRegistrationLook_;
   int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0;
-  bool created_ = false;  // by createService
+  bool created_ = false;    // by createService
+  bool forgotten_ = false;  // an earlier acceptance was removed
+  std::size_t draws_ = 0;
 };
 
 }  // namespace darvia::testing

@@ -1,0 +1,47 @@
+#include "rustdesk/query_pipe.h"
+
+#include <cctype>
+
+namespace darvia {
+
+namespace {
+
+bool samePath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PipeState judgePipe(const PipeServerFacts& facts, std::string_view rdExe) {
+  // A pipe whose server could not be asked (every instance busy) is looked at again.
+  if (!facts.present || facts.pid == 0) return PipeState::absent;
+  // What cannot be read is not known to be RustDesk's.
+  if (facts.image.empty() || facts.user.empty() || facts.serviceUser.empty()) return PipeState::foreign;
+  if (!samePath(facts.image, rdExe) || facts.user != facts.serviceUser) return PipeState::foreign;
+  return PipeState::ready;
+}
+
+PipeState waitForRustDeskPipe(const PipeEnv& env, Clock::Duration limit) {
+  const Clock::TimePoint deadline = env.clock.now() + limit;
+  unsigned long logged = 0;
+  for (;;) {
+    const PipeServerFacts facts = env.probe.look();
+    const PipeState state = judgePipe(facts, env.rdExe);
+    if (state == PipeState::ready) return state;
+    if (state == PipeState::foreign && facts.pid != logged) {
+      logged = facts.pid;
+      env.log.logf(
+          "la pipe di RustDesk è servita da un altro programma: %q (processo %d, utente %q; servizio %q)",
+          facts.image, static_cast<long long>(facts.pid), facts.user, facts.serviceUser);
+    }
+    if (env.clock.now() >= deadline) return state;
+    env.clock.sleepFor(std::chrono::seconds(1));
+  }
+}
+
+}  // namespace darvia

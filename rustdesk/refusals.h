@@ -1,0 +1,14 @@
+#pragma once
+// RustDesk's own refusals of a command: it prints one of two sentences and does nothing.
+//   "Installation and administrative privileges required!"  RustDesk does not count itself as
+//     installed (the uninstall key's InstallLocation is read first) or the caller is not elevated.
+//   "Settings are disabled!"  a policy forbids changing settings from the command line.
+#include <string>
+#include <string_view>
+
+namespace darvia {
+
+// For output that holds a refusal: a short message saying what to do; empty text otherwise.
+std::string refusalMessage(std::string_view output);
+
+}  // namespace darvia

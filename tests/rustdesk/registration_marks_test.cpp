@@ -1,0 +1,62 @@
+// Removing the ID server's old acceptance from RustDesk.toml keeps every other line as it was.
+#include "rustdesk/registration_marks.h"
+
+#include <gtest/gtest.h>
+
+#include "rustdesk/registration.h"
+
+namespace darvia {
+namespace {
+
+// As RustDesk 1.4.9 writes it: top-level keys, then its tables.
+const std::string kMain =
+    "enc_id = '00Qm1vN2Rk'\n"
+    "password = ''\n"
+    "salt = 'xyzsalt'\n"
+    "key_pair = [[1, 2], [3, 4]]\n"
+    "key_confirmed = true\n"
+    "\n"
+    "[keys_confirmed]\n"
+    "rd = true\n"
+    "'10.0.0.1:21116' = false\n"
+    "\n"
+    "[options]\n"
+    "stop-service = ''\n";
+
+TEST(WithoutRegistrationMarks, OnlyTheMarksGo) {
+  EXPECT_EQ(withoutRegistrationMarks(kMain),
+            "enc_id = '00Qm1vN2Rk'\n"
+            "password = ''\n"
+            "salt = 'xyzsalt'\n"
+            "key_pair = [[1, 2], [3, 4]]\n"
+            "\n"
+            "[options]\n"
+            "stop-service = ''\n");
+  // RustDesk reads what is left as never accepted.
+  EXPECT_EQ(registrationIn(withoutRegistrationMarks(kMain), "rd.test.example").state,
+            Registration::notConfirmed);
+}
+
+TEST(WithoutRegistrationMarks, OtherShapes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"no marks: unchanged", "enc_id = 'a'\nsalt = 'b'\n", "enc_id = 'a'\nsalt = 'b'\n"},
+      {"marks table last, no final line break", "enc_id = 'a'\n[keys_confirmed]\nrd = true",
+       "enc_id = 'a'\n"},
+      {"inline and dotted at the top",
+       "key_confirmed=false\nkeys_confirmed = { rd = true }\nkeys_confirmed.x = true\nid = '1'\n",
+       "id = '1'\n"},
+      {"Windows line breaks", "enc_id = 'a'\r\nkey_confirmed = true\r\n[keys_confirmed]\r\nrd = true\r\n",
+       "enc_id = 'a'\r\n"},
+      // A key of that name inside another table is that table's own.
+      {"same name in another table", "[options]\nkey_confirmed = 'Y'\n", "[options]\nkey_confirmed = 'Y'\n"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withoutRegistrationMarks(c.text), c.want) << c.name;
+}
+
+}  // namespace
+}  // namespace darvia
