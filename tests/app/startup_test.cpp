@@ -221,7 +221,7 @@ TEST_F(StartupTest, AnUnusableOrSilentEngineIsExplainedWithWhatToDo) {
     EXPECT_EQ(boxes[0].find("aggiornalo"), std::string::npos) << boxes[0];
     for (const std::string& part : c.inBox)
       EXPECT_NE(boxes[0].find(part), std::string::npos) << part << "\n" << boxes[0];
-    EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, c.logged}));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{kHeader, kDataFolderLine, c.logged}));
     EXPECT_EQ(window.calls.back(), std::string("removeTree ") + kDataFolder);
   }
 }
