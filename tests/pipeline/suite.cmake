@@ -1,6 +1,6 @@
 # Installation runs under Wine: they install the RustDesk simulator and its "RustDesk" service in
-# the test prefix (shared with the other suites that drive it), and need a copy of its installer
-# signed at build time with a test certificate.
+# the test prefix (each shard has one of its own: tests/CMakeLists.txt), and need a copy of its
+# installer signed at build time with a test certificate.
 if(WIN32)
   set(signed_dir "${CMAKE_BINARY_DIR}/bin/pipeline-signed")
   add_custom_command(
@@ -11,5 +11,5 @@ if(WIN32)
     COMMENT "Signing a copy of the simulator's installer with a test certificate")
   add_custom_target(pipeline_signed_installer DEPENDS "${signed_dir}/rustdesk-1.3.9-x86_64.exe")
   add_dependencies(${target} rdsim pipeline_signed_installer)
-  set_tests_properties(${target} PROPERTIES RESOURCE_LOCK rustdesk_service TIMEOUT 600)
+  set_tests_properties(${target} PROPERTIES TIMEOUT 600)
 endif()
