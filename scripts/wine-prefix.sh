@@ -2,8 +2,8 @@
 # wine-prefix.sh <prefix> [<template>]: creates a Wine prefix for the Windows tests (once), set to
 # Windows 10. Never touches the user's own prefix.
 # With a template: the template prefix is made first (once, under a lock, so that several prefixes
-# can be set up at the same time) and the new prefix is a copy of it, which takes a second where
-# wineboot takes ten. The copy shares the template's system32 files through hard links (about
+# can be set up at the same time) and the prefix is made anew as a copy of it, each time: no run
+# sees what an earlier one left, and a copy takes a second where wineboot takes ten. The copy shares the template's system32 files through hard links (about
 # 600 MB per prefix); nothing writes there: Wine keeps its state in the registry files, which
 # wineserver replaces by renaming, and the tests write below Program Files, ProgramData and users.
 set -eu
@@ -27,7 +27,7 @@ if [ $# -lt 2 ]; then
   make_prefix "$prefix"
   exit 0
 fi
-[ ! -f "$prefix/.darvia-ready" ] || exit 0
+WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true  # a server left from before
 template=$(realpath -m "$2")  # not made here: only under the lock
 mkdir -p "$(dirname "$template")"
 (

@@ -42,7 +42,7 @@ class RecordingWindow : public Window {
   Error bind(const std::string& name, Handler handler) override;
 
   // Calls a bound function as the page would, on the calling thread; the name must be bound.
-  Result<nlohmann::json> call(const std::string& name, const nlohmann::json& args);
+  Result<Json> call(const std::string& name, const Json& args);
 
   // How many dispatched tasks wait to be run.
   std::size_t queued();
