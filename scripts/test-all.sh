@@ -75,7 +75,7 @@ python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" 
 # (each long program in shards, each shard in a prefix of its own).
 win_pid=""
 if run_ctest_build win-test; then
-  (run_ctest_tests win-test 8 >"$summary_dir/win-test-tests.log" 2>&1) &
+  (run_ctest_tests win-test >"$summary_dir/win-test-tests.log" 2>&1) &
   win_pid=$!
 fi
 
