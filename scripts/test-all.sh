@@ -22,7 +22,7 @@ note_failure() {  # a suite that could not run: one failed test in the summary
   echo "!!! $1: $2" >&2
 }
 
-run_ctest_build() {  # preset [nice]: configure and build; false when either failed
+run_ctest_build() {  # preset: configure and build; false when either failed
   preset=$1
   since=$(date +%s)
   echo "=== $preset: configure and build"
@@ -31,7 +31,7 @@ run_ctest_build() {  # preset [nice]: configure and build; false when either fai
     note_failure "$preset-build" "configure failed"
     return 1
   fi
-  if ! ${2:+nice -n 10} cmake --build --preset "$preset" >"$summary_dir/$preset-build.log" 2>&1; then
+  if ! cmake --build --preset "$preset" >"$summary_dir/$preset-build.log" 2>&1; then
     grep -E "error|FAILED" "$summary_dir/$preset-build.log" | head -40 >&2
     note_failure "$preset-build" "build failed"
     return 1
@@ -71,7 +71,7 @@ python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" 
 
 # The Windows suites wait far more than they compute (Wine programs, installers, services, a
 # browser): each starts in the background as soon as its build is there, and they run side by side
-# while the native builds take the processor. The Windows tests under Wine: tests/CMakeLists.txt
+# with the native builds. The Windows tests under Wine: tests/CMakeLists.txt
 # (each long program in shards, each shard in a prefix of its own).
 win_pid=""
 if run_ctest_build win-test; then
@@ -106,9 +106,10 @@ else
   note_failure win-release-build "the program did not build"
 fi
 
-# Meanwhile the native builds, at a lower priority than the Windows suites' programs.
+# Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
+# well before them.
 for preset in native asan tsan; do
-  run_ctest_build "$preset" nice && run_ctest_tests "$preset"
+  run_ctest_build "$preset" && run_ctest_tests "$preset"
 done
 
 if [ -n "$win_pid" ]; then
