@@ -1,15 +1,14 @@
 #include "acquire/release.h"
 
-#include <nlohmann/json.hpp>
-
 #include "acquire/installer_name.h"
 #include "core/format.h"
+#include "core/json.h"
 
 namespace darvia {
 
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 // Far deeper than any release document; keeps a hostile answer from costing memory per level.
 constexpr int kMaxDepth = 1000;
@@ -77,7 +76,7 @@ Result<ghAsset> decodeAsset(const json& value, std::size_t index) {
 
 Result<ghRelease> decodeRelease(std::string_view body) {
   if (nestsTooDeep(body)) return Error::msg("il documento JSON è annidato troppo in profondità");
-  const json doc = json::parse(body.begin(), body.end(), nullptr, /*allow_exceptions=*/false);
+  const json doc = json::parse(body);
   if (doc.is_discarded()) return Error::msg("il testo non è un documento JSON valido");
   ghRelease release;
   if (doc.is_null()) return release;

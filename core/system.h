@@ -45,8 +45,6 @@ class System {
  public:
   virtual ~System() = default;
 
-  // The variable's value; none when it is unset. Never a source of paths: the user sets them.
-  virtual std::optional<std::string> env(std::string_view name) = 0;
   // The folder as the system reports it (no trailing separator); an error when it can't be had.
   virtual Result<std::string> systemFolder(SystemFolder which) = 0;
   // True when the path's attributes can be read and it is not a directory.

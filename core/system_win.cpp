@@ -46,17 +46,6 @@ Result<std::string> narrowed(const Result<std::wstring>& path) {
 
 class WinSystem final : public System {
  public:
-  std::optional<std::string> env(std::string_view name) override {
-    const std::wstring n = win::wide(name);
-    const DWORD size = GetEnvironmentVariableW(n.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    const DWORD got = GetEnvironmentVariableW(n.c_str(), value.data(), size);
-    if (got == 0 || got >= size) return std::nullopt;
-    value.resize(got);
-    return narrow(value);
-  }
-
   Result<std::string> systemFolder(SystemFolder which) override {
     switch (which) {
       case SystemFolder::ProgramFiles:

@@ -12,6 +12,8 @@ namespace darvia {
 Result<std::u16string> utf8ToUtf16(std::string_view s);
 // UTF-16 → UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(std::u16string_view s);
+// Appends the code point (at most U+10FFFF) in UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 bool isValidUtf8(std::string_view s);
 
 // White space removed at both ends (ASCII blanks, tabs, line ends, vertical tab, form feed,

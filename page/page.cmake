@@ -42,8 +42,10 @@ endif()
 # The fonts are cut to the characters the page can show: every character of the filled page (its
 # texts, the script's messages, the contact line), the server host that the host names in a step's
 # detail, and for what only comes at run time (the computer's name, the ID, the password, the
-# host's messages) all of printable ASCII and the letters of Latin-1. The texts the host sends are
-# checked against the cut fonts by the page's browser tests (tests/page/fonts.test.mjs).
+# host's messages) all of printable ASCII and the letters of Latin-1, and the ellipsis that the
+# style sheet draws at the end of a text it cuts (text-overflow: ellipsis, a step's detail). The
+# texts the host sends are checked against the cut fonts by the page's browser tests
+# (tests/page/fonts.test.mjs).
 # Both keep their whole weight range and their layout features; pyftsubset is deterministic.
 find_program(DARVIA_PYFTSUBSET pyftsubset)
 if(NOT DARVIA_PYFTSUBSET)
@@ -55,8 +57,9 @@ if(NOT DEFINED DARVIA_SERVER_HOST)
 endif()
 set(_page_ascii " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~")
 set(_page_latin1 "ªµºÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ")
+set(_page_drawn_by_style "…")
 set(_page_font_text
-    "${_page_ascii}\n${_page_latin1}\n${DARVIA_CONTACT_LINE}\n${DARVIA_SERVER_HOST}\n${_page_text}")
+    "${_page_ascii}\n${_page_latin1}\n${_page_drawn_by_style}\n${DARVIA_CONTACT_LINE}\n${DARVIA_SERVER_HOST}\n${_page_text}")
 set(_page_font_text_file "${DARVIA_PAGE_GENERATED_DIR}/font-characters.txt")
 set(_page_old "")
 if(EXISTS "${_page_font_text_file}")

@@ -1,17 +1,14 @@
 #include "pipeline/js.h"
 
-#include <nlohmann/json.hpp>
-
 #include "core/format.h"
+#include "core/json.h"
 #include "core/text.h"
 
 namespace darvia {
 
 std::string encodeScriptJson(const PageArg& arg) {
-  nlohmann::json obj = nlohmann::json::object();
-  for (const auto& [key, value] : arg) obj[key] = value;
-  // The replacing error handler never throws: invalid UTF-8 in a value becomes U+FFFD.
-  const std::string text = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Invalid UTF-8 in a value becomes U+FFFD.
+  const std::string text = Json(arg).dump();
   // All members are strings, so these bytes can only stand inside a string literal.
   return replaceAll(replaceAll(text, "\xE2\x80\xA8", "\\u2028"), "\xE2\x80\xA9", "\\u2029");
 }

@@ -9,7 +9,7 @@
 //   - Results, at most two, the second being an error: void → null; T → the JSON of T; Error →
 //     rejected with its text when set, else null; Result<T> → rejected with its error's text when
 //     set, else the JSON of the value. T is bool, std::string, an integral number, double,
-//     nlohmann::json or std::map<std::string, std::string>.
+//     Json or std::map<std::string, std::string>.
 //
 // Anything else (a generic lambda, an overloaded call operator, another result type) does not
 // compile; BindableFunction<F> tells whether F fits.
@@ -21,16 +21,15 @@
 #include <type_traits>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "core/error.h"
 #include "core/format.h"
+#include "core/json.h"
 #include "platform/window.h"
 
 namespace darvia {
 namespace bind_detail {
 
-using nlohmann::json;
+using json = Json;
 
 // The parameter list and result of a callable with one fixed signature.
 template <class R, class... A>
@@ -184,18 +183,17 @@ Error bindTyped(Window& w, const std::string& name, F fn) {
   using Traits = bind_detail::CallableTraits<F>;
   using Params = typename Traits::Params;
   using Ret = typename Traits::Ret;
-  return w.bind(name,
-                [name, fn = std::move(fn)](const nlohmann::json& args) mutable -> Result<nlohmann::json> {
-                  Params params;
-                  constexpr auto indices = std::make_index_sequence<std::tuple_size_v<Params>>();
-                  if (Error err = bind_detail::decodeArgs(name, args, params, indices)) return err;
-                  if constexpr (std::is_void_v<Ret>) {
-                    std::apply(fn, std::move(params));
-                    return nlohmann::json(nullptr);
-                  } else {
-                    return bind_detail::toReply(std::apply(fn, std::move(params)));
-                  }
-                });
+  return w.bind(name, [name, fn = std::move(fn)](const Json& args) mutable -> Result<Json> {
+    Params params;
+    constexpr auto indices = std::make_index_sequence<std::tuple_size_v<Params>>();
+    if (Error err = bind_detail::decodeArgs(name, args, params, indices)) return err;
+    if constexpr (std::is_void_v<Ret>) {
+      std::apply(fn, std::move(params));
+      return Json(nullptr);
+    } else {
+      return bind_detail::toReply(std::apply(fn, std::move(params)));
+    }
+  });
 }
 
 }  // namespace darvia

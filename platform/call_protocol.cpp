@@ -6,7 +6,7 @@ namespace darvia {
 
 namespace {
 
-using nlohmann::json;
+using json = Json;
 
 // The largest id a page script counts to without losing precision (2^53 - 1).
 constexpr std::uint64_t kMaxCallId = 9007199254740991ull;
@@ -89,8 +89,6 @@ std::string answerScript(std::uint64_t id, const Result<json>& result) {
   return "window.__darviaHost&&window.__darviaHost.settle(" + std::to_string(id) + "," + settled + ");";
 }
 
-std::string scriptJson(const json& value) {
-  return value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace);
-}
+std::string scriptJson(const json& value) { return value.dump(/*ensureAscii=*/true); }
 
 }  // namespace darvia

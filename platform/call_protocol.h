@@ -13,9 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "core/error.h"
+#include "core/json.h"
 
 namespace darvia {
 
@@ -29,7 +28,7 @@ std::string hostFunctionScript(const std::string& name);
 struct PageCall {
   std::uint64_t id = 0;
   std::string name;
-  nlohmann::json args;  // always an array
+  Json args;  // always an array
 };
 
 // The call in a web message (its JSON text), or nothing when the message is not a well-formed
@@ -38,11 +37,11 @@ struct PageCall {
 std::optional<PageCall> decodePageCall(std::string_view messageJson);
 
 // The script that settles the page's promise for call `id` with the function's result.
-std::string answerScript(std::uint64_t id, const Result<nlohmann::json>& result);
+std::string answerScript(std::uint64_t id, const Result<Json>& result);
 
 // JSON text safe to embed in script source: every character outside ASCII is written as a \u
 // escape (U+2028 and U+2029 among them, which end a line in script source), invalid UTF-8 becomes
 // U+FFFD.
-std::string scriptJson(const nlohmann::json& value);
+std::string scriptJson(const Json& value);
 
 }  // namespace darvia

@@ -4,9 +4,8 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "core/error.h"
+#include "core/json.h"
 
 namespace darvia {
 
@@ -38,7 +37,7 @@ class Window {
   // the JSON result (null for none) or an error whose text rejects the page's promise. Handlers
   // run on the UI thread, one at a time. From the next document on, the page has a global
   // function of that name, defined before the page's own scripts run.
-  using Handler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
+  using Handler = std::function<Result<Json>(const Json& args)>;
   virtual Error bind(const std::string& name, Handler handler) = 0;
 
   // `lost` runs on the UI thread once the page is gone for good: the browser engine failed and

@@ -4,12 +4,16 @@
 Arguments: JUnit/GoogleTest XML files or folders holding them, and ctest JUnit reports given as
 "ctest:<file>". A ctest entry with a GoogleTest XML of the same name counts that program's cases;
 a ctest entry without one (a check script, or a program that crashed before writing its XML)
-counts as one test; a failed ctest entry whose XML shows no failure (a crash after the XML,
+counts as one test; a shard of a GoogleTest program ("<program>_<n>") counts as the program does; a failed ctest entry whose XML shows no failure (a crash after the XML,
 a sanitizer report at exit) adds one failure.
 """
 import os
+import re
 import sys
 import xml.etree.ElementTree as ET
+
+
+GTEST_PROGRAM = re.compile(r"_(win)?tests(_[0-9]+)?$")  # a GoogleTest program or one of its shards
 
 
 def cases(path):
@@ -55,7 +59,7 @@ def main(args):
             xml = os.path.join(folder, name + ".xml")
             got = cases(xml) if os.path.exists(xml) else None
             counted.add(os.path.abspath(xml))
-            if got is None and (name.endswith("_tests") or name.endswith("_wintests")):
+            if got is None and GTEST_PROGRAM.search(name):
                 failed += 1  # a GoogleTest program that wrote no report did not finish its run
             elif got is None:
                 passed, failed = (passed + 1, failed) if ok else (passed, failed + 1)

@@ -10,6 +10,11 @@ summary_dir="$root/build/summary"
 rm -rf "$summary_dir"
 mkdir -p "$summary_dir"
 args=""
+started=$(date +%s)
+
+took() {  # what, since (date +%s): a line of the time table printed before the summary
+  echo "$1: $(($(date +%s) - $2)) s" >>"$summary_dir/times.txt"
+}
 
 note_failure() {  # a suite that could not run: one failed test in the summary
   printf '<testsuite><testcase name="%s"><failure message="%s"/></testcase></testsuite>\n' "$1" "$2" \
@@ -17,25 +22,34 @@ note_failure() {  # a suite that could not run: one failed test in the summary
   echo "!!! $1: $2" >&2
 }
 
-run_ctest_suite() {  # preset
+run_ctest_build() {  # preset: configure and build; false when either failed
   preset=$1
-  dir="$root/build/$preset"
+  since=$(date +%s)
   echo "=== $preset: configure and build"
   if ! cmake --preset "$preset" >"$summary_dir/$preset-configure.log" 2>&1; then
     cat "$summary_dir/$preset-configure.log" >&2
     note_failure "$preset-build" "configure failed"
-    return
+    return 1
   fi
   if ! cmake --build --preset "$preset" >"$summary_dir/$preset-build.log" 2>&1; then
     grep -E "error|FAILED" "$summary_dir/$preset-build.log" | head -40 >&2
     note_failure "$preset-build" "build failed"
-    return
+    return 1
   fi
+  touch "$summary_dir/$preset.built"
+  took "$preset build" "$since"
+}
+
+run_ctest_tests() {  # preset [jobs]: its tests, their report added to the summary's arguments
+  preset=$1
+  dir="$root/build/$preset"
+  since=$(date +%s)
   rm -rf "$dir/test-results"
   mkdir -p "$dir/test-results"
   echo "=== $preset: tests"
-  ctest --preset "$preset" --output-junit "$dir/ctest-junit.xml" 2>&1 | tail -n 40
+  ctest --preset "$preset" ${2:+-j "$2"} --output-junit "$dir/ctest-junit.xml" 2>&1 | tail -n 40
   args="$args ctest:$dir/ctest-junit.xml"
+  took "$preset tests" "$since"
 }
 
 scripts/bootstrap.sh || { note_failure bootstrap "packages missing"; }
@@ -55,38 +69,69 @@ echo "=== page features"
 python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" ||
   echo "!!! page_features: the page uses a feature newer than the runtime floor" >&2
 
-run_ctest_suite native
-run_ctest_suite asan
-run_ctest_suite tsan
-
-# Windows tests under Wine: a prefix of their own in the build tree and one persistent server.
-prefix="$root/build/win-test/wineprefix"
-echo "=== win-test: Wine prefix"
-if scripts/wine-session.sh start "$prefix"; then
-  run_ctest_suite win-test
-  scripts/wine-session.sh stop "$prefix"
-else
-  note_failure win-test-prefix "Wine prefix could not be created"
+# The Windows suites wait far more than they compute (Wine programs, installers, services, a
+# browser): each starts in the background as soon as its build is there, and they run side by side
+# with the native builds. The Windows tests under Wine: tests/CMakeLists.txt
+# (each long program in shards, each shard in a prefix of its own).
+win_pid=""
+if run_ctest_build win-test; then
+  (run_ctest_tests win-test >"$summary_dir/win-test-tests.log" 2>&1) &
+  win_pid=$!
 fi
 
-# The shipped program end to end (tests/e2e): the win-release build under Wine in a prefix of its
-# own, its page in Chromium, the rig's helpers from the win-test build.
-echo "=== e2e: the shipped program under Wine with its page in Chromium"
+# The shipped program end to end (tests/e2e): the win-release build under Wine, its page in
+# Chromium, the rig's helpers from the win-test build.
 e2e_junit="$root/build/e2e/junit.xml"
 rm -f "$e2e_junit"
+e2e_pid=""
+echo "=== win-release: configure and build"
+since=$(date +%s)
 if cmake --preset win-release >"$summary_dir/win-release-configure.log" 2>&1 &&
   cmake --build --preset win-release >"$summary_dir/win-release-build.log" 2>&1; then
-  tests/e2e/run.sh "$root/dist/DarviaAssistenza.exe" "$root/build/win-test/bin" "$root/build/e2e" "$e2e_junit" 2>&1 |
-    tail -n 40
-  if [ -f "$e2e_junit" ]; then
-    args="$args $e2e_junit"
+  took "win-release build" "$since"
+  # The release executable's size, against its ceiling (the largest contributors when over).
+  echo "=== release size"
+  python3 scripts/check-size.py "$root/dist/DarviaAssistenza.exe" "$root/build/win-release/DarviaAssistenza.map" \
+    --junit "$summary_dir/release_size.xml" ||
+    echo "!!! release_size: the release executable is over its ceiling" >&2
+  if [ -n "$win_pid" ]; then
+    (since=$(date +%s) && tests/e2e/run.sh "$root/dist/DarviaAssistenza.exe" "$root/build/win-test/bin" \
+      "$root/build/e2e" "$e2e_junit" >"$summary_dir/e2e.log" 2>&1; took "e2e" "$since") &
+    e2e_pid=$!
   else
-    note_failure e2e "the end-to-end rig could not be set up"
+    note_failure e2e "the rig's helpers did not build (win-test)"
   fi
 else
   grep -E "error|FAILED" "$summary_dir/win-release-build.log" | head -40 >&2
   note_failure win-release-build "the program did not build"
 fi
 
+# Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
+# well before them.
+for preset in native asan tsan; do
+  run_ctest_build "$preset" && run_ctest_tests "$preset"
+done
+
+if [ -n "$win_pid" ]; then
+  wait "$win_pid"
+  echo "=== win-test: tests"
+  tail -n 40 "$summary_dir/win-test-tests.log"
+  args="$args ctest:$root/build/win-test/ctest-junit.xml"
+fi
+if [ -n "$e2e_pid" ]; then
+  wait "$e2e_pid"
+  echo "=== e2e: the shipped program under Wine with its page in Chromium"
+  tail -n 40 "$summary_dir/e2e.log"
+  if [ -f "$e2e_junit" ]; then
+    args="$args $e2e_junit"
+  else
+    note_failure e2e "the end-to-end rig could not be set up"
+  fi
+fi
+
+took "all" "$started"
+echo
+echo "=== times (the Windows suites and e2e run beside the native builds)"
+cat "$summary_dir/times.txt"
 echo
 python3 scripts/summary.py $args "$summary_dir"

@@ -10,11 +10,12 @@
 #include "core/base64.h"
 #include "core/system.h"
 #include "core/text.h"
+#include "tests/support/process_env_win.h"
 
 namespace darvia::testing {
 
 inline std::string fixtureDir() {
-  const auto dir = realSystem().env("DARVIA_ACQUIRE_FIXTURE");
+  const auto dir = processEnv("DARVIA_ACQUIRE_FIXTURE");
   if (!dir || dir->empty()) return {};
   return "Z:" + replaceAll(*dir, "/", "\\");
 }

@@ -7,7 +7,7 @@
 namespace darvia {
 namespace {
 
-using nlohmann::json;
+using json = darvia::Json;
 using testing::InstallationRig;
 
 class HostFunctions : public ::testing::Test, protected InstallationRig {

@@ -17,7 +17,7 @@
 namespace darvia {
 namespace {
 
-using nlohmann::json;
+using json = darvia::Json;
 using testing::InstallationRig;
 using testing::PageMessage;
 

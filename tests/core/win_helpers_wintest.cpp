@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
+#include "tests/support/process_env_win.h"
 
 namespace darvia {
 namespace {
@@ -75,7 +76,7 @@ TEST(System, FoldersAndRdExeIgnoreTheEnvironment) {
   EXPECT_EQ(rdExe, before[0] + "\\RustDesk\\rustdesk.exe");
 
   std::vector<std::optional<std::string>> saved;
-  for (const auto& c : cases) saved.push_back(realSystem().env(win::narrow(c.second)));
+  for (const auto& c : cases) saved.push_back(testing::processEnv(win::narrow(c.second)));
   const std::wstring planted = L"C:\\users\\Public\\Programmi àè";
   for (const wchar_t* value : {planted.c_str(), static_cast<const wchar_t*>(nullptr)}) {
     for (const auto& c : cases) SetEnvironmentVariableW(c.second, value);

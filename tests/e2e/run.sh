@@ -2,10 +2,14 @@
 # Runs the end-to-end scenarios: the shipped program under Wine, its page in Debian's Chromium
 # through the stand-in engine (tests/fixtures/webview_bridge), against the RustDesk simulator.
 #   run.sh <program.exe> <win-test build's bin folder> <output folder> <junit-output.xml>
-# One Wine prefix (<output folder>/wineprefix, made once) served under one Xvfb display, so that
-# message boxes block and windows have a screen, and one Chromium for all scenarios. Screenshots
-# land in <output folder>/screens/<scenario>/. Exits non-zero when a scenario fails or the rig
-# cannot be set up. DARVIA_E2E_PATTERN runs only the scenarios whose names match it.
+# The scenarios wait far more than they compute, so they run in DARVIA_E2E_SHARDS shards (default
+# 4) side by side: each shard takes the next scenario no other shard has taken (tests/e2e/shard.mjs;
+# the others report it as skipped) and has a Wine prefix of its own (<output folder>/shard-<k>/wineprefix, a copy of one template made once)
+# served under an Xvfb display of its own, so that message boxes block and windows have a screen,
+# and one Chromium. Screenshots land in <output folder>/screens/<scenario>/, each shard's report in
+# <output folder>/shard-<k>/output.txt, and the reports are joined into <junit-output.xml>.
+# Exits non-zero when a scenario fails or the rig cannot be set up. DARVIA_E2E_PATTERN runs only
+# the scenarios whose names match it.
 set -euo pipefail
 
 if [ $# -ne 4 ]; then
@@ -37,26 +41,74 @@ if [ ! -f "$installed" ] || [ "$page_dir/package-lock.json" -nt "$installed" ]; 
   (cd "$page_dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 fi
 
-prefix="$out/wineprefix"
+shards=${DARVIA_E2E_SHARDS:-4}
+case "$shards" in '' | *[!0-9]* | 0) fail "DARVIA_E2E_SHARDS must be a number from 1" ;; esac
 mkdir -p "$out" "$(dirname "$junit")"
-"$root/scripts/wine-prefix.sh" "$prefix"
+rm -f "$junit"
+"$root/scripts/wine-prefix.sh" "$out/wineprefix-template"
+claims="$out/claims"
+rm -rf "$claims"
+mkdir -p "$claims"
 
-export DARVIA_E2E_PREFIX="$prefix" DARVIA_E2E_EXE="$exe" DARVIA_E2E_FIXTURES="$bin" \
-  DARVIA_E2E_OUT="$out/screens" DARVIA_CHROMIUM="$chromium"
-# Inside the display: a persistent wineserver that sees it, the scenarios, then the server's end
-# (which ends every Windows process still running in the prefix).
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  set -u
-  export WINEPREFIX="$DARVIA_E2E_PREFIX" WINEDEBUG=-all
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  cd "$1"
-  node --test --test-concurrency=1 ${DARVIA_E2E_PATTERN:+--test-name-pattern="$DARVIA_E2E_PATTERN"} \
-    --test-reporter=spec --test-reporter-destination=stdout \
-    --test-reporter=junit --test-reporter-destination="$2" \
-    ./scenarios.test.mjs
-  status=$?
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  exit $status
-' e2e "$here" "$junit"
+# One shard inside its own display: a persistent wineserver that sees it, its scenarios, then the
+# server's end (which ends every Windows process still running in the prefix).
+run_shard() {  # k
+  dir="$out/shard-$1"
+  mkdir -p "$dir"
+  rm -f "$dir/junit.xml"
+  "$root/scripts/wine-prefix.sh" "$dir/wineprefix" "$out/wineprefix-template"
+  # Displays from 120 up (xvfb-run -a alone starts at 99 for everyone, and two runs starting at
+  # the same moment can take the same one).
+  DARVIA_E2E_PREFIX="$dir/wineprefix" DARVIA_E2E_EXE="$exe" DARVIA_E2E_FIXTURES="$bin" \
+    DARVIA_E2E_OUT="$out/screens" DARVIA_CHROMIUM="$chromium" DARVIA_E2E_CLAIMS="$claims" \
+    xvfb-run -n $((110 + 10 * $1)) -a -s "-screen 0 1280x1024x24" bash -c '
+    set -u
+    export WINEPREFIX="$DARVIA_E2E_PREFIX" WINEDEBUG=-all
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    wineserver -p </dev/null >/dev/null 2>&1 || true
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    cd "$1"
+    node --import ./shard.mjs --test --test-concurrency=1 \
+      ${DARVIA_E2E_PATTERN:+--test-name-pattern="$DARVIA_E2E_PATTERN"} \
+      --test-reporter=spec --test-reporter-destination=stdout \
+      --test-reporter=junit --test-reporter-destination="$2" \
+      ./scenarios.test.mjs
+    status=$?
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    exit $status
+  ' e2e "$here" "$dir/junit.xml" >"$dir/output.txt" 2>&1
+}
+
+pids=""
+for k in $(seq 1 "$shards"); do
+  run_shard "$k" &
+  pids="$pids $!"
+  sleep 2  # one display at a time (xvfb-run looks for a free one)
+done
+status=0
+for pid in $pids; do
+  wait "$pid" || status=1
+done
+for k in $(seq 1 "$shards"); do
+  echo "--- shard $k/$shards"
+  cat "$out/shard-$k/output.txt"
+done
+
+# One report of every shard's test cases; a shard that wrote none is one failed case.
+python3 - "$junit" "$out" "$shards" <<'PY'
+import os, sys
+import xml.etree.ElementTree as ET
+junit, out, shards = sys.argv[1], sys.argv[2], int(sys.argv[3])
+joined = ET.Element("testsuites")
+for k in range(1, shards + 1):
+    path = os.path.join(out, f"shard-{k}", "junit.xml")
+    try:
+        root = ET.parse(path).getroot()
+    except (ET.ParseError, OSError) as e:
+        case = ET.SubElement(joined, "testcase", name=f"e2e shard {k}/{shards}")
+        ET.SubElement(case, "failure", message=f"the shard wrote no report: {e}")
+        continue
+    joined.extend(list(root))
+ET.ElementTree(joined).write(junit, encoding="utf-8", xml_declaration=True)
+PY
+exit $status

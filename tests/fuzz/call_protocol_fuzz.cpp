@@ -4,14 +4,14 @@
 // text, whatever its bytes) embedded as JSON that reads back as the same value.
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "core/text.h"
 #include "platform/call_protocol.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace darvia;
-using nlohmann::json;
+using json = darvia::Json;
 
 namespace {
 

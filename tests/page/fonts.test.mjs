@@ -102,6 +102,15 @@ for (const [what, text] of [
   });
 }
 
+// The style sheet draws one character of its own: the ellipsis at the end of a text it cuts
+// (text-overflow: ellipsis). Drawn from a fallback font it would stand out in the row.
+test('both fonts have the ellipsis the style sheet draws at the end of a cut text', () => {
+  const cuts = (pageText.match(/text-overflow\s*:\s*ellipsis/g) ?? []).length;
+  for (const [family, font] of Object.entries(fonts)) {
+    if (cuts > 0) assert.ok(font.has(0x2026), `${family} lacks … (U+2026), drawn by ${cuts} text-overflow rule(s)`);
+  }
+});
+
 // The cut fonts draw what the page shows exactly as the whole fonts do: the page's texts and every
 // character the cut keeps, at each weight the page uses, rendered with each pair of fonts in turn
 // and compared pixel for pixel (as PNG bytes) at device scales 1 and 1.5. Left out: the ordinal

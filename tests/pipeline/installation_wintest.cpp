@@ -26,7 +26,7 @@ namespace darvia::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
+using json = darvia::Json;
 using namespace rdtest;
 
 const std::string kHost = "rd.wine.example";

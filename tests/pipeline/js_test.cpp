@@ -29,7 +29,7 @@ TEST_P(ScriptJsonTexts, ReachThePageUnchanged) {
   const auto message = testing::decodePageScript(script);
   ASSERT_TRUE(message.has_value()) << script;
   EXPECT_EQ(message->fn, "step");
-  EXPECT_EQ(message->arg, (nlohmann::json{{"detail", text}, {"id", "prep"}}));
+  EXPECT_EQ(message->arg, (darvia::Json{{"detail", text}, {"id", "prep"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ScriptJsonTexts,

@@ -9,7 +9,7 @@
 namespace darvia::testing {
 namespace {
 
-using nlohmann::json;
+using json = darvia::Json;
 using namespace std::chrono_literals;
 
 class PageCalls : public ::testing::Test, protected InstallationRig {

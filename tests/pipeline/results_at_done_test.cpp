@@ -39,7 +39,7 @@ TEST_F(ResultsAtDone, TheResultsAreStoredWhenTheDoneReportIsDispatched) {
   EXPECT_EQ(storedAt.back(), "123456789/" + kPassword);
 
   // A copy right after the results appear succeeds.
-  EXPECT_EQ(view.call("dCopy", nlohmann::json::array({"password"})).value, true);
+  EXPECT_EQ(view.call("dCopy", darvia::Json::array({"password"})).value, true);
   EXPECT_EQ(clipboard.writes(), std::vector<std::string>{kPassword});
 }
 

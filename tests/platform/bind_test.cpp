@@ -15,7 +15,7 @@ namespace darvia {
 namespace {
 
 using darvia::testing::RecordingWindow;
-using nlohmann::json;
+using json = darvia::Json;
 
 // What the binding may and may not take, decided at compile time.
 bool plainFunction(bool) { return true; }

@@ -17,7 +17,7 @@ namespace darvia {
 namespace {
 
 using darvia::testing::RecordingWindow;
-using nlohmann::json;
+using json = darvia::Json;
 
 TEST(HostFunctionName, IdentifiersOnly) {
   for (const char* name : {"dStart", "d", "_x", "$", "a1_$"}) EXPECT_TRUE(isHostFunctionName(name)) << name;

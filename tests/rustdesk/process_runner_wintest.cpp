@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "tests/rustdesk/rdsim_win.h"
+#include "tests/support/process_env_win.h"
 
 namespace darvia {
 namespace {
@@ -185,7 +186,7 @@ TEST(ProcessRunner, ChildGetsAnEnvironmentBuiltFromTheSystem) {
   };
   std::vector<std::optional<std::string>> saved;
   for (const auto& p : planted) {
-    saved.push_back(realSystem().env(win::narrow(p.name)));
+    saved.push_back(testing::processEnv(win::narrow(p.name)));
     SetEnvironmentVariableW(p.name, p.value);
   }
   StartReport report = startReport();

@@ -39,11 +39,15 @@ inline std::string tempDir() {
 
 // A new, empty folder of its own under the temporary folder.
 inline std::string freshFolder(const std::string& tag) {
+  // Wine gives a prefix's processes the same ids run after run: a folder of an earlier run may
+  // have this name, so the next free one is taken.
   static int counter = 0;
-  const std::string path = tempDir() + "darvia-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(++counter);
-  CreateDirectoryW(win::wide(path).c_str(), nullptr);
-  return path;
+  for (;;) {
+    const std::string path = tempDir() + "darvia-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(++counter);
+    if (CreateDirectoryW(win::wide(path).c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+      return path;
+  }
 }
 
 inline bool writeText(const std::string& path, const std::string& text) {

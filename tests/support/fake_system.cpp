@@ -44,13 +44,6 @@ Result<std::unique_ptr<HeldFile>> FakeSystem::holdFile(std::string_view path) {
   return std::unique_ptr<HeldFile>(std::make_unique<FakeHeldFile>(*this, mu_, p));
 }
 
-std::optional<std::string> FakeSystem::env(std::string_view name) {
-  std::lock_guard lock(mu_);
-  auto it = envVars.find(std::string(name));
-  if (it == envVars.end()) return std::nullopt;
-  return it->second;
-}
-
 Result<std::string> FakeSystem::systemFolder(SystemFolder which) {
   std::lock_guard lock(mu_);
   auto it = folders.find(which);

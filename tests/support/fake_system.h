@@ -1,6 +1,6 @@
 #pragma once
-// An in-memory System for tests: environment, files and folders, computer name and local time
-// are plain data the test sets up and inspects.
+// An in-memory System for tests: files and folders, computer name and local time are plain data
+// the test sets up and inspects.
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,6 +12,8 @@ namespace darvia::testing {
 
 class FakeSystem : public System {
  public:
+  // Environment variables a test plants with misleading values. Nothing reads them: the program
+  // takes no path from the environment, and System has no call that would read one.
   std::map<std::string, std::string> envVars;
   // The system's folders; a missing entry is one the system can't tell.
   std::map<SystemFolder, std::string> folders{{SystemFolder::ProgramFiles, "C:\\Program Files"},
@@ -27,7 +29,6 @@ class FakeSystem : public System {
   bool failAppend = false;
   bool failList = false;
 
-  std::optional<std::string> env(std::string_view name) override;
   Result<std::string> systemFolder(SystemFolder which) override;
   bool fileExists(std::string_view path) override;
   std::string computerName() override { return host; }

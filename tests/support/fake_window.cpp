@@ -14,7 +14,7 @@ std::optional<PageMessage> decodePageScript(const std::string& script) {
   PageMessage m{script.substr(2, open - 2), nullptr};
   const std::string arg = script.substr(open + 1, script.size() - open - 2);
   if (arg.empty()) return m;
-  m.arg = nlohmann::json::parse(arg, nullptr, false);
+  m.arg = Json::parse(arg, nullptr, false);
   if (m.arg.is_discarded()) return std::nullopt;
   return m;
 }
@@ -94,7 +94,7 @@ void FakeWindow::losePage() {
   drain();
 }
 
-Result<nlohmann::json> FakeWindow::call(const std::string& name, nlohmann::json args) {
+Result<Json> FakeWindow::call(const std::string& name, Json args) {
   Handler handler;
   {
     std::lock_guard lock(mu_);
@@ -102,7 +102,7 @@ Result<nlohmann::json> FakeWindow::call(const std::string& name, nlohmann::json 
     if (it == handlers_.end()) return Error::msg("no host function " + name);
     handler = it->second;
   }
-  std::promise<Result<nlohmann::json>> answer;
+  std::promise<Result<Json>> answer;
   auto future = answer.get_future();
   dispatch([&] { answer.set_value(handler(args)); });
   return future.get();

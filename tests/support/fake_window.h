@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/json.h"
 
 #include "core/clock.h"
 #include "platform/window.h"
@@ -22,7 +22,7 @@ namespace darvia::testing {
 // One call of a page function: its name and its argument (null for an empty argument list).
 struct PageMessage {
   std::string fn;
-  nlohmann::json arg;
+  Json arg;
   bool operator==(const PageMessage&) const = default;
 };
 void PrintTo(const PageMessage& m, std::ostream* os);
@@ -54,7 +54,7 @@ class FakeWindow : public Window {
 
   // As the page calls a host function: queued behind the tasks dispatched before it, run on the UI
   // thread, and the answer awaited. An unknown name is an error.
-  Result<nlohmann::json> call(const std::string& name, nlohmann::json args = nlohmann::json::array());
+  Result<Json> call(const std::string& name, Json args = Json::array());
   // Waits until every task queued so far has run.
   void drain();
 

@@ -7,7 +7,6 @@ namespace darvia::testing {
 
 class ForwardingSystem : public System {
  public:
-  std::optional<std::string> env(std::string_view name) override { return realSystem().env(name); }
   Result<std::string> systemFolder(SystemFolder f) override { return realSystem().systemFolder(f); }
   bool fileExists(std::string_view p) override { return realSystem().fileExists(p); }
   std::string computerName() override { return realSystem().computerName(); }

@@ -114,7 +114,7 @@ class InstallationRig {
       if (asked >= answers.size()) ADD_FAILURE() << "a question nobody expected";
       const bool answer = asked < answers.size() && answers[asked];
       ++asked;
-      view.call("dConfirm", nlohmann::json::array({answer, lastQuestion(view)}));
+      view.call("dConfirm", darvia::Json::array({answer, lastQuestion(view)}));
     }
     view.drain();
   }

@@ -42,7 +42,7 @@ Error RecordingWindow::bind(const std::string& name, Handler handler) {
   return {};
 }
 
-Result<nlohmann::json> RecordingWindow::call(const std::string& name, const nlohmann::json& args) {
+Result<Json> RecordingWindow::call(const std::string& name, const Json& args) {
   return handlers.at(name)(args);
 }
 

@@ -46,7 +46,7 @@ class RecordingWindow : public Window {
   std::function<void()> textScaleChanged;
 
   // Calls a bound function as the page would, on the calling thread; the name must be bound.
-  Result<nlohmann::json> call(const std::string& name, const nlohmann::json& args);
+  Result<Json> call(const std::string& name, const Json& args);
 
   // How many dispatched tasks wait to be run.
   std::size_t queued();
