@@ -18,7 +18,7 @@
 namespace darvia::rdtest {
 namespace {
 
-class MachineRootForTheSuite : public testing::Environment {
+class MachineRootForTheSuite : public ::testing::Environment {
  public:
   void SetUp() override { ASSERT_TRUE(change(true)) << "cannot trust " << rootFile() << " for the machine"; }
   void TearDown() override { EXPECT_TRUE(change(false)) << "cannot take " << rootFile() << " out again"; }
@@ -49,8 +49,8 @@ class MachineRootForTheSuite : public testing::Environment {
   }
 };
 
-const testing::Environment* const kMachineRoot =
-    testing::AddGlobalTestEnvironment(new MachineRootForTheSuite);
+const ::testing::Environment* const kMachineRoot =
+    ::testing::AddGlobalTestEnvironment(new MachineRootForTheSuite);
 
 }  // namespace
 }  // namespace darvia::rdtest
