@@ -5,9 +5,9 @@
 
 The program is meant to stay at or under 550,000 bytes. It is not there yet: after the service-file
 reader and the JSON library were replaced by the program's own readers, the program's own code
-without RTTI and the icons re-encoded, it is 672,768 bytes (the program's own code 405 KB,
-libstdc++ 85 KB, the page and its fonts 66 KB, the C library's printf and strtod 40 KB,
-winpthread 28 KB). Until it is, the ceiling is 683,008 bytes: 1.5 % above that size, rounded up
+without RTTI, the icons re-encoded and the JSON reader's sort written out, it is 668,672 bytes
+(the program's own code 404 KB, libstdc++ 85 KB, the page and its fonts 66 KB, the C library's
+printf and strtod 40 KB, winpthread 28 KB). Until it is, the ceiling is 678,912 bytes: 1.5 % above that size, rounded up
 to the file's 512-byte alignment steps, so that any further growth beyond ordinary small work
 fails here instead of landing unseen; lower it as the size comes down (the goal's ceiling is
 563,200 bytes, 550 KiB: 2.4 % above the goal). Over the ceiling, the largest contributors from
@@ -24,7 +24,7 @@ from xml.sax.saxutils import quoteattr
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 size_map = __import__("size-map")
 
-CEILING = 683_008  # goal 563_200 (550 KiB); see above
+CEILING = 678_912  # goal 563_200 (550 KiB); see above
 
 
 def contributors(map_path):
