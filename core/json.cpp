@@ -21,20 +21,19 @@ Json::Object::const_iterator lowerBound(const Json::Object& o, std::string_view 
 // merge sort written out, bottom up: std::stable_sort's instantiations for members would be 3.5 KB
 // of the executable.
 void settle(Json::Object& o) {
-  if (o.size() > 1) {
-    const std::size_t n = o.size();
-    Json::Object merged(n);
-    for (std::size_t width = 1; width < n; width *= 2) {
-      for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-        const std::size_t mid = std::min(lo + width, n);
-        const std::size_t hi = std::min(lo + 2 * width, n);
-        std::size_t a = lo, b = mid, k = lo;
-        while (a < mid && b < hi) merged[k++] = std::move(o[b].first < o[a].first ? o[b++] : o[a++]);
-        while (a < mid) merged[k++] = std::move(o[a++]);
-        while (b < hi) merged[k++] = std::move(o[b++]);
-      }
-      o.swap(merged);
+  const std::size_t n = o.size();
+  for (std::size_t width = 1; width < n; width *= 2) {
+    Json::Object merged;
+    merged.reserve(n);
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n);
+      const std::size_t hi = std::min(lo + 2 * width, n);
+      std::size_t a = lo, b = mid;
+      while (a < mid && b < hi) merged.push_back(std::move(o[b].first < o[a].first ? o[b++] : o[a++]));
+      while (a < mid) merged.push_back(std::move(o[a++]));
+      while (b < hi) merged.push_back(std::move(o[b++]));
     }
+    o.swap(merged);
   }
   Json::Object kept;
   kept.reserve(o.size());
