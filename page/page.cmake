@@ -111,7 +111,7 @@ add_library(darvia_page STATIC
   "${DARVIA_PAGE_DIR}/assemble_page.cpp"
   ${_page_sources})
 target_link_libraries(darvia_page PUBLIC darvia_core)
-target_compile_options(darvia_page PRIVATE ${DARVIA_WARNINGS})
+target_compile_options(darvia_page PRIVATE ${DARVIA_PRODUCT_OPTIONS})
 
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(assemble-page "${DARVIA_PAGE_DIR}/assemble_page_main.cpp")

@@ -5,7 +5,7 @@
 # resources 3 to 11 in that order. The results are committed, so the build needs none of this.
 #
 # Run after changing icon.svg:   resources/make-icons.sh
-# Needs rsvg-convert (Debian: apt-get install librsvg2-bin).
+# Needs rsvg-convert (Debian: apt-get install librsvg2-bin) and python3.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 out="$here/icon"
@@ -31,6 +31,7 @@ for size in $sizes; do
   rsvg-convert --width "$size" --height "$size" --format png "$here/icon.svg" -o "$png"
   # Colour type (byte 26 of a PNG) 6 is RGBA with 8 bits per channel.
   [ "$(od -An -tu1 -j25 -N1 "$png" | tr -d ' ')" = 6 ] || { echo "make-icons: $png is not RGBA" >&2; exit 1; }
+  python3 "$here/png-repack.py" "$png"  # the same pixels in fewer bytes
   bytes=$(wc -c <"$png" | tr -d ' ')
   # GRPICONDIRENTRY: width and height as one little-endian word (256 is stored as 0), colour count
   # and reserved, planes, bits per pixel, size in bytes, resource id.

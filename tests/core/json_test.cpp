@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,32 @@ TEST(JsonRead, TextsAndObjects) {
   EXPECT_EQ(v.find("missing"), v.end());
   EXPECT_EQ(Json::parse(R"("\u00e8\ud83d\ude00\n\/")").get<std::string>(), "\xc3\xa8\xf0\x9f\x98\x80\n/");
   EXPECT_EQ(v.dump(), R"({"a":[true,false,null],"b":"last","é":{}})") << "members by name";
+}
+
+// Many members in a scrambled order, each name repeated: the members come out sorted by name, and
+// of each name the last one in the text stays, whatever the object's size (1, 2, an odd count, a
+// count past a power of two), as the reader and the list constructor sort them.
+TEST(JsonRead, ManyMembersSortedAndTheLastOfEachNameKept) {
+  for (const int count : {1, 2, 3, 7, 16, 17, 100}) {
+    std::string text = "{";
+    std::map<std::string, int> expected;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "k" + std::to_string((i * 7) % 13);  // 13 names, repeated, scrambled
+      text += (i ? "," : "") + ("\"" + name + "\":") + std::to_string(i);
+      expected[name] = i;
+    }
+    const Json v = Json::parse(text + "}");
+    ASSERT_TRUE(v.is_object()) << count;
+    ASSERT_EQ(v.size(), expected.size()) << count;
+    std::size_t at = 0;
+    for (const auto& [name, value] : expected) {
+      EXPECT_EQ(v.members()[at].first, name) << count;
+      EXPECT_EQ(v.members()[at].second.get<int>(), value) << count << " " << name;
+      ++at;
+    }
+  }
+  const Json listed = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"a", 5}};
+  EXPECT_EQ(listed.dump(), R"({"a":5,"b":3,"c":4})");
 }
 
 TEST(JsonWrite, EscapesAndInvalidUtf8) {
