@@ -60,10 +60,20 @@ std::string settledID(InstallEnv& env, const std::string& before) {
   return id;
 }
 
-Error serviceStep(InstallEnv& env) {
+Error serviceStep(InstallEnv& env, bool installedNow) {
   reportStep(env, "service", "active", "Avvio automatico con Windows");
   if (Error err = programFoldersFor(env, "service")) return err;
   if (Error err = ensureRealService(env)) return err;
+  // RustDesk's installer copied the administrator's own RustDesk2.toml into the service's: its
+  // options, proxy and server would decide who may connect, and the option-by-option binding
+  // starts from the service's map. The service starts again from its own defaults.
+  if (installedNow) {
+    if (Error err = env.ops.restartServiceForgettingImport()) {
+      return stepErr("service", format("Non riesco a togliere dal servizio RustDesk le impostazioni copiate "
+                                       "dal profilo dell'amministratore: %v. Riavvia il computer e riprova.",
+                                       err));
+    }
+  }
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
   constexpr const char* kSilent = "RustDesk è installato ma non risponde. Riavvia il computer e riprova.";
   if (Error err = serverAnswers(env, "service", kSilent)) return err;
@@ -163,8 +173,8 @@ Error finalStep(InstallEnv& env, const std::string& password) {
 
 }  // namespace
 
-Error configurationPhase(InstallEnv& env) {
-  if (Error err = serviceStep(env)) return err;
+Error configurationPhase(InstallEnv& env, bool installedNow) {
+  if (Error err = serviceStep(env, installedNow)) return err;
   if (Error err = serverStep(env)) return err;
   auto password = passwordStep(env);
   if (!password.ok()) return password.err;

@@ -17,6 +17,8 @@ inline constexpr int kPasswordAttempts = 6;                     // each with a n
 inline constexpr std::chrono::seconds kForeignServiceWait{60};  // for another "RustDesk" service to go
 inline constexpr int kServiceCreations = 3;                     // attempts to create the missing service
 
-Error configurationPhase(InstallEnv& env);
+// installedNow: this run installed RustDesk, whose installer copied the administrator's own
+// RustDesk2.toml into the service's; that goes before anything else.
+Error configurationPhase(InstallEnv& env, bool installedNow);
 
 }  // namespace darvia

@@ -24,7 +24,7 @@ Error install(InstallEnv& env) {
   } else if (Error err = installationPhase(env)) {
     return err;
   }
-  return configurationPhase(env);
+  return configurationPhase(env, !installed);
 }
 
 }  // namespace darvia

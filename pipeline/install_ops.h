@@ -58,6 +58,10 @@ class InstallOps {
   // The same, and while the service is stopped the ID server's acceptance is removed from its
   // RustDesk.toml (every other key kept): only an acceptance after this restart counts.
   virtual Error restartServiceForgettingAcceptance() = 0;
+  // The same, and while the service is stopped what RustDesk's installer copied from the
+  // installing administrator's own profile goes from its RustDesk2.toml (rustdesk/imported_settings.h):
+  // for a run that installed RustDesk. An error when that file is there but can't be mended.
+  virtual Error restartServiceForgettingImport() = 0;
   // Looks every second, up to the limit, at RustDesk's query pipe until the installed rustdesk.exe
   // serves it under the service's account (rustdesk/query_pipe.h). Until the pipe is there every
   // command answers from the caller's own profile instead; a pipe someone else serves gets nothing.

@@ -3,8 +3,10 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
+#include "core/format.h"
 #include "core/text.h"
 #include "pipeline/installer_cleanup.h"
+#include "rustdesk/imported_settings.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
 #include "rustdesk/registration_marks.h"
@@ -116,6 +118,34 @@ Error RealInstallOps::restartServiceForgettingAcceptance() {
       deps_.log.logf("conferma precedente del server tolta da %s", path);
     }
   });
+}
+
+Error RealInstallOps::restartServiceForgettingImport() {
+  Error mended;
+  Error restarted = restartServiceWith(service_, [this, &mended] {
+    const std::string windows = systemWindowsFolder();
+    if (windows.empty()) {
+      mended = Error::msg("cartella di Windows sconosciuta");
+      return;
+    }
+    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
+    if (!deps_.sys.fileExists(path)) return;  // nothing imported
+    const Result<std::string> content = deps_.sys.readFile(path);
+    if (!content.ok()) {
+      mended = errorf("%s: %w", path, content.err);
+      return;
+    }
+    const ImportedSettings cleared = withoutImportedSettings(content.value);
+    if (cleared.removed.empty()) return;
+    if (Error err = replaceServiceFile(path, cleared.kept)) {
+      mended = err;
+      return;
+    }
+    std::string names;
+    for (const std::string& name : cleared.removed) names += (names.empty() ? "" : ", ") + quote(name);
+    deps_.log.logf("impostazioni copiate dal profilo dell'amministratore tolte da %s: %s", path, names);
+  });
+  return mended ? mended : restarted;
 }
 
 PipeState RealInstallOps::waitForPipe(Clock::Duration limit) {

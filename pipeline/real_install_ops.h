@@ -53,6 +53,7 @@ class RealInstallOps final : public InstallOps {
   Error ensureServiceRunning() override;
   Error restartService() override;
   Error restartServiceForgettingAcceptance() override;
+  Error restartServiceForgettingImport() override;
   PipeState waitForPipe(Clock::Duration limit) override;
   PipeState pipeNow() override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,

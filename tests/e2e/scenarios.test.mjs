@@ -868,6 +868,53 @@ test("the administrator's own RustDesk options never reach the service", async (
   await closeDone(run);
 });
 
+// On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into
+// the service's (its temporary --import-config service): nothing of it may stay there.
+test("installing RustDesk takes nothing from the administrator's own RustDesk profile", async () => {
+  await rig.resetMachine();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  try {
+    const lines = Object.entries(LOCKING_OPTIONS).map(([k, v]) => `'${k}' = '${v}'`);
+    fs.writeFileSync(
+      path.join(folder, 'RustDesk2.toml'),
+      "rendezvous_server = 'altro.server.example:21116'\nnat_type = 1\nunlock_pin = '00pinpin'\n" +
+        "trusted_devices = '00trusted'\n\n[socks]\nproxy = 'proxy.example:1080'\n\n" +
+        `[options]\n${lines.join('\n')}\n`,
+    );
+    rig.prepareStick({ installer: true });
+    const { session, page, program, shot } = await launch('install-admin-profile-stays-out');
+    await startButton(page).click();
+    await session.waitForPageCall('ask');
+    await button(page, 'Continua comunque').click();
+    await rig.answerConfirmation('yes');
+    const done = await session.waitForPageCall('done', { timeout: 180000 });
+    await page.locator('#s-done.on').waitFor();
+    await shot('done');
+    const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+    assert.match(calls, /import-config: RustDesk2\.toml/, "the installer imported the administrator's file");
+    const { options } = rig.rustDeskState();
+    for (const name of Object.keys(LOCKING_OPTIONS)) {
+      if (name === 'custom-rendezvous-server') continue;
+      assert.equal(options[name], undefined, `${name} reached the service: ${JSON.stringify(options)}`);
+    }
+    const file = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'RustDesk2.toml'), 'utf8');
+    for (const text of ['altro.server.example', 'proxy.example', '00pinpin', '00trusted']) {
+      assert.ok(!file.includes(text), `${text} is in the service's file:\n${file}`);
+    }
+    const log = rig.readLog();
+    assert.match(log, /impostazioni copiate dal profilo dell'amministratore tolte da .*"options\.whitelist"/);
+    for (const name of ['whitelist', 'id-whitelist', '2fa']) {
+      assert.ok(!log.includes(LOCKING_OPTIONS[name]), `the value of ${name} reached the log`);
+    }
+    assert.equal(done.arg.reach, 'ok');
+    await assertConfigured(done.arg.password);
+    await closeDone({ session, page, program });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test("a program serving RustDesk's pipe in its place gets no password, and the run says why", async () => {
   await registeredRustDesk('pipe_squatter = 1\n');
   rig.prepareStick();

@@ -253,6 +253,43 @@ TEST_F(InstallationPhase, AlreadyInstalledLooksForNoInstaller) {
   }
 }
 
+// RustDesk's installer copied the administrator's own RustDesk2.toml into the service's: a run
+// that installed RustDesk has it removed, with the service stopped, before it sets any option or
+// asks the service anything; a run that found RustDesk installed leaves the file alone.
+TEST_F(InstallationPhase, WhatTheInstallerImportedGoesBeforeTheBinding) {
+  runToEnd();
+  const auto names = ops.callNames();
+  const auto at = [&names](const std::string& prefix) {
+    return std::find_if(names.begin(), names.end(),
+                        [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+  };
+  ASSERT_NE(at("restartService forgetting import"), names.end());
+  EXPECT_LT(at("start "), at("restartService forgetting import"));
+  EXPECT_LT(at("restartService forgetting import"), at("waitForPipe"));
+  EXPECT_LT(at("restartService forgetting import"), at("serviceOptions"));
+  EXPECT_LT(at("restartService forgetting import"), at("runRD"));
+  EXPECT_EQ(view.messages().back().fn, "done");
+}
+
+TEST_F(InstallationPhase, RustDeskFoundInstalledKeepsItsFile) {
+  ops.alreadyInstalled();
+  runToEnd();
+  EXPECT_FALSE(ops.find("restartService forgetting import"));
+  EXPECT_EQ(view.messages().back().fn, "done");
+}
+
+// When the copied settings can't be removed the run stops before binding a service they steer.
+TEST_F(InstallationPhase, ImportedSettingsThatCannotBeRemovedStopTheRun) {
+  ops.importRestartError = Error::msg("accesso negato");
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            failMsg("service",
+                    "Non riesco a togliere dal servizio RustDesk le impostazioni copiate dal profilo "
+                    "dell'amministratore: accesso negato. Riavvia il computer e riprova."));
+  EXPECT_FALSE(ops.find("runRD"));
+  EXPECT_EQ(result(), std::make_pair(std::string(), std::string()));
+}
+
 // The file whose signature was checked is held until the installer runs from it.
 TEST_F(InstallationPhase, InstallerIsHeldFromTheCheckUntilItRuns) {
   runToEnd();

@@ -419,6 +419,53 @@ TEST_F(InstallationOnWine, AdministratorOptionsNeverReachTheService) {
   EXPECT_EQ(out.log.find("approve-mode"), std::string::npos) << out.log;
 }
 
+// On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into
+// the service's (--import-config). Whatever that profile says about who may connect or which
+// server and proxy are used is gone from the service after the run; only the names are logged.
+TEST_F(InstallationOnWine, FreshInstallationTakesNothingFromTheAdministratorsProfile) {
+  ASSERT_TRUE(writeCallerOptions(""));  // the folder, then the whole file as RustDesk writes it
+  const std::string profile =
+      "rendezvous_server = 'altro.server.example:21116'\n"
+      "nat_type = 1\n"
+      "serial = 3\n"
+      "unlock_pin = '00pinpin'\n"
+      "trusted_devices = '00trusted'\n"
+      "\n"
+      "[socks]\n"
+      "proxy = 'proxy.example:1080'\n"
+      "username = 'u'\n"
+      "password = 'segreto-del-proxy'\n"
+      "\n"
+      "[options]\n"
+      "whitelist = '10.9.9.9'\n"
+      "'id-whitelist' = '999999999'\n"
+      "'2fa' = 'JBSWY3DPEHPK3PXP'\n"
+      "'allow-only-conn-window-open' = 'Y'\n"
+      "'direct-server' = 'Y'\n"
+      "'direct-access-port' = '21999'\n"
+      "'approve-mode' = 'click'\n"
+      "'stop-service' = 'Y'\n"
+      "'custom-rendezvous-server' = 'altro.server.example'\n";
+  ASSERT_TRUE(writeText(callerConfigFolder() + "\\RustDesk2.toml", profile));
+  const Outcome out = runFrom(stickWith(signedInstaller()));
+  expectConfigured(out);
+  const TomlStrings options = serviceOptions();
+  for (const char* name : {"whitelist", "id-whitelist", "2fa", "allow-only-conn-window-open", "direct-server",
+                           "direct-access-port", "approve-mode", "stop-service"}) {
+    EXPECT_EQ(options.count(name), 0u) << name << " reached the service";
+  }
+  const std::string file = readText(simConfigFolder() + "\\RustDesk2.toml");
+  for (const char* text :
+       {"altro.server.example", "proxy.example", "segreto-del-proxy", "00pinpin", "00trusted"}) {
+    EXPECT_EQ(file.find(text), std::string::npos) << text << " is in the service's file:\n" << file;
+  }
+  EXPECT_NE(out.log.find("impostazioni copiate dal profilo dell'amministratore tolte da "), std::string::npos)
+      << out.log;
+  EXPECT_NE(out.log.find("\"options.whitelist\""), std::string::npos) << out.log;
+  for (const char* value : {"10.9.9.9", "JBSWY3DPEHPK3PXP", "segreto-del-proxy", "00pinpin"})
+    EXPECT_EQ(out.log.find(value), std::string::npos) << value << " reached the log";
+}
+
 // stop-service = Y left in the administrator's profile by RustDesk's own uninstall: a fresh
 // installation creates no service at all; the run creates it once the installer is done.
 TEST_F(InstallationOnWine, InstallerThatCreatesNoServiceIsFollowedByTheServiceManager) {

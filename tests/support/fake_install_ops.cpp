@@ -222,6 +222,11 @@ Error FakeInstallOps::restartServiceForgettingAcceptance() { return restart(true
 
 Error FakeInstallOps::restartService() { return restart(false); }
 
+Error FakeInstallOps::restartServiceForgettingImport() {
+  record("restartService forgetting import");
+  return importRestartError;
+}
+
 Error FakeInstallOps::restart(bool forgetting) {
   int n;
   {

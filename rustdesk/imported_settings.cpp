@@ -1,0 +1,106 @@
+#include "rustdesk/imported_settings.h"
+
+#include <array>
+
+#include "core/text.h"
+#include "rustdesk/toml_lines.h"
+#include "rustdesk/toml_reader.h"
+
+namespace darvia {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kDroppedKeys = {"rendezvous_server", "serial", "unlock_pin",
+                                                          "trusted_devices"};
+constexpr std::array<std::string_view, 2> kDroppedTables = {"socks", "options"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+// True for `head`, and for `head.more` (spaces allowed before the dot).
+bool namesOrOpens(std::string_view name, std::string_view head) {
+  if (!name.starts_with(head)) return false;
+  const std::string_view rest = trimSpace(name.substr(head.size()));
+  return rest.empty() || rest.front() == '.';
+}
+
+// "options", "options.x", "'options'.x": the table itself, a sub-table or a dotted key in it.
+bool inDroppedTable(std::string_view name) {
+  for (std::string_view table : kDroppedTables) {
+    const std::string bare(table);
+    if (namesOrOpens(name, bare) || namesOrOpens(name, "'" + bare + "'") ||
+        namesOrOpens(name, "\"" + bare + "\""))
+      return true;
+  }
+  return false;
+}
+
+bool dropsTopLevel(std::string_view key) { return among(kDroppedKeys, key) || inDroppedTable(key); }
+
+std::string lineEdit(std::string_view text) {
+  std::string kept;
+  bool topLevel = true;    // before the first table header
+  bool inDropped = false;  // inside a dropped table
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    at = end;
+    const std::string_view table = tomlLineTable(line);
+    if (!table.empty()) {
+      topLevel = false;
+      inDropped = inDroppedTable(table);
+      if (inDropped) continue;
+    } else if (inDropped || (topLevel && dropsTopLevel(tomlLineKey(line)))) {
+      continue;
+    }
+    kept.append(line);
+  }
+  return kept;
+}
+
+// True when the text reads as TOML and none of the dropped names is left in it.
+bool holdsNone(std::string_view text) {
+  const Result<TomlTable> top = tomlTable(text, "");
+  if (!top.ok()) return false;
+  for (const auto& [key, value] : top.value)
+    if (dropsTopLevel(key)) return false;
+  for (std::string_view table : kDroppedTables) {
+    const Result<TomlTable> values = tomlTable(text, table);
+    if (!values.ok() || !values.value.empty()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ImportedSettings withoutImportedSettings(std::string_view text) {
+  ImportedSettings out;
+  if (const Result<TomlTable> top = tomlTable(text, ""); top.ok()) {
+    for (std::string_view key : kDroppedKeys)
+      if (top.value.count(key)) out.removed.emplace_back(key);
+  }
+  for (std::string_view table : kDroppedTables) {
+    const Result<TomlTable> values = tomlTable(text, table);
+    if (!values.ok() || values.value.empty()) continue;
+    if (table == "options") {
+      for (const auto& [name, value] : values.value) out.removed.push_back("options." + name);
+    } else {
+      out.removed.emplace_back(table);
+    }
+  }
+  out.kept = lineEdit(text);
+  if (!holdsNone(out.kept)) {
+    // Not TOML as RustDesk writes it: none of it is kept, RustDesk reads all its defaults.
+    out.kept.clear();
+    out.removed = {"*"};
+  }
+  return out;
+}
+
+}  // namespace darvia

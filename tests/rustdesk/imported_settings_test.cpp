@@ -1,0 +1,100 @@
+// What RustDesk's installer copied from the administrator's own RustDesk2.toml into the service's
+// goes; every other line stays as it was.
+#include "rustdesk/imported_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "rustdesk/service_config.h"
+
+namespace darvia {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// As RustDesk 1.4.9 writes it after importing a profile that steers everything: scalars, then
+// [socks], then [options] (keys with dashes or digits first are quoted).
+const std::string kImported =
+    "rendezvous_server = 'altro.server.example:21116'\n"
+    "nat_type = 1\n"
+    "serial = 3\n"
+    "unlock_pin = '00abc'\n"
+    "trusted_devices = '00def'\n"
+    "\n"
+    "[socks]\n"
+    "proxy = 'proxy.example:1080'\n"
+    "username = 'u'\n"
+    "password = 'p'\n"
+    "\n"
+    "[options]\n"
+    "whitelist = '10.9.9.9'\n"
+    "'id-whitelist' = '999999999'\n"
+    "'2fa' = 'JBSWY3DPEHPK3PXP'\n"
+    "'approve-mode' = 'click'\n"
+    "'stop-service' = 'Y'\n"
+    "'custom-rendezvous-server' = 'altro.server.example'\n";
+
+TEST(WithoutImportedSettings, SteeringGoesTheNetworkMeasureStays) {
+  const ImportedSettings out = withoutImportedSettings(kImported);
+  EXPECT_EQ(out.kept, "nat_type = 1\n\n");
+  EXPECT_EQ(out.removed, (Names{"rendezvous_server", "serial", "unlock_pin", "trusted_devices", "socks",
+                                "options.2fa", "options.approve-mode", "options.custom-rendezvous-server",
+                                "options.id-whitelist", "options.stop-service", "options.whitelist"}));
+  // RustDesk reads what is left as holding no options.
+  const Result<TomlStrings> options = tomlStrings(out.kept, "options");
+  ASSERT_TRUE(options.ok());
+  EXPECT_TRUE(options.value.empty());
+}
+
+TEST(WithoutImportedSettings, OtherShapes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string kept;
+    Names removed;
+  } cases[] = {
+      {"nothing imported: unchanged", "nat_type = 2\n", "nat_type = 2\n", {}},
+      {"empty", "", "", {}},
+      {"no options table",
+       "nat_type = 2\nrendezvous_server = 'x:21116'\n",
+       "nat_type = 2\n",
+       {"rendezvous_server"}},
+      {"options last, no final line break",
+       "nat_type = 0\n[options]\n'direct-server' = 'Y'",
+       "nat_type = 0\n",
+       {"options.direct-server"}},
+      {"a table after options is kept",
+       "[options]\nwhitelist = 'a'\n\n[other]\nkeep = 1\n",
+       "[other]\nkeep = 1\n",
+       {"options.whitelist"}},
+      {"quoted table headers",
+       "[\"options\"]\n'direct-access-port' = '21999'\n[ 'socks' ]\nproxy = 'p'\n",
+       "",
+       {"socks", "options.direct-access-port"}},
+      {"dotted and inline at the top",
+       "options.whitelist = 'a'\n'options'.'2fa' = 'b'\nsocks = { proxy = 'p' }\nnat_type = 1\n",
+       "nat_type = 1\n",
+       {"socks", "options.2fa", "options.whitelist"}},
+      {"Windows line breaks",
+       "nat_type = 1\r\n[options]\r\nwhitelist = 'a'\r\n",
+       "nat_type = 1\r\n",
+       {"options.whitelist"}},
+      // A key of a dropped name inside a table that stays is that table's own.
+      {"same name in another table", "[other]\nserial = 1\n", "[other]\nserial = 1\n", {}},
+      {"a name that only begins like one", "optionsx = 1\nserials = 2\n", "optionsx = 1\nserials = 2\n", {}},
+      // A multi-line value holding a table header: the line edit would keep what follows it, so
+      // nothing of the file is kept.
+      {"multi-line value that looks like a header",
+       "nat_type = 1\n[options]\nnote = '''\n[other]\n'''\nwhitelist = 'a'\n",
+       "",
+       {"*"}},
+      {"not TOML", "[options\nwhitelist = 'a'\n", "", {"*"}},
+  };
+  for (const Case& c : cases) {
+    const ImportedSettings out = withoutImportedSettings(c.text);
+    EXPECT_EQ(out.kept, c.kept) << c.name;
+    EXPECT_EQ(out.removed, c.removed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace darvia
