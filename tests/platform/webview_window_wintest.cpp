@@ -456,7 +456,9 @@ TEST_F(FakeEngine, WithoutTheEnginesWordTheLoopWaitsForTheBrowsersOwnProcess) {
 // asks the loop to end.
 TEST_F(FakeEngine, AnEngineThatNeverAnswersFailsTheStartAfterTheWait) {
   RUN_WITH_WINDOWS();
-  options.engineStartWait = std::chrono::milliseconds(300);
+  // Long enough for the fake's browser process to start on a loaded machine, so that only the
+  // call that never answers runs out of it.
+  options.engineStartWait = std::chrono::seconds(5);
   for (const auto& [mode, call] : {std::pair{L"silent-environment", "CreateCoreWebView2Environment"},
                                    std::pair{L"silent-controller", "CreateCoreWebView2Controller"}}) {
     SCOPED_TRACE(win::narrow(mode));
@@ -465,7 +467,7 @@ TEST_F(FakeEngine, AnEngineThatNeverAnswersFailsTheStartAfterTheWait) {
     EXPECT_EQ(started.value, nullptr);
     ASSERT_TRUE(started.err);
     EXPECT_EQ(windowsCodeOf(started.err), std::optional<std::uint32_t>(kEngineNoAnswer));
-    EXPECT_EQ(started.err.message().rfind(std::string(call) + " senza risposta dopo 300ms: ", 0), 0u)
+    EXPECT_EQ(started.err.message().rfind(std::string(call) + " senza risposta dopo 5s: ", 0), 0u)
         << started.err.message();
     EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
     EXPECT_FALSE(quitPending());
