@@ -41,29 +41,6 @@ bool inDroppedTable(std::string_view name) {
 
 bool dropsTopLevel(std::string_view key) { return among(kDroppedKeys, key) || inDroppedTable(key); }
 
-std::string lineEdit(std::string_view text) {
-  std::string kept;
-  bool topLevel = true;    // before the first table header
-  bool inDropped = false;  // inside a dropped table
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(at, end - at);
-    at = end;
-    const std::string_view table = tomlLineTable(line);
-    if (!table.empty()) {
-      topLevel = false;
-      inDropped = inDroppedTable(table);
-      if (inDropped) continue;
-    } else if (inDropped || (topLevel && dropsTopLevel(tomlLineKey(line)))) {
-      continue;
-    }
-    kept.append(line);
-  }
-  return kept;
-}
-
 // True when the text reads as TOML and none of the dropped names is left in it.
 bool holdsNone(std::string_view text) {
   const Result<TomlTable> top = tomlTable(text, "");
@@ -94,7 +71,7 @@ ImportedSettings withoutImportedSettings(std::string_view text) {
       out.removed.emplace_back(table);
     }
   }
-  out.kept = lineEdit(text);
+  out.kept = tomlWithoutLines(text, inDroppedTable, dropsTopLevel);
   if (!holdsNone(out.kept)) {
     // Not TOML as RustDesk writes it: none of it is kept, RustDesk reads all its defaults.
     out.kept.clear();

@@ -30,4 +30,28 @@ std::string_view tomlLineTable(std::string_view line) {
   return unquoted(line.substr(1, line.size() - 2));
 }
 
+std::string tomlWithoutLines(std::string_view text, bool (*dropsTable)(std::string_view),
+                             bool (*dropsTopKey)(std::string_view)) {
+  std::string kept;
+  bool topLevel = true;    // before the first table header
+  bool inDropped = false;  // inside a dropped table
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(at, end - at);
+    at = end;
+    const std::string_view table = tomlLineTable(line);
+    if (!table.empty()) {
+      topLevel = false;
+      inDropped = dropsTable(table);
+      if (inDropped) continue;
+    } else if (inDropped || (topLevel && dropsTopKey(tomlLineKey(line)))) {
+      continue;
+    }
+    kept.append(line);
+  }
+  return kept;
+}
+
 }  // namespace darvia
