@@ -602,6 +602,8 @@ def table(results):
         row(rows, "3 dl", "  curl throughput (MB/s)", [DOWNLOAD_BYTES / 1e6 / s["curl_s"] for s in ok], "", None, "%.0f")
         row(rows, "3 dl", "  WinHTTP body read alone / curl", [s.get("read_only_ratio") for s in ok], "", None)
         row(rows, "3 dl", "  SHA-256 alone (MB/s)", [s.get("sha256_mbps") for s in ok], "", None, "%.0f")
+        row(rows, "3 dl", "  one small request: the release document read again (s)",
+            [s["program"].get("document_seconds") for s in ok], "", None)
     page = results.get("page")
     if page:
         if "wave_over_idle_ms" not in page:
