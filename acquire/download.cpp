@@ -82,8 +82,8 @@ class HashedWrites final : public TargetFile {
 };
 
 // Reads into buf until it is full or the body ends (got.value 0) or fails; value: the bytes read.
-// A body arrives in small reads (a TLS record each): a piece is filled by many of them, so that
-// the writer gets whole pieces and the two threads meet once per piece, not once per read.
+// A body arrives in small reads (what WinHTTP holds at the moment): a piece is filled by many, so
+// that the writer gets whole pieces and the two threads meet once per piece, not once per read.
 Result<std::size_t> fill(progressReader& reader, std::span<char> buf, bool& ended) {
   std::size_t filled = 0;
   while (filled < buf.size()) {
