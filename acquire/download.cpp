@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "acquire/hash.h"
 #include "acquire/installer_folder.h"
 #include "acquire/progress_reader.h"
 #include "acquire/release.h"
@@ -63,6 +64,40 @@ Error bodyEndsAt(progressReader& reader, std::int64_t size, std::int64_t limit) 
   return errorf("il file supera il limite di %d byte", limit);
 }
 
+// Passes each piece to the file and, once the file has taken it whole, to the hash: the digest is
+// that of the bytes the file holds, in their order. Runs on the writer's thread, so the hash costs
+// the reading nothing.
+class HashedWrites final : public TargetFile {
+ public:
+  HashedWrites(TargetFile& file, Sha256& hash) : file_(file), hash_(hash) {}
+  Error write(std::span<const char> bytes) override {
+    if (Error e = file_.write(bytes)) return e;
+    return hash_.update(bytes);
+  }
+  Result<FileIdentity> identity() const override { return file_.identity(); }
+
+ private:
+  TargetFile& file_;
+  Sha256& hash_;
+};
+
+// Reads into buf until it is full or the body ends (got.value 0) or fails; value: the bytes read.
+// A body arrives in small reads (what WinHTTP holds at the moment): a piece is filled by many, so
+// that the writer gets whole pieces and the two threads meet once per piece, not once per read.
+Result<std::size_t> fill(progressReader& reader, std::span<char> buf, bool& ended) {
+  std::size_t filled = 0;
+  while (filled < buf.size()) {
+    auto got = reader.Read(buf.subspan(filled));
+    filled += got.value;
+    if (!got.ok()) return Result<std::size_t>(filled, got.err);
+    if (got.value == 0) {
+      ended = true;
+      break;
+    }
+  }
+  return filled;
+}
+
 // Streams the body into the file through the progress reporter: this thread reads the next piece
 // while the writer's thread writes the one before (acquire/write_behind.h), with kPieces buffers of
 // kPiece bytes between them. A write's failure stops the reading at the next piece; when both
@@ -84,14 +119,15 @@ Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64
     if (buf.empty()) break;  // a write failed
     buf = buf.first(static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(buf.size()), limit - read)));
-    auto got = reader.Read(buf);
+    bool ended = false;
+    auto got = fill(reader, buf, ended);
     writer.push(got.value);
     read += static_cast<std::int64_t>(got.value);
     if (!got.ok()) {
       if (Error e = writer.finish()) return e;
       return got.err;
     }
-    if (got.value == 0) break;
+    if (ended) break;
   }
   if (Error e = writer.finish()) return e;
   return read;
@@ -116,24 +152,45 @@ Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env)
   if (!resp.ok()) return errorf("download non riuscito: %w", resp.err);
   if (resp.value.status != 200) return errorf("download non riuscito: %s", resp.value.statusText());
 
+  // With a published digest the bytes are hashed as the file takes them (HashedWrites), and they
+  // are the bytes that run: the file is created in a folder made new for this run that only SYSTEM
+  // and administrators can write, through a handle shared with nobody, the only one ever opened
+  // for writing it; once that is closed the file is held (no writer, deleter or rename admitted
+  // until it has run), and the held file must be the very file written, of the length written.
+  const std::string published = sha256OfDigest(asset.Digest);
+  std::unique_ptr<Sha256> hash;
+  if (!published.empty()) {
+    auto made = newSha256();
+    if (!made.ok()) return made.err;
+    hash = std::move(made.value);
+  }
   Result<std::int64_t> copied;
+  Result<FileIdentity> written;
   {
     auto file = env.files.createFile(target);
     if (!file.ok()) return file.err;
-    copied = copyBody(env, *resp.value.body, asset.Size, *file.value);
+    if (hash) {
+      HashedWrites hashed(*file.value, *hash);
+      copied = copyBody(env, *resp.value.body, asset.Size, hashed);
+    } else {
+      copied = copyBody(env, *resp.value.body, asset.Size, *file.value);
+    }
+    if (copied.ok()) written = file.value->identity();
   }  // the file is closed here, whatever the copy gave
   if (!copied.ok()) return errorf("download interrotto: %w", copied.err);
 
   if (asset.Size > 0 && copied.value != asset.Size) {
     return errorf("file scaricato incompleto (%d di %d byte)", copied.value, asset.Size);
   }
-  // From here on the file is held, and the digest is taken from the held handle: what is checked
-  // is what runs.
+  if (!written.ok()) return written.err;
   auto held = env.files.holdInstaller(target);
   if (!held.ok()) return held.err;
-  const std::string published = sha256OfDigest(asset.Digest);
-  if (!published.empty()) {
-    auto digest = held.value->sha256Hex();
+  auto now = held.value->identity();
+  if (!now.ok()) return now.err;
+  if (now.value != written.value || now.value.size != static_cast<std::uint64_t>(copied.value))
+    return Error::msg("il file scaricato è cambiato prima del controllo");
+  if (hash) {
+    auto digest = hash->finishHex();
     if (!digest.ok()) return digest.err;
     if (digest.value != published)
       return Error::msg("il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");

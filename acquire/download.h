@@ -32,9 +32,10 @@ struct DownloadEnv {
 
 // Fetches the latest release document, picks the installer asset, streams it into a new installer
 // folder (acquire/installer_folder.h; left in place), never more than the stated size (or, without
-// one, than maxInstaller) and no byte past it, checks its size, holds it and, when GitHub
-// publishes one, checks its SHA-256 digest through the held handle. Returns the held installer,
-// or an Italian error in lower case that the caller embeds in its own message.
+// one, than maxInstaller) and no byte past it, hashing the bytes as they are written when GitHub
+// publishes a SHA-256 digest, checks its size, holds it, checks that the held file is the one
+// written and compares the digest. Returns the held installer, or an Italian error in lower case
+// that the caller embeds in its own message.
 Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env);
 
 }  // namespace darvia

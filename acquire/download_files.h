@@ -19,6 +19,8 @@ class TargetFile {
   virtual ~TargetFile() = default;  // closes the file
   // Writes all of bytes or fails.
   virtual Error write(std::span<const char> bytes) = 0;
+  // The file's identity as written so far, read through the handle.
+  virtual Result<FileIdentity> identity() const = 0;
 };
 
 class DownloadFiles {

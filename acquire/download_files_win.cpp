@@ -24,6 +24,14 @@ Result<std::wstring> widePath(std::string_view path) {
   return w.value;
 }
 
+Result<FileIdentity> identityOf(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return lastWindowsError();
+  return FileIdentity{.volume = info.dwVolumeSerialNumber,
+                      .index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                      .size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow};
+}
+
 class WinTargetFile final : public TargetFile {
  public:
   explicit WinTargetFile(win::FileHandle h) : h_(std::move(h)) {}
@@ -37,6 +45,7 @@ class WinTargetFile final : public TargetFile {
     }
     return {};
   }
+  Result<FileIdentity> identity() const override { return identityOf(h_.get()); }
 
  private:
   win::FileHandle h_;
@@ -50,6 +59,7 @@ class WinInstallerFile final : public InstallerFile {
   const std::string& path() const override { return path_; }
   const std::string& finalPath() const override { return final_; }
   void* nativeHandle() const override { return h_.get(); }
+  Result<FileIdentity> identity() const override { return identityOf(h_.get()); }
 
   // Read by offset, from 0 to the end, and the file pointer put back at the start: whatever reads
   // the handle next (the signature check) sees the file from its first byte.

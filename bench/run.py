@@ -15,6 +15,7 @@ figures.
 """
 import argparse
 import base64
+import hashlib
 import json
 import os
 import platform
@@ -377,6 +378,15 @@ def measure_install(runs):
 DOWNLOAD_BYTES = 200 * 1000 * 1000
 
 
+def pattern_sha256(n):
+    """The SHA-256 of the server's first n pattern bytes (bench/https_server.py's /big/<n>)."""
+    block = https_fixture.pattern(1 << 20)
+    digest = hashlib.sha256()
+    for at in range(0, n, len(block)):
+        digest.update(block[:min(len(block), n - at)])
+    return digest.hexdigest()
+
+
 def measure_download(runs):
     say("== 3. %d MB download from the local HTTPS server, the program (WinHTTP under Wine) and curl" % (
         DOWNLOAD_BYTES // 1000000))
@@ -405,8 +415,10 @@ def measure_download(runs):
         base = "https://localhost:%s" % port
         prefix = base + https_fixture.PREFIX + "/"
         asset = prefix + "big/%d" % DOWNLOAD_BYTES
+        # GitHub publishes each asset's SHA-256 digest: the program checks it, as it would there.
         release = {"tag_name": "1.4.2", "assets": [
-            {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": asset, "size": DOWNLOAD_BYTES}]}
+            {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": asset, "size": DOWNLOAD_BYTES,
+             "digest": "sha256:" + pattern_sha256(DOWNLOAD_BYTES)}]}
         route = base64.urlsafe_b64encode(json.dumps(release).encode()).decode().rstrip("=")
         api = base + "/json/" + route
         for i in range(runs):
@@ -590,6 +602,8 @@ def table(results):
         row(rows, "3 dl", "  curl throughput (MB/s)", [DOWNLOAD_BYTES / 1e6 / s["curl_s"] for s in ok], "", None, "%.0f")
         row(rows, "3 dl", "  WinHTTP body read alone / curl", [s.get("read_only_ratio") for s in ok], "", None)
         row(rows, "3 dl", "  SHA-256 alone (MB/s)", [s.get("sha256_mbps") for s in ok], "", None, "%.0f")
+        row(rows, "3 dl", "  one small request: the release document read again (s)",
+            [s["program"].get("document_seconds") for s in ok], "", None)
     page = results.get("page")
     if page:
         if "wave_over_idle_ms" not in page:

@@ -46,11 +46,16 @@ Error ensureRealService(InstallEnv& env) {
 }
 
 // The ID RustDesk holds now: asked again until two answers agree (RustDesk takes a new ID when the
-// ID server says another machine has this one).
+// ID server says another machine has this one). The answer from before the registration is the
+// first of them: an ID the registration left as it was is settled after one more question.
 std::string settledID(InstallEnv& env, const std::string& before) {
-  std::string id = env.ops.waitForID(seconds(30));
-  for (int i = 0; i < 3 && !id.empty(); ++i) {
+  std::string id = before;
+  for (int i = 0; i < 4; ++i) {
     const std::string again = env.ops.waitForID(seconds(30));
+    if (again.empty()) {
+      id.clear();
+      break;
+    }
     if (again == id) break;
     id = again;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "acquire/hash.h"
 #include "tests/acquire/fake_download.h"
 #include "tests/support/fake_system.h"
@@ -248,11 +250,13 @@ TEST_F(Download, TheCapOnTheDocumentIsHalfAMebibyte) {
 }
 
 // Larger than all the copy's buffers together, arriving in pieces of uneven size: the file gets
-// every byte in order, and the reports are those of reading, one per step of five points.
+// every byte in order, the digest taken as they are written is theirs, and the reports are those
+// of reading, one per step of five points.
 TEST_F(Download, AnInstallerLargerThanTheCopysBuffersArrivesWholeWithTheSameReports) {
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 4099);
-  http.answers[kApi] = ok(releaseJson(static_cast<std::int64_t>(big.size())));
+  http.answers[kApi] =
+      ok(releaseJson(static_cast<std::int64_t>(big.size()), "\"sha256:" + sha256Of(big) + "\""));
   FakeAnswer asset;
   for (std::size_t at = 0, n = 1; at < big.size(); at += n, n = n * 7 % 40000 + 1)
     asset.chunks.push_back(big.substr(at, n));
@@ -264,6 +268,22 @@ TEST_F(Download, AnInstallerLargerThanTheCopysBuffersArrivesWholeWithTheSameRepo
   for (int p = 5; p <= 100; p += 5) expected.push_back("Download in corso, " + std::to_string(p) + "%");
   expected.push_back("Download in corso, 100%");
   EXPECT_EQ(reports, expected);
+}
+
+// A body comes in small reads (a TLS record each under WinHTTP); the file is written in whole
+// pieces of many reads, not once per read.
+TEST_F(Download, SmallReadsAreWrittenInWholePieces) {
+  const std::string body(1024 * 1024, 'B');
+  http.answers[kApi] = ok(releaseJson(static_cast<std::int64_t>(body.size())));
+  FakeAnswer asset;
+  for (std::size_t at = 0; at < body.size(); at += 16000) asset.chunks.push_back(body.substr(at, 16000));
+  http.answers[kAssetUrl] = asset;
+  auto r = run();
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  EXPECT_EQ(files.files[r.value], body);
+  ASSERT_FALSE(files.writes.empty());
+  for (std::size_t i = 0; i + 1 < files.writes.size(); ++i)
+    EXPECT_GE(files.writes[i], 128u * 1024) << "write " << i << " of " << files.writes.size();
 }
 
 // Not one byte past the stated size, or past the cap when no size is stated, reaches the file;
@@ -346,14 +366,31 @@ TEST_F(Download, PublishedDigestMustMatch) {
   }
 }
 
-// The digest is taken from the held file, not from the bytes as they streamed past: a file that
-// changed between its writing and its hold fails the check.
-TEST_F(Download, TheDigestIsThatOfTheHeldFile) {
-  http.answers[kApi] = ok(releaseJson(1000, "\"sha256:" + sha256Of(kInstaller) + "\""));
-  files.swapped["C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe"] =
-      std::string(1000, 'X');
-  auto r = run();
-  EXPECT_EQ(r.err.message(), "il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
+// The digest is of the bytes as they were written; the held file must be that same file with that
+// length: another file in its place, or the file written again to another length between its
+// writing and its hold, is refused whatever the digest says.
+TEST_F(Download, AFileOtherThanTheOneWrittenIsRefusedAtItsHold) {
+  const std::string path =
+      "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe";
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> change;
+  };
+  const Case cases[] = {
+      {"another file of the same length", [&](Rig& t) { t.files.swapped[path] = std::string(1000, 'X'); }},
+      {"another file with the same bytes", [&](Rig& t) { t.files.swapped[path] = kInstaller; }},
+      {"the same file, longer", [&](Rig& t) { t.files.rewritten[path] = kInstaller + "X"; }},
+      {"the same file, shorter", [&](Rig& t) { t.files.rewritten[path] = kInstaller.substr(1); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool digest : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (digest ? ", digest published" : ", no digest"));
+      Rig t;
+      t.http.answers[kApi] = ok(releaseJson(1000, digest ? "\"sha256:" + sha256Of(kInstaller) + "\"" : ""));
+      c.change(t);
+      EXPECT_EQ(t.run().err.message(), "il file scaricato è cambiato prima del controllo");
+    }
+  }
 }
 
 TEST_F(Download, SizeIsCheckedBeforeTheDigest) {

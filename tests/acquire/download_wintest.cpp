@@ -175,6 +175,51 @@ TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
   EXPECT_FALSE(realSystem().removeTree(folder));
 }
 
+// The written file's identity, taken through its handle before it is closed, is the held file's
+// when nothing came between; a file written again to another length, or another file put in its
+// place under the same name (even with the same bytes), has another.
+TEST(DownloadFilesOnDisk, TheHeldFileIsKnownToBeTheOneWritten) {
+  DownloadFiles& files = realDownloadFiles();
+  const std::string folder = joinPath({realSystem().tempDir().value, "darvia-acquire-identity"});
+  (void)realSystem().removeTree(folder);
+  ASSERT_FALSE(files.createNewFolder(folder));
+  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.exe"});
+  const std::string content = patternBytes(300000);
+  auto write = [&](const std::string& bytes) -> FileIdentity {
+    auto file = files.createFile(target);
+    EXPECT_TRUE(file.ok()) << file.err.message();
+    if (!file.ok()) return {};
+    EXPECT_FALSE(file.value->write(std::span<const char>(bytes.data(), bytes.size())));
+    auto id = file.value->identity();
+    EXPECT_TRUE(id.ok()) << id.err.message();
+    return id.value;
+  };
+  auto heldIdentity = [&]() -> FileIdentity {
+    auto held = files.holdInstaller(target);
+    EXPECT_TRUE(held.ok()) << held.err.message();
+    if (!held.ok()) return {};
+    auto id = held.value->identity();
+    EXPECT_TRUE(id.ok()) << id.err.message();
+    return id.value;
+  };
+
+  const FileIdentity written = write(content);
+  EXPECT_EQ(written.size, content.size());
+  EXPECT_EQ(heldIdentity(), written);
+
+  ASSERT_TRUE(realSystem().openAppend(target).value->append("X"));
+  EXPECT_EQ(heldIdentity().size, content.size() + 1);
+  EXPECT_NE(heldIdentity(), written);
+
+  const std::string moved = joinPath({folder, "moved.exe"});
+  ASSERT_TRUE(MoveFileW(win::wide(target).c_str(), win::wide(moved).c_str()));
+  const FileIdentity other = write(content);  // a new file under the old name, the same bytes
+  EXPECT_EQ(other.size, written.size);
+  EXPECT_NE(other.index, written.index);
+  EXPECT_NE(heldIdentity(), written);
+  EXPECT_FALSE(realSystem().removeTree(folder));
+}
+
 // Installers' folders left by earlier runs go, content and all, through the parent's handle: a link
 // inside one is removed as a link (or, where Wine cannot remove links, left), never followed. Only
 // names of installers' folders are taken.

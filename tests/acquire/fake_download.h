@@ -78,8 +78,13 @@ class FakeHttpClient final : public HttpClient {
 // A held installer: its content as the fake file system had it when it was held.
 class FakeInstallerFile final : public InstallerFile {
  public:
-  FakeInstallerFile(std::string path, std::string finalPath, std::string content, int* holds = nullptr)
-      : path_(std::move(path)), final_(std::move(finalPath)), content_(std::move(content)), holds_(holds) {
+  FakeInstallerFile(std::string path, std::string finalPath, std::string content, int* holds = nullptr,
+                    std::uint64_t index = 0)
+      : path_(std::move(path)),
+        final_(std::move(finalPath)),
+        content_(std::move(content)),
+        holds_(holds),
+        index_(index) {
     if (holds_) ++*holds_;
   }
   ~FakeInstallerFile() override {
@@ -89,10 +94,12 @@ class FakeInstallerFile final : public InstallerFile {
   const std::string& finalPath() const override { return final_; }
   Result<std::string> sha256Hex() override { return darvia::sha256Hex(content_); }
   void* nativeHandle() const override { return nullptr; }
+  Result<FileIdentity> identity() const override { return FileIdentity{1, index_, content_.size()}; }
 
  private:
   std::string path_, final_, content_;
   int* holds_;
+  std::uint64_t index_;
 };
 
 class FakeDownloadFiles final : public DownloadFiles {
@@ -103,8 +110,12 @@ class FakeDownloadFiles final : public DownloadFiles {
   std::vector<std::string> touched;          // every path created or written, in order
   Error parentError, folderError, createError, copyError, holdError;
   std::size_t failWriteAfter = SIZE_MAX;  // bytes accepted before writes fail
-  // Content that a held file has instead of what was written (another file took its place).
-  std::map<std::string, std::string> swapped;
+  std::vector<std::size_t> writes;        // the size of every write, in order
+  // Content that a held file has instead of what was written: another file took its place
+  // (swapped), or the same file was written again (rewritten).
+  std::map<std::string, std::string> swapped, rewritten;
+  std::map<std::string, std::uint64_t> indexes;  // path → the file's number, new at each creation
+  std::uint64_t lastIndex = 0;
   int holds = 0;  // held files not yet released
 
   Result<std::string> installerParent() override {
@@ -123,6 +134,7 @@ class FakeDownloadFiles final : public DownloadFiles {
     touched.emplace_back(path);
     if (createError) return createError;
     files[std::string(path)].clear();
+    indexes[std::string(path)] = ++lastIndex;
     return std::unique_ptr<TargetFile>(std::make_unique<File>(*this, std::string(path)));
   }
 
@@ -166,8 +178,15 @@ class FakeDownloadFiles final : public DownloadFiles {
     const std::string p(path);
     auto it = files.find(p);
     if (it == files.end()) return Error::msg("file non trovato");
-    const std::string content = swapped.count(p) ? swapped[p] : it->second;
-    return std::unique_ptr<InstallerFile>(std::make_unique<FakeInstallerFile>(p, p, content, &holds));
+    std::string content = it->second;
+    std::uint64_t index = indexes[p];
+    if (swapped.count(p)) {
+      content = swapped[p];
+      index = ++lastIndex;
+    } else if (rewritten.count(p)) {
+      content = rewritten[p];
+    }
+    return std::unique_ptr<InstallerFile>(std::make_unique<FakeInstallerFile>(p, p, content, &holds, index));
   }
 
  private:
@@ -178,7 +197,11 @@ class FakeDownloadFiles final : public DownloadFiles {
       std::string& content = fs_.files[path_];
       if (content.size() + bytes.size() > fs_.failWriteAfter) return Error::msg("disco pieno");
       content.append(bytes.data(), bytes.size());
+      fs_.writes.push_back(bytes.size());
       return {};
+    }
+    Result<FileIdentity> identity() const override {
+      return FileIdentity{1, fs_.indexes[path_], fs_.files[path_].size()};
     }
 
    private:

@@ -26,6 +26,7 @@ class RecordingFile final : public TargetFile {
     content.append(bytes.data(), bytes.size());
     return {};
   }
+  Result<FileIdentity> identity() const override { return FileIdentity{}; }
   void openGate() {
     std::lock_guard lock(m);
     gateOpen = true;

@@ -309,8 +309,8 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
       // accepted at once, and still after the 2 s it must hold
       "serverRegistration rd.test.example", "serverRegistration rd.test.example",
       "serverRegistration rd.test.example",
-      // the ID asked again after the registration, until two answers agree
-      "waitForID 30s", "waitForID 30s"};
+      // the ID asked again after the registration: the same as before it, so settled
+      "waitForID 30s"};
   EXPECT_EQ(names, expected);
 }
 
