@@ -944,7 +944,9 @@ test('an acceptance recorded before this run does not count: the ID server now o
 });
 
 test('RustDesk takes a new ID at its registration: the done screen shows the new one', async () => {
-  await registeredRustDesk('registration = uuid_mismatch\n');
+  // The server answers 8 s after the service starts, so that the program's first ID question after
+  // its last restart comes before the answer even on a loaded machine.
+  await registeredRustDesk('registration = uuid_mismatch\nregistration_ms = 8000\n');
   const run = await runToDone('id-changes');
   const { id } = rig.rustDeskState();
   assert.notEqual(id, ID, 'the simulator took a new ID');
