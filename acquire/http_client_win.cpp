@@ -14,6 +14,7 @@
 
 #include "acquire/http_client.h"
 #include "core/format.h"
+#include "core/steady_clock.h"
 #include "core/sysdll_win.h"
 #include "core/text.h"
 #include "core/threads.h"
@@ -24,8 +25,6 @@
 namespace darvia {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 struct WinHttpApi {
   decltype(&WinHttpOpen) open = nullptr;

@@ -10,9 +10,7 @@ namespace {
 
 class SystemClock final : public Clock {
  public:
-  TimePoint now() override {
-    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
-  }
+  TimePoint now() override { return std::chrono::time_point_cast<Duration>(SteadyClock::now()); }
   void sleepFor(Duration d) override { darvia::sleepFor(d); }
   bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
     UniqueLock lock(mu_);

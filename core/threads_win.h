@@ -7,6 +7,8 @@
 #include <functional>
 #include <mutex>
 
+#include "core/steady_clock.h"
+
 namespace darvia {
 
 class CondVar;
@@ -82,7 +84,7 @@ class CondVar {
   }
   template <class R, class P, class Ready>
   bool wait_for(UniqueLock& lock, const std::chrono::duration<R, P>& d, Ready ready) {
-    return wait_until(lock, std::chrono::steady_clock::now() + d, ready);
+    return wait_until(lock, SteadyClock::now() + d, ready);
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
+#include "core/steady_clock.h"
 #include "core/sysdll_win.h"
 #include "core/text.h"
 #include "core/threads.h"
@@ -35,7 +36,7 @@ namespace darvia {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using Steady = SteadyClock;
 
 constexpr std::size_t kOutputCap = std::size_t{1} << 20;  // kept of a command's output; the rest is drained
 constexpr std::size_t kDrainSlice = 256 * 1024;           // read per look before the limit is checked again

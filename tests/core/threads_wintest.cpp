@@ -10,8 +10,6 @@
 namespace darvia {
 namespace {
 
-using std::chrono::steady_clock;
-
 TEST(Thread, RunsItsTaskAndJoinWaitsForTheEnd) {
   int value = 0;
   Thread t([&value] {
@@ -111,12 +109,11 @@ TEST(CondVar, TimedWaitsGiveTheConditionAtTheEnd) {
   CondVar cv;
   UniqueLock lock(mu);
   // Nobody makes it true: the deadline ends the wait, with the lock held again.
-  EXPECT_FALSE(
-      cv.wait_until(lock, steady_clock::now() + std::chrono::milliseconds(30), [] { return false; }));
+  EXPECT_FALSE(cv.wait_until(lock, SteadyClock::now() + std::chrono::milliseconds(30), [] { return false; }));
   EXPECT_TRUE(lock.owns_lock());
   EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(0), [] { return false; }));
   // Already true, even with the deadline passed.
-  EXPECT_TRUE(cv.wait_until(lock, steady_clock::now() - std::chrono::seconds(1), [] { return true; }));
+  EXPECT_TRUE(cv.wait_until(lock, SteadyClock::now() - std::chrono::seconds(1), [] { return true; }));
 }
 
 TEST(CondVar, WaitsWithoutEndUntilNotifiedEvenWithTheLatestDeadline) {
@@ -125,7 +122,7 @@ TEST(CondVar, WaitsWithoutEndUntilNotifiedEvenWithTheLatestDeadline) {
   bool ready = false;
   Thread producer = settingLater(mu, cv, ready);
   UniqueLock lock(mu);
-  EXPECT_TRUE(cv.wait_until(lock, steady_clock::time_point::max(), [&] { return ready; }));
+  EXPECT_TRUE(cv.wait_until(lock, SteadyClock::time_point::max(), [&] { return ready; }));
   lock.unlock();
   producer.join();
 }
