@@ -10,14 +10,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "acquire/http_client.h"
 #include "core/format.h"
+#include "core/steady_clock.h"
 #include "core/sysdll_win.h"
 #include "core/text.h"
+#include "core/threads.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "core/win_handle.h"
@@ -25,8 +25,6 @@
 namespace darvia {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 struct WinHttpApi {
   decltype(&WinHttpOpen) open = nullptr;
@@ -103,8 +101,8 @@ class Exchange {
   Exchange(Internet connection, Internet request, SteadyClock::time_point deadline,
            std::chrono::nanoseconds limit)
       : connection_(std::move(connection)), request_(std::move(request)), deadline_(deadline), limit_(limit) {
-    watchdog_ = std::thread([this] {
-      std::unique_lock lock(mu_);
+    watchdog_ = Thread([this] {
+      UniqueLock lock(mu_);
       if (!cv_.wait_until(lock, deadline_, [this] { return stopping_; })) {
         expired_ = true;
         request_.reset();
@@ -163,14 +161,14 @@ class Exchange {
  private:
   Internet connection_;  // closed after the request
   DWORD secureFailure_ = 0;
-  std::mutex mu_;
-  std::condition_variable cv_;
+  Mutex mu_;
+  CondVar cv_;
   Internet request_;
   SteadyClock::time_point deadline_;
   std::chrono::nanoseconds limit_;
   bool expired_ = false;
   bool stopping_ = false;
-  std::thread watchdog_;
+  Thread watchdog_;
 };
 
 class WinHttpBody final : public HttpBody {
@@ -422,7 +420,7 @@ class WinHttpClient final : public HttpClient {
 
   std::chrono::nanoseconds limit_;
   RedirectHosts redirectTo_;
-  std::mutex mu_;
+  Mutex mu_;
   Internet session_;
 };
 

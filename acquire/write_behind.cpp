@@ -8,13 +8,13 @@ WriteBehind::WriteBehind(TargetFile& file, std::size_t pieceSize, std::size_t pi
     pieces_[i].bytes.resize(pieceSize);
     free_.push_back(i);
   }
-  writer_ = std::thread([this] { run(); });
+  writer_ = Thread([this] { run(); });
 }
 
 WriteBehind::~WriteBehind() { (void)finish(); }
 
 std::span<char> WriteBehind::buffer() {
-  std::unique_lock lock(m_);
+  UniqueLock lock(m_);
   cv_.wait(lock, [this] { return !free_.empty() || failed_ || closing_; });
   if (failed_ || closing_) return {};
   current_ = free_.front();
@@ -46,7 +46,7 @@ Error WriteBehind::finish() {
 }
 
 void WriteBehind::run() {
-  std::unique_lock lock(m_);
+  UniqueLock lock(m_);
   for (;;) {
     cv_.wait(lock, [this] { return !queued_.empty() || closing_; });
     if (queued_.empty()) return;  // closing, and everything is written

@@ -3,16 +3,15 @@
 // previous one is written. A fixed number of buffers of a fixed size go round between the reader
 // and the writer: the memory held never exceeds pieces × pieceSize, and a reader that gets ahead
 // of the disk waits for a buffer to come back.
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "acquire/download_files.h"
 #include "core/error.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -44,15 +43,15 @@ class WriteBehind {
   void run();
 
   TargetFile& file_;
-  std::mutex m_;
-  std::condition_variable cv_;
+  Mutex m_;
+  CondVar cv_;
   std::vector<Piece> pieces_;
   std::deque<std::size_t> free_;    // pieces ready to be read into
   std::deque<std::size_t> queued_;  // pieces waiting to be written, in order
   std::size_t current_ = 0;         // the piece handed out by buffer()
   bool closing_ = false;
   Error failed_;
-  std::thread writer_;
+  Thread writer_;
 };
 
 }  // namespace darvia

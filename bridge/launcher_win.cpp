@@ -7,13 +7,12 @@
 #include <shlobj.h>
 #include <wrl/client.h>
 
-#include <thread>
-
 #include "bridge/launcher.h"
 #include "bridge/notice_win.h"
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/sysdll_win.h"
+#include "core/threads.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 
@@ -138,7 +137,7 @@ class ComLauncher final : public Launcher {
 Launcher& realLauncher() {
   static auto* com = new ComLauncher();
   static auto* launcher =
-      new OneLaunchAtATime(*com, [](std::function<void()> task) { std::thread(std::move(task)).detach(); });
+      new OneLaunchAtATime(*com, [](std::function<void()> task) { Thread(std::move(task)).detach(); });
   return *launcher;
 }
 

@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <thread>
-
 #include "core/sysdll_win.h"
+#include "core/threads.h"
 #include "core/wide_win.h"
 
 namespace darvia {
@@ -26,7 +25,7 @@ void noticeBox(const std::string& text) {
 }
 
 void showNotice(const std::string& text) {
-  std::thread([text] { noticeBox(text); }).detach();
+  Thread([text] { noticeBox(text); }).detach();
 }
 
 bool confirmBox(void* owner, const std::string& text) {
@@ -41,7 +40,7 @@ void copyOfferBox(const std::string& text, const std::function<std::string()>& c
 }
 
 void showCopyOffer(const std::string& text, std::function<std::string()> copy) {
-  std::thread([text, copy = std::move(copy)] { copyOfferBox(text, copy); }).detach();
+  Thread([text, copy = std::move(copy)] { copyOfferBox(text, copy); }).detach();
 }
 
 }  // namespace darvia

@@ -1,11 +1,13 @@
 #include "bridge/page_lost.h"
 
 #include <chrono>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "bridge/host_functions.h"
 #include "core/format.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -13,11 +15,26 @@ namespace {
 
 // The box that offers the copy runs on a task of its own; the clipboard is written on the UI
 // thread, as the done screen's copy is, through the same timed clipboard.
+struct CopyAnswer {
+  Mutex mu;
+  CondVar cv;
+  std::optional<bool> copied;
+};
+
 bool copyOnUiThread(BridgeEnv& env) {
-  auto copied = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = copied->get_future();
-  env.view.dispatch([&env, copied] { copied->set_value(dCopy(env, "all")); });
-  return result.wait_for(std::chrono::seconds(5)) == std::future_status::ready && result.get();
+  auto answer = std::make_shared<CopyAnswer>();
+  env.view.dispatch([&env, answer] {
+    const bool copied = dCopy(env, "all");
+    {
+      std::lock_guard lock(answer->mu);
+      answer->copied = copied;
+    }
+    answer->cv.notify_all();
+  });
+  UniqueLock lock(answer->mu);
+  return answer->cv.wait_for(lock, std::chrono::seconds(5), [&answer] {
+    return answer->copied.has_value();
+  }) && *answer->copied;
 }
 
 std::string member(const PageArg& arg, const char* name) {

@@ -1,8 +1,7 @@
 #include "bridge/run.h"
 
-#include <system_error>
-
 #include "core/format.h"
+#include "core/threads.h"
 #include "pipeline/js.h"
 
 namespace darvia {
@@ -25,7 +24,7 @@ class RunningReset {
 Error runPipeline(BridgeEnv& env) {
   try {
     return env.install();
-  } catch (const std::system_error& e) {
+  } catch (const ThreadRefused& e) {
     return errorf("Errore di sistema durante l'installazione: %s", e.what());
   }
 }

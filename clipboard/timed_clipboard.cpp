@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -93,8 +94,8 @@ struct TimedClipboard::Shared {
   const std::unique_ptr<ClipboardApi> api;
   Clock& clock;
   const Clock::Duration clearAfter;
-  std::mutex clipMu;  // one whole write or one whole check at a time
-  std::mutex viewMu;
+  Mutex clipMu;  // one whole write or one whole check at a time
+  Mutex viewMu;
   Window* view;  // null once the clipboard object is gone
 };
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/clock.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -55,7 +56,7 @@ class Channel {
   }
 
   Clock& clock_;
-  std::mutex mu_;
+  Mutex mu_;
   std::optional<T> slot_;
 };
 

@@ -1,8 +1,8 @@
 #include "core/clock.h"
 
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -10,18 +10,14 @@ namespace {
 
 class SystemClock final : public Clock {
  public:
-  TimePoint now() override {
-    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
-  }
-  void sleepFor(Duration d) override {
-    if (d > Duration::zero()) std::this_thread::sleep_for(d);
-  }
+  TimePoint now() override { return std::chrono::time_point_cast<Duration>(SteadyClock::now()); }
+  void sleepFor(Duration d) override { darvia::sleepFor(d); }
   bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override {
-    std::unique_lock lock(mu_);
+    UniqueLock lock(mu_);
     return cv_.wait_until(lock, deadline, ready);
   }
   void wait(const std::function<bool()>& ready) override {
-    std::unique_lock lock(mu_);
+    UniqueLock lock(mu_);
     cv_.wait(lock, ready);
   }
   void notify() override {
@@ -29,11 +25,11 @@ class SystemClock final : public Clock {
     { std::lock_guard lock(mu_); }
     cv_.notify_all();
   }
-  void spawn(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+  void spawn(std::function<void()> task) override { Thread(std::move(task)).detach(); }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
+  Mutex mu_;
+  CondVar cv_;
 };
 
 }  // namespace

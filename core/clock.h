@@ -5,12 +5,14 @@
 #include <chrono>
 #include <functional>
 
+#include "core/steady_clock.h"
+
 namespace darvia {
 
 class Clock {
  public:
   using Duration = std::chrono::nanoseconds;
-  using TimePoint = std::chrono::time_point<std::chrono::steady_clock, Duration>;
+  using TimePoint = std::chrono::time_point<SteadyClock, Duration>;
 
   virtual ~Clock() = default;
 

@@ -4,12 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/threads.h"
+
 namespace darvia {
 
 namespace {
 
 struct Notes {
-  std::mutex mu;
+  Mutex mu;
   const void* owner = nullptr;
   FolderNoteSink sink;
   std::vector<std::string> kept;

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/log_place.h"
 #include "core/system.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -46,7 +47,7 @@ class Log {
 
   System& sys_;
   LogPlace& place_;
-  mutable std::mutex mu_;
+  mutable Mutex mu_;
   std::string path_;
   std::unique_ptr<AppendFile> file_;
 };

@@ -4,12 +4,14 @@
 #include <mutex>
 #include <string>
 
+#include "core/threads.h"
+
 namespace darvia::win {
 
 void restrictDllSearch() { SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32); }
 
 HMODULE systemLibrary(const wchar_t* name) {
-  static std::mutex mu;
+  static Mutex mu;
   static auto* cache = new std::map<std::wstring, HMODULE>();
   std::lock_guard lock(mu);
   auto it = cache->find(name);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/threads.h"
+
 namespace darvia {
 
 VirtualClock::VirtualClock() : start_(TimePoint(std::chrono::hours(1000))), now_(start_) {}
@@ -30,8 +32,7 @@ void VirtualClock::bumpLocked() {
   cv_.notify_all();
 }
 
-bool VirtualClock::waitLocked(std::unique_lock<std::mutex>& lock, TimePoint deadline,
-                              const std::function<bool()>& ready) {
+bool VirtualClock::waitLocked(UniqueLock& lock, TimePoint deadline, const std::function<bool()>& ready) {
   ++waiting_;
   auto slot = deadlines_.insert(deadline);
   unsigned long seen = gen_ - 1;  // not yet looked at the current generation
@@ -61,18 +62,18 @@ bool VirtualClock::waitLocked(std::unique_lock<std::mutex>& lock, TimePoint dead
 }
 
 void VirtualClock::sleepFor(Duration d) {
-  std::unique_lock lock(mu_);
+  UniqueLock lock(mu_);
   const TimePoint until = now_ + std::max(d, Duration::zero());
   waitLocked(lock, until, [] { return false; });
 }
 
 bool VirtualClock::waitUntil(TimePoint deadline, const std::function<bool()>& ready) {
-  std::unique_lock lock(mu_);
+  UniqueLock lock(mu_);
   return waitLocked(lock, deadline, ready);
 }
 
 void VirtualClock::wait(const std::function<bool()>& ready) {
-  std::unique_lock lock(mu_);
+  UniqueLock lock(mu_);
   waitLocked(lock, kForever, ready);
 }
 
@@ -87,7 +88,7 @@ void VirtualClock::spawn(std::function<void()> task) {
     ++actors_;
     ++spawned_;
   }
-  std::thread([this, task = std::move(task)] {
+  Thread([this, task = std::move(task)] {
     task();
     std::lock_guard lock(mu_);
     --actors_;
@@ -97,7 +98,7 @@ void VirtualClock::spawn(std::function<void()> task) {
 }
 
 bool VirtualClock::joinTasks(std::chrono::milliseconds realLimit) {
-  std::unique_lock lock(mu_);
+  UniqueLock lock(mu_);
   return cv_.wait_for(lock, realLimit, [this] { return spawned_ == 0; });
 }
 

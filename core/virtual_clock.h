@@ -3,12 +3,11 @@
 // and jumps to the next deadline once every known task waits on the clock. Known tasks are the
 // tasks started with spawn() and the threads inside an Actor scope (usually the test's own
 // thread). Threads the clock does not know may call notify() and read now(), but should not wait.
-#include <condition_variable>
-#include <set>
 #include <mutex>
-#include <thread>
+#include <set>
 
 #include "core/clock.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -44,11 +43,11 @@ class VirtualClock final : public Clock {
 
  private:
   static constexpr TimePoint kForever = TimePoint::max();
-  bool waitLocked(std::unique_lock<std::mutex>& lock, TimePoint deadline, const std::function<bool()>& ready);
+  bool waitLocked(UniqueLock& lock, TimePoint deadline, const std::function<bool()>& ready);
   void bumpLocked();
 
-  std::mutex mu_;
-  std::condition_variable cv_;
+  Mutex mu_;
+  CondVar cv_;
   TimePoint start_;
   TimePoint now_;
   int actors_ = 0;

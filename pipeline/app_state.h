@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/threads.h"
 #include "pipeline/page_record.h"
 #include "pipeline/question_desk.h"
 
@@ -19,7 +20,7 @@ struct AppState {
   // The run's question and the one answer that belongs to it.
   QuestionDesk questions;
   // Guards the two result texts. An empty ID means there is no result.
-  std::mutex resultMu;
+  Mutex resultMu;
   std::string resultID, resultPassword;
   // What the page shows of the run, to show it again to a page loaded anew.
   PageRecord page;

@@ -3,12 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "acquire/publishers.h"
 #include "core/channel.h"
 #include "core/format.h"
 #include "core/text.h"
+#include "core/threads.h"
 #include "pipeline/page_reports.h"
 #include "pipeline/program_folders.h"
 #include "rustdesk/service_control.h"
@@ -118,7 +118,7 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
       exitCh->offer(result);
       process.reset();
     });
-  } catch (const std::system_error& e) {
+  } catch (const ThreadRefused& e) {
     // The installer goes on under its own time limit; this run cannot follow it.
     return stepErr("install", format("Non riesco ad avviare l'installer: %v",
                                      errorf("impossibile attendere la fine dell'installer: %s", e.what())));

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "acquire/installer_folder.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -16,7 +17,12 @@ class FolderRemovingProcess final : public RunningProcess {
 
   Error wait() override {
     Error result = process_->wait();
-    std::call_once(removed_, [this] { removeInstallerFolderOf(files_, log_, path_); });
+    {
+      // Once, by the first waiter; any other waits until the folder is gone.
+      std::lock_guard lock(removeMu_);
+      if (!removed_) removeInstallerFolderOf(files_, log_, path_);
+      removed_ = true;
+    }
     return result;
   }
 
@@ -25,7 +31,8 @@ class FolderRemovingProcess final : public RunningProcess {
   DownloadFiles& files_;
   Log& log_;
   std::string path_;
-  std::once_flag removed_;
+  Mutex removeMu_;
+  bool removed_ = false;
 };
 
 }  // namespace

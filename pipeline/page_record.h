@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/threads.h"
+
 namespace darvia {
 
 // The argument of a page function: a JSON object whose member values are texts.
@@ -51,7 +53,7 @@ class PageRecord {
   Redirected redirect(std::function<void(const PageUpdate&)> told);
 
  private:
-  mutable std::mutex mu_;
+  mutable Mutex mu_;
   bool started_ = false;
   std::vector<std::pair<std::string, PageArg>> steps_;  // row id → its last report
   std::optional<PageArg> question_;

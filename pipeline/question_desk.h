@@ -10,6 +10,7 @@
 
 #include "core/channel.h"
 #include "core/clock.h"
+#include "core/threads.h"
 
 namespace darvia {
 
@@ -30,7 +31,7 @@ class QuestionDesk {
   void close();
 
  private:
-  std::mutex mu_;
+  Mutex mu_;
   std::uint64_t last_ = 0;
   std::string open_;  // identity of the open question, not yet answered; empty when none
   Channel<bool> answers_;

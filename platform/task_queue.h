@@ -6,6 +6,8 @@
 #include <functional>
 #include <mutex>
 
+#include "core/threads.h"
+
 namespace darvia {
 
 class TaskQueue {
@@ -21,7 +23,7 @@ class TaskQueue {
   void runAll();
 
  private:
-  std::mutex mu_;
+  Mutex mu_;
   std::deque<std::function<void()>> tasks_;
   bool wakePending_ = false;
   bool running_ = false;  // UI thread only

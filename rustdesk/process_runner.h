@@ -49,7 +49,7 @@ class ProcessRunner {
   virtual Error childFolder() = 0;
 };
 
-// Starts a task of its own; throws std::system_error when none can be started, as std::thread does.
+// Starts a task of its own; throws ThreadRefused (core/threads.h) when none can be started.
 using TaskStarter = std::function<void(std::function<void()>)>;
 
 // The real one: CreateProcessW inside a job object (Windows builds only).

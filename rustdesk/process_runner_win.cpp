@@ -13,19 +13,18 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cwchar>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
+#include "core/steady_clock.h"
 #include "core/sysdll_win.h"
 #include "core/text.h"
+#include "core/threads.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "core/win_handle.h"
@@ -37,7 +36,7 @@ namespace darvia {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+using Steady = SteadyClock;
 
 constexpr std::size_t kOutputCap = std::size_t{1} << 20;  // kept of a command's output; the rest is drained
 constexpr std::size_t kDrainSlice = 256 * 1024;           // read per look before the limit is checked again
@@ -269,8 +268,8 @@ Drained drain(HANDLE pipe, std::string& output) {
 }
 
 struct StartedState {
-  std::mutex mu;
-  std::condition_variable cv;
+  Mutex mu;
+  CondVar cv;
   bool done = false;
   Error result;
 };
@@ -279,7 +278,7 @@ class StartedProcess final : public RunningProcess {
  public:
   explicit StartedProcess(std::shared_ptr<StartedState> state) : state_(std::move(state)) {}
   Error wait() override {
-    std::unique_lock lock(state_->mu);
+    UniqueLock lock(state_->mu);
     state_->cv.wait(lock, [this] { return state_->done; });
     return state_->result;
   }
@@ -311,7 +310,7 @@ void watch(const std::shared_ptr<Child>& child, const std::shared_ptr<StartedSta
   state->cv.notify_all();
 }
 
-void startThread(std::function<void()> task) { std::thread(std::move(task)).detach(); }
+void startThread(std::function<void()> task) { Thread(std::move(task)).detach(); }
 
 class WinProcessRunner final : public ProcessRunner {
  public:
@@ -376,7 +375,7 @@ class WinProcessRunner final : public ProcessRunner {
     // The watcher must exist before the program runs: without it nothing would end it at its limit.
     try {
       startTask_([child, state, deadline, limit] { watch(child, state, deadline, limit); });
-    } catch (const std::system_error& e) {
+    } catch (const ThreadRefused& e) {
       TerminateProcess(child->process.get(), kKilledStatus);  // still suspended: it never ran
       return errorf("impossibile sorvegliare il processo da avviare: %s", e.what());
     }

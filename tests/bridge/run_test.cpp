@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <system_error>
-
 #include "bridge/run.h"
 #include "core/format.h"
+#include "core/threads.h"
 #include "tests/support/installation_rig.h"
 
 namespace darvia {
@@ -52,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A task the pipeline could not start ends the run as a failure without a step; the program and
 // the next run go on.
 TEST_F(RunTask, TaskThatCannotStartEndsTheRunAsAFailure) {
-  const std::system_error refusal(std::make_error_code(std::errc::resource_unavailable_try_again));
+  const ThreadRefused refusal("Resource temporarily unavailable");
   bridge.install = [&refusal]() -> Error { throw refusal; };
   runToEnd();
   const std::string message = std::string("Errore di sistema durante l'installazione: ") + refusal.what();

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <map>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "core/error.h"
+#include "core/threads.h"
 #include "tests/rustdesk/rdsim_win.h"
 #include "tests/support/process_env_win.h"
 
@@ -310,9 +310,8 @@ TEST(ProcessRunnerStart, OurExitKillsNothing) {
 
 // No task to look after the program: it is not run at all, and the caller learns why.
 TEST(ProcessRunnerStart, WatcherThatCannotStartLeavesNothingRunning) {
-  const std::unique_ptr<ProcessRunner> runner = makeProcessRunner([](std::function<void()>) {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  });
+  const std::unique_ptr<ProcessRunner> runner = makeProcessRunner(
+      [](std::function<void()>) { throw ThreadRefused("Resource temporarily unavailable"); });
   const std::string pidFile = freshFolder("start") + "\\pids.txt";
   Result<std::unique_ptr<RunningProcess>> p = runner->start(procChild(), {"hang", pidFile}, seconds(20));
   ASSERT_TRUE(p.err);

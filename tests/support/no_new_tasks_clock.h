@@ -1,10 +1,10 @@
 #pragma once
 // A clock that keeps another clock's time, except that the system refuses every new task, as
-// std::thread does when it cannot make one.
+// Thread does when it cannot make one.
 #include <functional>
-#include <system_error>
 
 #include "core/clock.h"
+#include "core/threads.h"
 
 namespace darvia::testing {
 
@@ -20,9 +20,7 @@ class NoNewTasksClock final : public Clock {
   void notify() override { inner_.notify(); }
   void spawn(std::function<void()>) override { throw refusal(); }
 
-  static std::system_error refusal() {
-    return std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  }
+  static ThreadRefused refusal() { return ThreadRefused("Resource temporarily unavailable"); }
 
  private:
   Clock& inner_;
