@@ -59,8 +59,9 @@ class InstallOps {
   // RustDesk.toml (every other key kept): only an acceptance after this restart counts.
   virtual Error restartServiceForgettingAcceptance() = 0;
   // The same, and while the service is stopped what RustDesk's installer copied from the
-  // installing administrator's own profile goes from its RustDesk2.toml (rustdesk/imported_settings.h):
-  // for a run that installed RustDesk. An error when that file is there but can't be mended.
+  // installing administrator's own profile goes from its RustDesk2.toml and RustDesk.toml
+  // (rustdesk/imported_profile.h): for a run that installed RustDesk. An error when a file is
+  // there but can't be mended.
   virtual Error restartServiceForgettingImport() = 0;
   // Looks every second, up to the limit, at RustDesk's query pipe until the installed rustdesk.exe
   // serves it under the service's account (rustdesk/query_pipe.h). Until the pipe is there every

@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "pipeline/installer_cleanup.h"
-#include "rustdesk/imported_settings.h"
+#include "rustdesk/imported_profile.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
 #include "rustdesk/registration_marks.h"
@@ -124,26 +124,8 @@ Error RealInstallOps::restartServiceForgettingImport() {
   Error mended;
   Error restarted = restartServiceWith(service_, [this, &mended] {
     const std::string windows = systemWindowsFolder();
-    if (windows.empty()) {
-      mended = Error::msg("cartella di Windows sconosciuta");
-      return;
-    }
-    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
-    if (!deps_.sys.fileExists(path)) return;  // nothing imported
-    const Result<std::string> content = deps_.sys.readFile(path);
-    if (!content.ok()) {
-      mended = errorf("%s: %w", path, content.err);
-      return;
-    }
-    const ImportedSettings cleared = withoutImportedSettings(content.value);
-    if (cleared.removed.empty()) return;
-    if (Error err = replaceServiceFile(path, cleared.kept)) {
-      mended = err;
-      return;
-    }
-    std::string names;
-    for (const std::string& name : cleared.removed) names += (names.empty() ? "" : ", ") + quote(name);
-    deps_.log.logf("impostazioni copiate dal profilo dell'amministratore tolte da %s: %s", path, names);
+    mended = windows.empty() ? Error::msg("cartella di Windows sconosciuta")
+                             : forgetImportedProfile(deps_.sys, deps_.log, windows, replaceServiceFile);
   });
   return mended ? mended : restarted;
 }

@@ -915,6 +915,47 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
   }
 });
 
+// The administrator's RustDesk.toml (an earlier portable RustDesk's, with a permanent password) is
+// copied into the service too. A run that fails after the service step, before its own password
+// is set, leaves the service holding no password of the administrator's.
+test("a run failing before its password leaves the administrator's own RustDesk password out of the service", async () => {
+  await rig.resetMachine();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  try {
+    fs.writeFileSync(
+      path.join(folder, 'RustDesk.toml'),
+      "id = '555000111'\npassword = 'segreto-admin'\nsalt = 'salesale'\nkey_pair = [[1, 2], [3, 4]]\n",
+    );
+    rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });
+    const { session, page, program, shot } = await launch('install-admin-password-stays-out');
+    await startButton(page).click();
+    await session.waitForPageCall('ask');
+    await button(page, 'Continua comunque').click();
+    await rig.answerConfirmation('yes');
+    const fail = await session.waitForPageCall('fail', { timeout: 180000 });
+    assert.equal(fail.arg.step, 'server');
+    await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+    await shot('failure');
+    const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+    assert.match(calls, /import-config: RustDesk\.toml/, "the installer imported the administrator's file");
+    const state = rig.rustDeskState();
+    assert.notEqual(state.password, 'segreto-admin', "the administrator's password opens the service");
+    assert.equal(state.password ?? '', '', 'the service holds no permanent password');
+    assert.equal(state.id, '555000111', 'the ID stays');
+    const file = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'RustDesk.toml'), 'utf8');
+    assert.ok(!file.includes('salesale'), `the administrator's salt is in the service's file:\n${file}`);
+    const log = rig.readLog();
+    assert.match(log, /impostazioni copiate dal profilo dell'amministratore tolte da .*RustDesk\.toml: "password", "salt"/);
+    assert.ok(!log.includes('segreto-admin'), 'the password reached the log');
+    await button(page, 'Chiudi').click();
+    assert.equal(await exitStatus(program), 0);
+    pageIsClean(session);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test("a program serving RustDesk's pipe in its place gets no password, and the run says why", async () => {
   await registeredRustDesk('pipe_squatter = 1\n');
   rig.prepareStick();

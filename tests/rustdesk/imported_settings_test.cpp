@@ -96,5 +96,72 @@ TEST(WithoutImportedSettings, OtherShapes) {
   }
 }
 
+// The administrator's RustDesk.toml as RustDesk's import stores it in the service (toml 0.7,
+// to_string_pretty): the ID, the permanent password's salted hash, the key pair over several lines,
+// the acceptance marks.
+const std::string kImportedMain =
+    "enc_id = '00abcdefgh'\n"
+    "password = '01hashhashhash'\n"
+    "salt = 'saltsalt'\n"
+    "key_pair = [\n"
+    "    [\n"
+    "    1,\n"
+    "    2,\n"
+    "],\n"
+    "    [3],\n"
+    "]\n"
+    "key_confirmed = true\n"
+    "\n"
+    "[keys_confirmed]\n"
+    "password = true\n";
+
+TEST(WithoutImportedPassword, PasswordAndSaltGoTheIdentityStays) {
+  const ImportedSettings out = withoutImportedPassword(kImportedMain);
+  EXPECT_EQ(out.kept,
+            "enc_id = '00abcdefgh'\nkey_pair = [\n    [\n    1,\n    2,\n],\n    [3],\n]\n"
+            "key_confirmed = true\n\n[keys_confirmed]\npassword = true\n");
+  EXPECT_EQ(out.removed, (Names{"password", "salt"}));
+  const Result<TomlStrings> top = tomlStrings(out.kept, "");
+  ASSERT_TRUE(top.ok());
+  EXPECT_EQ(top.value.count("password"), 0u);
+  EXPECT_EQ(top.value.at("enc_id"), "00abcdefgh");
+}
+
+TEST(WithoutImportedPassword, OtherShapes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string kept;
+    Names removed;
+  } cases[] = {
+      {"no password: unchanged",
+       "id = '1'\nkey_confirmed = false\n",
+       "id = '1'\nkey_confirmed = false\n",
+       {}},
+      {"empty", "", "", {}},
+      {"empty password still goes", "id = '1'\npassword = ''\n", "id = '1'\n", {"password"}},
+      {"salt alone", "salt = 'x'\nid = '1'\n", "id = '1'\n", {"salt"}},
+      {"quoted keys, double quotes, no final line break",
+       "'password' = \"00enc\"\n\"salt\" = 'x'",
+       "",
+       {"password", "salt"}},
+      {"Windows line breaks", "id = '1'\r\npassword = 'p'\r\n", "id = '1'\r\n", {"password"}},
+      // Only the top level is the account's: a server named "password" in a table stays.
+      {"same name in a table",
+       "[keys_confirmed]\npassword = true\nsalt = false\n",
+       "[keys_confirmed]\npassword = true\nsalt = false\n",
+       {}},
+      {"a name that only begins like one", "passwords = 1\nsalty = 2\n", "passwords = 1\nsalty = 2\n", {}},
+      // The line edit would leave the value's other lines: nothing of the file is kept.
+      {"multi-line password", "id = '1'\npassword = '''\npassword = 'p'\n'''\n", "", {"*"}},
+      {"not TOML", "id = '1\npassword = 'p'\n", "", {"*"}},
+  };
+  for (const Case& c : cases) {
+    const ImportedSettings out = withoutImportedPassword(c.text);
+    EXPECT_EQ(out.kept, c.kept) << c.name;
+    EXPECT_EQ(out.removed, c.removed) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace darvia
