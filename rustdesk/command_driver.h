@@ -3,6 +3,7 @@
 // command line with its output, and returns the output trimmed.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/clock.h"

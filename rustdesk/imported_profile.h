@@ -4,7 +4,6 @@
 // files (rustdesk/imported_settings.h says what and why). Each file is written whole in its place
 // (rustdesk/service_file_write.h) and read back: a result that does not read back as written, or
 // still holds what had to go, is not kept; the file is emptied instead (RustDesk's defaults).
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,11 +14,10 @@
 namespace darvia {
 
 // Writes a service file's new content in its place (replaceServiceFile in the program).
-using ReplaceFile = std::function<Error(const std::string& path, std::string_view content)>;
+using ReplaceFile = Error (*)(const std::string& path, std::string_view content);
 
 // Both files in <windowsFolder>'s service profile; a missing file is nothing imported. Logs the
 // names removed, never their values. An error when a file is there but can't be mended.
-Error forgetImportedProfile(System& sys, Log& log, const std::string& windowsFolder,
-                            const ReplaceFile& replace);
+Error forgetImportedProfile(System& sys, Log& log, const std::string& windowsFolder, ReplaceFile replace);
 
 }  // namespace darvia

@@ -7,6 +7,7 @@
 // same account as RustDesk's service.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/log.h"

@@ -1,13 +1,14 @@
 #pragma once
 // RustDesk's Windows service "RustDesk": whether it exists and is RustDesk's own, creating it,
-// making it start with Windows and run, restarting it. Each operation opens its own handles and closes them
-// before it returns. The waits block for up to 45 seconds (a restart for about 91): call from a background
-// task.
+// making it start with Windows and run, restarting it. Each operation opens its own handles and
+// closes them before it returns. The waits block for up to 45 seconds (a restart for about 91):
+// call from a background task.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/log.h"

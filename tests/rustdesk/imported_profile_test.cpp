@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "rustdesk/service_config.h"
 #include "tests/rustdesk/rd_test_env.h"
 
@@ -15,22 +17,28 @@ const std::string kMain = kFolder + "\\RustDesk.toml";
 const std::string kOptions = kFolder + "\\RustDesk2.toml";
 
 struct Rig {
+  Rig() { current = this; }
+  ~Rig() { current = nullptr; }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
   LoggedWorld w;
   std::vector<std::string> written;  // paths, in the order written
   // What a write leaves in the file: the content, unless the test says otherwise.
   std::function<std::string(const std::string& content)> lands = [](const std::string& c) { return c; };
   Error refuseWrite;
 
-  ReplaceFile replace() {
-    return [this](const std::string& path, std::string_view content) -> Error {
-      if (refuseWrite) return refuseWrite;
-      written.push_back(path);
-      w.sys.files[path] = lands(std::string(content));
-      return {};
-    };
+  // The writer the program is given: a plain function, so it reaches the rig of the running test.
+  static Rig* current;
+  static Error replace(const std::string& path, std::string_view content) {
+    if (current->refuseWrite) return current->refuseWrite;
+    current->written.push_back(path);
+    current->w.sys.files[path] = current->lands(std::string(content));
+    return {};
   }
-  Error forget() { return forgetImportedProfile(w.sys, w.log, "C:\\Windows", replace()); }
+  Error forget() { return forgetImportedProfile(w.sys, w.log, "C:\\Windows", &Rig::replace); }
 };
+Rig* Rig::current = nullptr;
 
 TEST(ImportedProfile, BothFilesLoseWhatTheAdministratorBroughtAndTheLogNamesOnlyNames) {
   Rig r;
