@@ -4,14 +4,8 @@
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
 #include "core/format.h"
-#include "core/text.h"
 #include "pipeline/installer_cleanup.h"
-#include "rustdesk/imported_settings.h"
-#include "rustdesk/machine_places.h"
 #include "rustdesk/password.h"
-#include "rustdesk/registration_marks.h"
-#include "rustdesk/service_config.h"
-#include "rustdesk/service_file_write.h"
 
 namespace darvia {
 
@@ -29,9 +23,10 @@ class InstallerHold final : public HeldFile {
 }  // namespace
 
 RealInstallOps::RealInstallOps(const InstallDeps& deps)
-    : deps_(deps),
-      rd_{deps.runner, deps.clock, deps.log, deps.rdExe},
-      service_{deps.scm, deps.clock, deps.log},
+    : InstallOps(RustDeskService(deps.scm, deps.clock, deps.log, deps.sys, deps.rdExe),
+                 RustDeskCommands(deps.runner, deps.clock, deps.log, deps.rdExe),
+                 RustDeskPipe(deps.pipe, deps.clock, deps.log, deps.rdExe), RustDeskFiles(deps.sys)),
+      deps_(deps),
       signature_{deps.trust, deps.log} {}
 
 Error RealInstallOps::programFolders() { return deps_.runner.childFolder(); }
@@ -95,92 +90,6 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
     return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path());
   }
   return deps_.runner.start(exe, args, limit);
-}
-
-bool RealInstallOps::serviceExists() { return darvia::serviceExists(service_); }
-Error RealInstallOps::ensureServiceRunning() { return darvia::ensureServiceRunning(service_); }
-Error RealInstallOps::restartService() { return darvia::restartService(service_); }
-std::optional<std::string> RealInstallOps::serviceCommand() { return darvia::serviceCommand(service_); }
-Error RealInstallOps::createService() { return createRustDeskService(service_, deps_.rdExe); }
-
-Error RealInstallOps::restartServiceForgettingAcceptance() {
-  return restartServiceWith(service_, [this] {
-    const std::string windows = systemWindowsFolder();
-    if (windows.empty()) return;
-    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskMainFile});
-    const Result<std::string> content = deps_.sys.readFile(path);
-    if (!content.ok()) return;  // no file: nothing recorded yet
-    const std::string kept = withoutRegistrationMarks(content.value);
-    if (kept == content.value) return;
-    if (Error err = replaceServiceFile(path, kept)) {
-      deps_.log.logf("conferma precedente del server non tolta: %v", err);
-    } else {
-      deps_.log.logf("conferma precedente del server tolta da %s", path);
-    }
-  });
-}
-
-Error RealInstallOps::restartServiceForgettingImport() {
-  Error mended;
-  Error restarted = restartServiceWith(service_, [this, &mended] {
-    const std::string windows = systemWindowsFolder();
-    if (windows.empty()) {
-      mended = Error::msg("cartella di Windows sconosciuta");
-      return;
-    }
-    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
-    if (!deps_.sys.fileExists(path)) return;  // nothing imported
-    const Result<std::string> content = deps_.sys.readFile(path);
-    if (!content.ok()) {
-      mended = errorf("%s: %w", path, content.err);
-      return;
-    }
-    const ImportedSettings cleared = withoutImportedSettings(content.value);
-    if (cleared.removed.empty()) return;
-    if (Error err = replaceServiceFile(path, cleared.kept)) {
-      mended = err;
-      return;
-    }
-    std::string names;
-    for (const std::string& name : cleared.removed) names += (names.empty() ? "" : ", ") + quote(name);
-    deps_.log.logf("impostazioni copiate dal profilo dell'amministratore tolte da %s: %s", path, names);
-  });
-  return mended ? mended : restarted;
-}
-
-PipeState RealInstallOps::waitForPipe(Clock::Duration limit) {
-  return waitForRustDeskPipe({deps_.pipe, deps_.clock, deps_.log, deps_.rdExe}, limit);
-}
-
-PipeState RealInstallOps::pipeNow() { return judgePipe(deps_.pipe.look(), deps_.rdExe); }
-
-ProcessOutcome RealInstallOps::runRD(Clock::Duration limit, std::string_view secret,
-                                     const std::vector<std::string>& args) {
-  return darvia::runRD(rd_, limit, secret, args);
-}
-
-std::string RealInstallOps::waitForID(Clock::Duration limit) { return darvia::waitForID(rd_, limit); }
-std::string RealInstallOps::getOption(std::string_view name) { return darvia::getOption(rd_, name); }
-Error RealInstallOps::setOption(std::string_view name, std::string_view value) {
-  return darvia::setOption(rd_, name, value);
-}
-
-Result<TomlStrings> RealInstallOps::serviceOptions() {
-  const std::string windows = systemWindowsFolder();
-  if (windows.empty()) return Error::msg("cartella di Windows sconosciuta");
-  return readServiceConfig(deps_.sys, windows, kRustDeskOptionsFile, "options");
-}
-
-std::string RealInstallOps::serviceOptionsPath() {
-  const std::string windows = systemWindowsFolder();
-  if (windows.empty()) return {};
-  return joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
-}
-
-RegistrationCheck RealInstallOps::serverRegistration(std::string_view serverHost) {
-  const std::string windows = systemWindowsFolder();
-  if (windows.empty()) return {Registration::noFile, "cartella di Windows sconosciuta"};
-  return darvia::serverRegistration(deps_.sys, windows, serverHost);
 }
 
 Result<std::string> RealInstallOps::genPassword() { return darvia::genPassword(deps_.random); }

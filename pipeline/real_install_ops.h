@@ -1,6 +1,6 @@
 #pragma once
-// The installation run's seam over the real subsystems: acquire/ for the installer, rustdesk/ for
-// RustDesk, the System seam for files and the computer name.
+// The installation run's seam over the real subsystems: rustdesk/'s own classes for RustDesk,
+// acquire/ for the installer, the System seam for files and the computer name.
 //
 // The installer the run gets (a local one is first copied into a new protected folder) is held
 // open from then on: holdFile hands that hold to the run, and while it lasts the signature check
@@ -14,8 +14,6 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "pipeline/install_ops.h"
-#include "rustdesk/command_driver.h"
-#include "rustdesk/service_control.h"
 
 namespace darvia {
 
@@ -47,30 +45,11 @@ class RealInstallOps final : public InstallOps {
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
-  bool serviceExists() override;
-  std::optional<std::string> serviceCommand() override;
-  Error createService() override;
-  Error ensureServiceRunning() override;
-  Error restartService() override;
-  Error restartServiceForgettingAcceptance() override;
-  Error restartServiceForgettingImport() override;
-  PipeState waitForPipe(Clock::Duration limit) override;
-  PipeState pipeNow() override;
-  ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
-                       const std::vector<std::string>& args) override;
-  std::string waitForID(Clock::Duration limit) override;
-  std::string getOption(std::string_view name) override;
-  Error setOption(std::string_view name, std::string_view value) override;
-  Result<TomlStrings> serviceOptions() override;
-  std::string serviceOptionsPath() override;
-  RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
 
  private:
   InstallDeps deps_;
-  RdEnv rd_;
-  ServiceEnv service_;
   SignatureEnv signature_;
   std::shared_ptr<InstallerFile> pending_;  // acquired, not yet handed to the run by holdFile
   std::weak_ptr<InstallerFile> held_;       // the run's hold, while it lasts

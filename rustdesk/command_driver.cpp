@@ -40,43 +40,43 @@ std::string loggedCommandLine(std::string_view secret, const std::vector<std::st
 
 }  // namespace
 
-ProcessOutcome runRD(const RdEnv& env, Clock::Duration limit, std::string_view secret,
-                     const std::vector<std::string>& args) {
-  const Clock::TimePoint deadline = env.clock.now() + limit;
-  ProcessOutcome ran = env.runner.run(env.exe, args, limit);
+ProcessOutcome RustDeskCommands::runRD(Clock::Duration limit, std::string_view secret,
+                                       const std::vector<std::string>& args) {
+  const Clock::TimePoint deadline = clock_->now() + limit;
+  ProcessOutcome ran = runner_->run(exe_, args, limit);
   std::string output(trimSpace(ran.output));
   const std::string shown = secret.empty() ? output : replaceAll(output, secret, kMask);
-  env.log.logf("rustdesk %s -> %q (err=%v)", loggedCommandLine(secret, args), shown, ran.err);
+  log_->logf("rustdesk %s -> %q (err=%v)", loggedCommandLine(secret, args), shown, ran.err);
   // The process's own error is what the log shows; the caller learns of the limit.
   Error err = ran.err;
-  if (env.clock.now() >= deadline) err = errorf("RustDesk non ha risposto entro %s", limit);
+  if (clock_->now() >= deadline) err = errorf("RustDesk non ha risposto entro %s", limit);
   return {std::move(output), std::move(err)};
 }
 
-std::string getOption(const RdEnv& env, std::string_view name) {
-  const ProcessOutcome read = runRD(env, kOptionLimit, "", {"--option", std::string(name)});
+std::string RustDeskCommands::getOption(std::string_view name) {
+  const ProcessOutcome read = RustDeskCommands::runRD(kOptionLimit, "", {"--option", std::string(name)});
   return std::string(trimSpace(read.output));
 }
 
-Error setOption(const RdEnv& env, std::string_view name, std::string_view value) {
+Error RustDeskCommands::setOption(std::string_view name, std::string_view value) {
   for (int attempt = 0; attempt < kOptionAttempts; ++attempt) {
-    if (attempt > 0) env.clock.sleepFor(kOptionPause);
-    (void)runRD(env, kOptionLimit, "", {"--option", std::string(name), std::string(value)});
-    if (getOption(env, name) == value) {
-      env.log.logf("opzione %s = %s verificata", name, value);
+    if (attempt > 0) clock_->sleepFor(kOptionPause);
+    (void)RustDeskCommands::runRD(kOptionLimit, "", {"--option", std::string(name), std::string(value)});
+    if (RustDeskCommands::getOption(name) == value) {
+      log_->logf("opzione %s = %s verificata", name, value);
       return {};
     }
   }
   return errorf("l'opzione %s non risulta applicata", name);
 }
 
-std::string waitForID(const RdEnv& env, Clock::Duration limit) {
-  const Clock::TimePoint deadline = env.clock.now() + limit;
-  while (env.clock.now() < deadline) {
-    const ProcessOutcome asked = runRD(env, kIdQueryLimit, "", {"--get-id"});
+std::string RustDeskCommands::waitForID(Clock::Duration limit) {
+  const Clock::TimePoint deadline = clock_->now() + limit;
+  while (clock_->now() < deadline) {
+    const ProcessOutcome asked = RustDeskCommands::runRD(kIdQueryLimit, "", {"--get-id"});
     const std::string id(trimSpace(asked.output));
     if (idPattern.match(id)) return id;
-    env.clock.sleepFor(kIdQueryPause);
+    clock_->sleepFor(kIdQueryPause);
   }
   return {};
 }

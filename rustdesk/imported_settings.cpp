@@ -13,6 +13,7 @@ namespace {
 constexpr std::array<std::string_view, 4> kDroppedKeys = {"rendezvous_server", "serial", "unlock_pin",
                                                           "trusted_devices"};
 constexpr std::array<std::string_view, 2> kDroppedTables = {"socks", "options"};
+constexpr std::array<std::string_view, 2> kPasswordKeys = {"password", "salt"};
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -54,6 +55,9 @@ bool holdsNone(std::string_view text) {
   return true;
 }
 
+bool dropsPasswordKey(std::string_view key) { return among(kPasswordKeys, key); }
+bool dropsNoTable(std::string_view) { return false; }
+
 }  // namespace
 
 ImportedSettings withoutImportedSettings(std::string_view text) {
@@ -74,6 +78,23 @@ ImportedSettings withoutImportedSettings(std::string_view text) {
   out.kept = tomlWithoutLines(text, inDroppedTable, dropsTopLevel);
   if (!holdsNone(out.kept)) {
     // Not TOML as RustDesk writes it: none of it is kept, RustDesk reads all its defaults.
+    out.kept.clear();
+    out.removed = {"*"};
+  }
+  return out;
+}
+
+ImportedSettings withoutImportedPassword(std::string_view text) {
+  ImportedSettings out;
+  if (const Result<TomlTable> top = tomlTable(text, ""); top.ok()) {
+    for (std::string_view key : kPasswordKeys)
+      if (top.value.count(key)) out.removed.emplace_back(key);
+  }
+  out.kept = tomlWithoutLines(text, dropsNoTable, dropsPasswordKey);
+  const Result<TomlTable> left = tomlTable(out.kept, "");
+  bool proven = left.ok();
+  for (std::string_view key : kPasswordKeys) proven = proven && !left.value.count(key);
+  if (!proven) {
     out.kept.clear();
     out.removed = {"*"};
   }

@@ -26,21 +26,23 @@ PipeState judgePipe(const PipeServerFacts& facts, std::string_view rdExe) {
   return PipeState::ready;
 }
 
-PipeState waitForRustDeskPipe(const PipeEnv& env, Clock::Duration limit) {
-  const Clock::TimePoint deadline = env.clock.now() + limit;
+PipeState RustDeskPipe::pipeNow() { return judgePipe(probe_->look(), rdExe_); }
+
+PipeState RustDeskPipe::waitForPipe(Clock::Duration limit) {
+  const Clock::TimePoint deadline = clock_->now() + limit;
   unsigned long logged = 0;
   for (;;) {
-    const PipeServerFacts facts = env.probe.look();
-    const PipeState state = judgePipe(facts, env.rdExe);
+    const PipeServerFacts facts = probe_->look();
+    const PipeState state = judgePipe(facts, rdExe_);
     if (state == PipeState::ready) return state;
     if (state == PipeState::foreign && facts.pid != logged) {
       logged = facts.pid;
-      env.log.logf(
+      log_->logf(
           "la pipe di RustDesk è servita da un altro programma: %q (processo %d, utente %q; servizio %q)",
           facts.image, static_cast<long long>(facts.pid), facts.user, facts.serviceUser);
     }
-    if (env.clock.now() >= deadline) return state;
-    env.clock.sleepFor(std::chrono::seconds(1));
+    if (clock_->now() >= deadline) return state;
+    clock_->sleepFor(std::chrono::seconds(1));
   }
 }
 

@@ -7,6 +7,7 @@
 // same account as RustDesk's service.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -39,15 +40,31 @@ class PipeProbe {
 // The system's answers (Windows builds; elsewhere the pipe is never there).
 PipeProbe& realPipeProbe();
 
-struct PipeEnv {
-  PipeProbe& probe;
-  Clock& clock;
-  Log& log;
-  std::string rdExe;
-};
+// The pipe as a run waits for it and checks it. The operations are virtual so that the pipeline's
+// tests can stand in for them: a stand-in made with the protected constructor answers each itself.
+class RustDeskPipe {
+ public:
+  RustDeskPipe(PipeProbe& probe, Clock& clock, Log& log, std::string rdExe)
+      : probe_(&probe), clock_(&clock), log_(&log), rdExe_(std::move(rdExe)) {}
+  virtual ~RustDeskPipe() = default;
+  RustDeskPipe(const RustDeskPipe&) = default;
+  RustDeskPipe& operator=(const RustDeskPipe&) = default;
 
-// Looks every second, the first time at once, until the pipe is ready or the limit has passed;
-// the last look's state. A foreign server is logged (program, process id, user) once per process.
-PipeState waitForRustDeskPipe(const PipeEnv& env, Clock::Duration limit);
+  // Looks every second, the first time at once, until the pipe is ready or the limit has passed;
+  // the last look's state. Until the pipe is there every command answers from the caller's own
+  // profile instead. A foreign server is logged (program, process id, user) once per process.
+  virtual PipeState waitForPipe(Clock::Duration limit);
+  // One look, right before a command that carries the password or whose answer counts.
+  virtual PipeState pipeNow();
+
+ protected:
+  RustDeskPipe() = default;
+
+ private:
+  PipeProbe* probe_ = nullptr;
+  Clock* clock_ = nullptr;
+  Log* log_ = nullptr;
+  std::string rdExe_;
+};
 
 }  // namespace darvia

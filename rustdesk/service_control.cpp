@@ -13,36 +13,36 @@ constexpr Clock::Duration kStatePoll = std::chrono::milliseconds(500);
 constexpr Clock::Duration kRestartPause = std::chrono::seconds(1);
 }  // namespace
 
-bool serviceExists(const ServiceEnv& env) { return env.scm.open(kRustDeskService).ok(); }
+bool RustDeskService::serviceExists() { return scm_->open(kRustDeskService).ok(); }
 
-Error withService(const ServiceEnv& env, const std::function<Error(ServiceHandle&)>& action) {
-  Result<std::unique_ptr<ServiceHandle>> svc = env.scm.open(kRustDeskService);
+Error RustDeskService::withService(const std::function<Error(ServiceHandle&)>& action) {
+  Result<std::unique_ptr<ServiceHandle>> svc = scm_->open(kRustDeskService);
   if (!svc.ok()) return svc.err;
   Error result = action(*svc.value);
   svc.value.reset();  // both handles are closed before the caller goes on
   return result;
 }
 
-Error waitState(const ServiceEnv& env, ServiceHandle& svc, std::uint32_t wanted, Clock::Duration limit) {
-  const Clock::TimePoint deadline = env.clock.now() + limit;
-  while (env.clock.now() < deadline) {
+Error RustDeskService::waitState(ServiceHandle& svc, std::uint32_t wanted, Clock::Duration limit) {
+  const Clock::TimePoint deadline = clock_->now() + limit;
+  while (clock_->now() < deadline) {
     // A failing query is not an answer: the service may simply be between two states.
     const Result<std::uint32_t> state = svc.queryState();
     if (state.ok() && state.value == wanted) return {};
-    env.clock.sleepFor(kStatePoll);
+    clock_->sleepFor(kStatePoll);
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
   return errorf("il servizio RustDesk non ha cambiato stato entro %s", std::to_string(seconds) + "s");
 }
 
-Error ensureServiceRunning(const ServiceEnv& env) {
-  return withService(env, [&env](ServiceHandle& svc) -> Error {
+Error RustDeskService::ensureServiceRunning() {
+  return withService([this](ServiceHandle& svc) -> Error {
     // Only a start type read as something other than automatic is written; an automatic service
     // keeps its whole configuration, delayed start included. An unreadable one is left alone.
     const Result<std::uint32_t> startType = svc.queryStartType();
     if (startType.ok() && startType.value != kServiceAutoStart) {
       if (Error err = svc.setStartType(kServiceAutoStart)) {
-        env.log.logf("impossibile impostare avvio automatico: %v", err);
+        log_->logf("impossibile impostare avvio automatico: %v", err);
       }
     }
     const Result<std::uint32_t> state = svc.queryState();
@@ -52,24 +52,24 @@ Error ensureServiceRunning(const ServiceEnv& env) {
       if (Error err = svc.start()) return errorf("non riesco ad avviare il servizio RustDesk: %w", err);
     }
     // Started just now, or found between states: either way it has to arrive at running.
-    return waitState(env, svc, kServiceRunning, kStateLimit);
+    return waitState(svc, kServiceRunning, kStateLimit);
   });
 }
 
-Error restartService(const ServiceEnv& env) { return restartServiceWith(env, {}); }
+Error RustDeskService::restartService() { return restartServiceWith({}); }
 
-Error restartServiceWith(const ServiceEnv& env, const std::function<void()>& whileStopped) {
-  Error stopped = withService(env, [&env](ServiceHandle& svc) -> Error {
+Error RustDeskService::restartServiceWith(const std::function<void()>& whileStopped) {
+  Error stopped = withService([this](ServiceHandle& svc) -> Error {
     const Result<std::uint32_t> state = svc.queryState();
     if (!state.ok()) return state.err;
     if (state.value != kServiceRunning) return {};
     if (Error err = svc.stop()) return err;
-    return waitState(env, svc, kServiceStopped, kStateLimit);
+    return waitState(svc, kServiceStopped, kStateLimit);
   });
   if (stopped) return stopped;  // never start a service whose stop did not complete
   if (whileStopped) whileStopped();
-  env.clock.sleepFor(kRestartPause);
-  return ensureServiceRunning(env);
+  clock_->sleepFor(kRestartPause);
+  return RustDeskService::ensureServiceRunning();
 }
 
 std::string rustDeskServiceCommand(std::string_view rdExe) {
@@ -87,19 +87,19 @@ bool isRustDeskServiceCommand(std::string_view command, std::string_view rdExe) 
   return true;
 }
 
-std::optional<std::string> serviceCommand(const ServiceEnv& env) {
-  Result<std::unique_ptr<ServiceHandle>> svc = env.scm.open(kRustDeskService);
+std::optional<std::string> RustDeskService::serviceCommand() {
+  Result<std::unique_ptr<ServiceHandle>> svc = scm_->open(kRustDeskService);
   if (!svc.ok()) return std::nullopt;
   Result<std::string> path = svc.value->queryBinaryPath();
   if (!path.ok()) {
-    env.log.logf("percorso del servizio RustDesk illeggibile: %v", path.err);
+    log_->logf("percorso del servizio RustDesk illeggibile: %v", path.err);
     return std::string();  // there, but not known to be RustDesk's
   }
   return path.value;
 }
 
-Error createRustDeskService(const ServiceEnv& env, std::string_view rdExe) {
-  return env.scm.create(kRustDeskService, kRustDeskServiceDisplayName, rustDeskServiceCommand(rdExe));
+Error RustDeskService::createService() {
+  return scm_->create(kRustDeskService, kRustDeskServiceDisplayName, rustDeskServiceCommand(rdExe_));
 }
 
 }  // namespace darvia

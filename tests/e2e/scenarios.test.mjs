@@ -129,6 +129,15 @@ const startButton = (page) => page.locator('#b-start');
 // A button of the progress screen's panel (question or failure).
 const button = (page, name) => page.locator('#p-prow').getByRole('button', { name, exact: true });
 
+// "Installa" with the simulator's unsigned installer beside the program: "Continua comunque" at
+// the signature question, then Yes in the program's own box.
+async function installUnsignedAnyway(session, page) {
+  await startButton(page).click();
+  await session.waitForPageCall('ask');
+  await button(page, 'Continua comunque').click();
+  await rig.answerConfirmation('yes');
+}
+
 test('the window as another program sees it', async () => {
   await rig.resetMachine();
   rig.prepareStick();
@@ -251,10 +260,7 @@ test('the ID server never answers: the done screen says the technician cannot ge
   rig.prepareStick({ installer: true, behaviour: 'registration = never\n' });
   const started = Date.now();
   const { session, page, program, shot } = await launch('server-unreachable');
-  await startButton(page).click();
-  await session.waitForPageCall('ask');
-  await button(page, 'Continua comunque').click();
-  await rig.answerConfirmation('yes');
+  await installUnsignedAnyway(session, page);
   const waiting = session.waitForPageCall('step', {
     timeout: 120000,
     match: (a) => a.id === 'final' && a.detail === 'Attendo la conferma del server Darvia',
@@ -436,10 +442,7 @@ test('a refused command while configuring: the failure screen, then the log in N
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });
   const { session, page, program, shot } = await launch('config-failure');
-  await startButton(page).click();
-  await session.waitForPageCall('ask');
-  await button(page, 'Continua comunque').click();
-  await rig.answerConfirmation('yes');
+  await installUnsignedAnyway(session, page);
   const fail = await session.waitForPageCall('fail', { timeout: 120000 });
   assert.equal(fail.arg.step, 'server');
   // RustDesk's "Settings are disabled!" told as what to do, not as options that will not hold.
@@ -471,10 +474,7 @@ test('the window closed while a run is in progress: orderly exit', async () => {
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'installer_delay_ms = 60000\n' });
   const { session, page, program, shot } = await launch('closed-while-running');
-  await startButton(page).click();
-  await session.waitForPageCall('ask');
-  await button(page, 'Continua comunque').click();
-  await rig.answerConfirmation('yes');
+  await installUnsignedAnyway(session, page);
   await session.waitForPageCall('step', { match: (r) => r.id === 'install' && r.state === 'active' });
   await shot('installing');
   const data = await rig.dataFolder();
@@ -884,10 +884,7 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
     );
     rig.prepareStick({ installer: true });
     const { session, page, program, shot } = await launch('install-admin-profile-stays-out');
-    await startButton(page).click();
-    await session.waitForPageCall('ask');
-    await button(page, 'Continua comunque').click();
-    await rig.answerConfirmation('yes');
+    await installUnsignedAnyway(session, page);
     const done = await session.waitForPageCall('done', { timeout: 180000 });
     await page.locator('#s-done.on').waitFor();
     await shot('done');
@@ -910,6 +907,44 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
     assert.equal(done.arg.reach, 'ok');
     await assertConfigured(done.arg.password);
     await closeDone({ session, page, program });
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// The administrator's RustDesk.toml (an earlier portable RustDesk's, with a permanent password) is
+// copied into the service too. A run that fails after the service step, before its own password
+// is set, leaves the service holding no password of the administrator's.
+test("a run failing before its password leaves the administrator's own RustDesk password out of the service", async () => {
+  await rig.resetMachine();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  try {
+    fs.writeFileSync(
+      path.join(folder, 'RustDesk.toml'),
+      "id = '555000111'\npassword = 'segreto-admin'\nsalt = 'salesale'\nkey_pair = [[1, 2], [3, 4]]\n",
+    );
+    rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });
+    const { session, page, program, shot } = await launch('install-admin-password-stays-out');
+    await installUnsignedAnyway(session, page);
+    const fail = await session.waitForPageCall('fail', { timeout: 180000 });
+    assert.equal(fail.arg.step, 'server');
+    await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
+    await shot('failure');
+    const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+    assert.match(calls, /import-config: RustDesk\.toml/, "the installer imported the administrator's file");
+    const state = rig.rustDeskState();
+    assert.notEqual(state.password, 'segreto-admin', "the administrator's password opens the service");
+    assert.equal(state.password ?? '', '', 'the service holds no permanent password');
+    assert.equal(state.id, '555000111', 'the ID stays');
+    const file = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'RustDesk.toml'), 'utf8');
+    assert.ok(!file.includes('salesale'), `the administrator's salt is in the service's file:\n${file}`);
+    const log = rig.readLog();
+    assert.match(log, /impostazioni copiate dal profilo dell'amministratore tolte da .*RustDesk\.toml: "password", "salt"/);
+    assert.ok(!log.includes('segreto-admin'), 'the password reached the log');
+    await button(page, 'Chiudi').click();
+    assert.equal(await exitStatus(program), 0);
+    pageIsClean(session);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }

@@ -466,6 +466,39 @@ TEST_F(InstallationOnWine, FreshInstallationTakesNothingFromTheAdministratorsPro
     EXPECT_EQ(out.log.find(value), std::string::npos) << value << " reached the log";
 }
 
+// The administrator's RustDesk.toml (an earlier portable RustDesk's: ID, key pair, a permanent
+// password and its salt) is copied into the service too. A run that stops after the service step
+// and before its own password leaves no password of the administrator's in the service; the ID
+// and the key pair stay.
+TEST_F(InstallationOnWine, FreshInstallationLeavesNoAdministratorPasswordInTheService) {
+  ASSERT_TRUE(writeCallerOptions(""));
+  ASSERT_TRUE(writeText(callerConfigFolder() + "\\RustDesk.toml",
+                        "id = '555000111'\npassword = 'segreto-admin'\nsalt = 'salesale'\n"
+                        "key_pair = [[1, 2], [3, 4]]\nkey_confirmed = false\n"));
+  const Outcome out = runFrom(stickWith(signedInstaller(), "refuse.option = settings\n"));
+  ASSERT_FALSE(out.messages.empty());
+  const PageMessage& fail = out.messages.back();
+  ASSERT_EQ(fail.fn, "fail") << fail.arg.dump() << out.log;
+  EXPECT_EQ(fail.arg.value("step", ""), "server");
+  const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
+  ASSERT_NE(calls.find("import-config: RustDesk.toml"), std::string::npos) << calls;
+  const std::string file = readText(simConfigFolder() + "\\RustDesk.toml");
+  for (const char* text : {"segreto-admin", "salesale"})
+    EXPECT_EQ(file.find(text), std::string::npos) << text << " is in the service's file:\n" << file;
+  auto main = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskMainFile, "");
+  ASSERT_TRUE(main.ok()) << main.err.message();
+  EXPECT_EQ(main.value["id"], "555000111");
+  EXPECT_EQ(main.value["password"], "");
+  EXPECT_NE(file.find("key_pair"), std::string::npos) << file;
+  EXPECT_NE(
+      out.log.find("impostazioni copiate dal profilo dell'amministratore tolte da " +
+                   serviceConfigFolder(systemWindowsFolder()) + "\\RustDesk.toml: \"password\", \"salt\""),
+      std::string::npos)
+      << out.log;
+  for (const char* value : {"segreto-admin", "salesale"})
+    EXPECT_EQ(out.log.find(value), std::string::npos) << value << " reached the log";
+}
+
 // stop-service = Y left in the administrator's profile by RustDesk's own uninstall: a fresh
 // installation creates no service at all; the run creates it once the installer is done.
 TEST_F(InstallationOnWine, InstallerThatCreatesNoServiceIsFollowedByTheServiceManager) {

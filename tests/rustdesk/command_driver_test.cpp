@@ -19,7 +19,7 @@ const std::string kExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 
 struct Driver : LoggedWorld {
   FakeProcessRunner runner{clock};
-  RdEnv env{runner, clock, log, kExe};
+  RustDeskCommands env{runner, clock, log, kExe};
 };
 
 TEST(RunRD, ReturnsOutputTrimmedAndUnmaskedAndLogsItMasked) {
@@ -28,7 +28,7 @@ TEST(RunRD, ReturnsOutputTrimmedAndUnmaskedAndLogsItMasked) {
   d.runner.behaviour = [&](const std::string&, const Args&) {
     return FakeProcess().prints("\r\n  Done! " + pw + " set; again:" + pw + pw + "\n\t");
   };
-  const ProcessOutcome got = runRD(d.env, seconds(60), pw, {"--password", pw});
+  const ProcessOutcome got = d.env.runRD(seconds(60), pw, {"--password", pw});
   EXPECT_EQ(got.output, "Done! " + pw + " set; again:" + pw + pw);
   EXPECT_FALSE(got.err);
   EXPECT_EQ(
@@ -57,7 +57,7 @@ TEST(RunRD, LoggedCommandLineMasksAndCutsArguments) {
   };
   for (const Case& c : cases) {
     Driver d;
-    (void)runRD(d.env, seconds(20), c.secret, c.args);
+    (void)d.env.runRD(seconds(20), c.secret, c.args);
     EXPECT_EQ(d.lines(), Args{"rustdesk " + c.logged + " -> \"\" (err=<nil>)"}) << c.logged;
   }
 }
@@ -65,7 +65,7 @@ TEST(RunRD, LoggedCommandLineMasksAndCutsArguments) {
 TEST(RunRD, SecretNeverReachesTheLogInsideOtherArgumentsEither) {
   Driver d;
   const std::string pw = "Xk7mQp2rTz9aBc4dEf5g";
-  (void)runRD(d.env, seconds(20), pw, {"--password=" + pw, "x" + pw});
+  (void)d.env.runRD(seconds(20), pw, {"--password=" + pw, "x" + pw});
   const std::string line = d.lines().at(0);
   EXPECT_EQ(line.find(pw), std::string::npos) << line;
   EXPECT_EQ(line.find("Xk7mQp2"), std::string::npos) << line;
@@ -81,7 +81,7 @@ TEST(RunRD, LimitPassedGivesTheTimeoutErrorAndKeepsWhatWasPrinted) {
     d.runner.behaviour = [](const std::string&, const Args&) {
       return FakeProcess().prints("parziale\n").hangs();
     };
-    const ProcessOutcome got = runRD(d.env, c.limit, "", {"--get-id"});
+    const ProcessOutcome got = d.env.runRD(c.limit, "", {"--get-id"});
     EXPECT_EQ(got.output, "parziale");
     EXPECT_EQ(got.err.message(), "RustDesk non ha risposto entro " + c.shown);
     EXPECT_EQ(d.elapsed(), c.limit);
@@ -98,10 +98,10 @@ TEST(RunRD, ProcessErrorsPassThroughWhenInTime) {
     if (a.at(0) == "--config") return FakeProcess().prints(" errore ").fails(status).lasting(seconds(59));
     return FakeProcess().unstartable(Error::msg("impossibile avviare il programma"));
   };
-  ProcessOutcome got = runRD(d.env, seconds(60), "", {"--config", "host"});
+  ProcessOutcome got = d.env.runRD(seconds(60), "", {"--config", "host"});
   EXPECT_EQ(got.output, "errore");
   EXPECT_EQ(got.err.message(), "uscito con codice 3");
-  got = runRD(d.env, seconds(60), "", {"--get-id"});
+  got = d.env.runRD(seconds(60), "", {"--get-id"});
   EXPECT_EQ(got.output, "");
   EXPECT_EQ(got.err.message(), "impossibile avviare il programma");
   EXPECT_EQ(d.lines(), (Args{"rustdesk --config host -> \"errore\" (err=uscito con codice 3)",
@@ -111,7 +111,7 @@ TEST(RunRD, ProcessErrorsPassThroughWhenInTime) {
 TEST(RunRD, BinaryOutputIsLoggedEscaped) {
   Driver d;
   d.runner.behaviour = [](const std::string&, const Args&) { return FakeProcess().prints("a\xff\x01z"); };
-  EXPECT_EQ(runRD(d.env, seconds(20), "", {"--get-id"}).output, "a\xff\x01z");
+  EXPECT_EQ(d.env.runRD(seconds(20), "", {"--get-id"}).output, "a\xff\x01z");
   EXPECT_EQ(d.lines(), Args{"rustdesk --get-id -> \"a\\xff\\x01z\" (err=<nil>)"});
 }
 
@@ -121,7 +121,7 @@ TEST(GetOption, ReturnsWhateverRustDeskPrintedTrimmedAndDropsErrors) {
     EXPECT_EQ(a, (Args{"--option", "no-such-option"}));
     return FakeProcess().prints("  opzione sconosciuta\r\n").fails(Error::msg("uscito con codice 1"));
   };
-  EXPECT_EQ(getOption(d.env, "no-such-option"), "opzione sconosciuta");
+  EXPECT_EQ(d.env.getOption("no-such-option"), "opzione sconosciuta");
   EXPECT_EQ(d.runner.calls().at(0).limit, seconds(20));
 }
 
@@ -144,7 +144,7 @@ TEST(SetOption, SucceedsOnTheThirdAttemptAfterTwoPauses) {
   Driver d;
   StickyOption rd(3, "old");
   d.runner.behaviour = std::ref(rd);
-  EXPECT_FALSE(setOption(d.env, "key", "K3y="));
+  EXPECT_FALSE(d.env.setOption("key", "K3y="));
   EXPECT_EQ(d.elapsed(), seconds(6));
   EXPECT_EQ(d.runner.argLists(), (std::vector<Args>{{"--option", "key", "K3y="},
                                                     {"--option", "key"},
@@ -164,7 +164,7 @@ TEST(SetOption, ValueMustMatchExactly) {
   d.runner.behaviour = [](const std::string&, const Args& a) {
     return a.size() == 3 ? FakeProcess{} : FakeProcess().prints("https://API.example.it");
   };
-  const Error err = setOption(d.env, "api-server", "https://api.example.it");
+  const Error err = d.env.setOption("api-server", "https://api.example.it");
   EXPECT_EQ(err.message(), "l'opzione api-server non risulta applicata");
   EXPECT_EQ(d.runner.calls().size(), 12u);
   EXPECT_EQ(d.elapsed(), seconds(15));  // five pauses of 3 seconds
@@ -173,7 +173,7 @@ TEST(SetOption, ValueMustMatchExactly) {
 TEST(SetOption, HangingRustDeskIsBoundedBySixAttemptsOfTwoLimits) {
   Driver d;
   d.runner.behaviour = [](const std::string&, const Args&) { return FakeProcess().hangs(); };
-  EXPECT_EQ(setOption(d.env, "key", "v").message(), "l'opzione key non risulta applicata");
+  EXPECT_EQ(d.env.setOption("key", "v").message(), "l'opzione key non risulta applicata");
   EXPECT_EQ(d.elapsed(), seconds(6 * (20 + 20) + 5 * 3));
 }
 
@@ -196,7 +196,7 @@ TEST(WaitForID, OnlyAWholeOutputOfSixToTwelveDigitsIsAnID) {
       EXPECT_EQ(a, Args{"--get-id"});
       return FakeProcess().prints(c.output);
     };
-    EXPECT_EQ(waitForID(d.env, seconds(5)), c.id) << c.output;
+    EXPECT_EQ(d.env.waitForID(seconds(5)), c.id) << c.output;
   }
 }
 
@@ -206,7 +206,7 @@ TEST(WaitForID, AsksEveryTwoSecondsUntilTheIDComes) {
   d.runner.behaviour = [&](const std::string&, const Args&) {
     return FakeProcess().prints(++asked < 3 ? "" : "987654321").lasting(milliseconds(100));
   };
-  EXPECT_EQ(waitForID(d.env, seconds(90)), "987654321");
+  EXPECT_EQ(d.env.waitForID(seconds(90)), "987654321");
   EXPECT_EQ(d.elapsed(), milliseconds(3 * 100 + 2 * 2000));
   EXPECT_EQ(d.runner.calls().at(1).limit, seconds(15));
 }
@@ -214,14 +214,14 @@ TEST(WaitForID, AsksEveryTwoSecondsUntilTheIDComes) {
 TEST(WaitForID, DeadlineIsTestedOnlyBeforeEachAttempt) {
   {
     Driver d;  // quick empty answers: attempts at 0, 2, 4, 6, 8 s
-    EXPECT_EQ(waitForID(d.env, seconds(10)), "");
+    EXPECT_EQ(d.env.waitForID(seconds(10)), "");
     EXPECT_EQ(d.runner.calls().size(), 5u);
     EXPECT_EQ(d.elapsed(), seconds(10));
   }
   {
     Driver d;  // hanging answers: attempts at 0 and 17 s, the second ending 12 s past the deadline
     d.runner.behaviour = [](const std::string&, const Args&) { return FakeProcess().hangs(); };
-    EXPECT_EQ(waitForID(d.env, seconds(20)), "");
+    EXPECT_EQ(d.env.waitForID(seconds(20)), "");
     EXPECT_EQ(d.runner.calls().size(), 2u);
     EXPECT_EQ(d.elapsed(), seconds(34));
   }

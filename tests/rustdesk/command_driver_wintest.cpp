@@ -28,8 +28,8 @@ class CommandDriverOnSimulator : public ::testing::Test {
   void SetUp() override { forgetSimState(); }
   void TearDown() override { forgetSimState(); }
   // Pauses run on a virtual clock; the processes are real.
-  RdEnv envFor(const std::string& behaviour, Clock& clock) {
-    return RdEnv{realProcessRunner(), clock, log.log, simCopy(behaviour)};
+  RustDeskCommands envFor(const std::string& behaviour, Clock& clock) {
+    return RustDeskCommands{realProcessRunner(), clock, log.log, simCopy(behaviour)};
   }
 
   RealLog log;
@@ -39,11 +39,11 @@ class CommandDriverOnSimulator : public ::testing::Test {
 
 // No service here: --password has nobody to give the password to, and says so.
 TEST_F(CommandDriverOnSimulator, PasswordNeedsTheServiceAndNeverReachesTheLogFile) {
-  const RdEnv env = envFor("password_done_from = 2\n", virtualClock);
+  RustDeskCommands env = envFor("password_done_from = 2\n", virtualClock);
   const std::string pw = "Qm7xT2pLk9RaZ4vBn8Wc";
-  EXPECT_EQ(runRD(env, seconds(60), pw, {"--password", pw}).output,
+  EXPECT_EQ(env.runRD(seconds(60), pw, {"--password", pw}).output,
             "Failed to set the password, the service is not ready");
-  const ProcessOutcome second = runRD(env, seconds(60), pw, {"--password", pw});
+  const ProcessOutcome second = env.runRD(seconds(60), pw, {"--password", pw});
   EXPECT_EQ(second.output, "The system cannot find the file specified. (os error 2)");
   const std::string logged = log.text();
   EXPECT_EQ(logged.find(pw), std::string::npos) << logged;
@@ -56,28 +56,27 @@ TEST_F(CommandDriverOnSimulator, PasswordNeedsTheServiceAndNeverReachesTheLogFil
 }
 
 TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {
-  const RdEnv env = envFor("stuck_options = verification-method\n", virtualClock);
-  EXPECT_FALSE(setOption(env, "api-server", "https://api.test.example"));
-  EXPECT_EQ(getOption(env, "api-server"), "https://api.test.example");
+  RustDeskCommands env = envFor("stuck_options = verification-method\n", virtualClock);
+  EXPECT_FALSE(env.setOption("api-server", "https://api.test.example"));
+  EXPECT_EQ(env.getOption("api-server"), "https://api.test.example");
   EXPECT_NE(log.text().find("opzione api-server = https://api.test.example verificata"), std::string::npos);
-  EXPECT_EQ(getOption(env, "no-such-option"), "");
+  EXPECT_EQ(env.getOption("no-such-option"), "");
   // The simulator can keep an option from sticking (the retries are proved on the virtual clock).
-  EXPECT_FALSE(
-      runRD(env, seconds(20), "", {"--option", "verification-method", "use-permanent-password"}).err);
-  EXPECT_EQ(getOption(env, "verification-method"), "");
+  EXPECT_FALSE(env.runRD(seconds(20), "", {"--option", "verification-method", "use-permanent-password"}).err);
+  EXPECT_EQ(env.getOption("verification-method"), "");
 }
 
 // Without the service's pipe, RustDesk answers from the caller's own profile: an ID of its own
 // (made on the spot), options and a server binding that never reach the service.
 TEST_F(CommandDriverOnSimulator, WithoutTheServiceTheCallersOwnProfileAnswers) {
-  EXPECT_EQ(waitForID(envFor("id = 5550123456\n", virtualClock), seconds(30)), "987650001");
-  EXPECT_EQ(waitForID(envFor("id_needs_service = 1\n", virtualClock), seconds(1)), "");  // no service here
-  const RdEnv env = envFor("", virtualClock);
+  EXPECT_EQ(envFor("id = 5550123456\n", virtualClock).waitForID(seconds(30)), "987650001");
+  EXPECT_EQ(envFor("id_needs_service = 1\n", virtualClock).waitForID(seconds(1)), "");  // no service here
+  RustDeskCommands env = envFor("", virtualClock);
   const std::string key = "nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=";
-  const ProcessOutcome got = runRD(
-      env, seconds(60), "", {"--config", exportFor("rd.test.example", key, "https://api.test.example")});
+  const ProcessOutcome got =
+      env.runRD(seconds(60), "", {"--config", exportFor("rd.test.example", key, "https://api.test.example")});
   EXPECT_FALSE(got.err) << got.err.message();
-  EXPECT_EQ(getOption(env, "key"), key);
+  EXPECT_EQ(env.getOption("key"), key);
   const std::string caller = readText(callerConfigFolder() + "\\RustDesk2.toml");
   auto options = tomlStrings(caller, "options");
   ASSERT_TRUE(options.ok()) << caller;
@@ -90,8 +89,8 @@ TEST_F(CommandDriverOnSimulator, WithoutTheServiceTheCallersOwnProfileAnswers) {
 }
 
 TEST_F(CommandDriverOnSimulator, HangingRustDeskIsKilledWithItsChildAtTheLimit) {
-  const RdEnv env = envFor("hang = get-id\n", systemClock());
-  const ProcessOutcome got = runRD(env, seconds(2), "", {"--get-id"});
+  RustDeskCommands env = envFor("hang = get-id\n", systemClock());
+  const ProcessOutcome got = env.runRD(seconds(2), "", {"--get-id"});
   EXPECT_EQ(got.err.message(), "RustDesk non ha risposto entro 2s");
   const std::vector<DWORD> pids = pidsIn(readText(simConfigFolder() + "\\rdsim-hang-pids.txt"));
   ASSERT_EQ(pids.size(), 2u);
@@ -101,12 +100,12 @@ TEST_F(CommandDriverOnSimulator, HangingRustDeskIsKilledWithItsChildAtTheLimit) 
 }
 
 TEST_F(CommandDriverOnSimulator, JunkOutputAndBadStatusEndCleanly) {
-  const RdEnv env = envFor("junk_bytes.get-id = 1500000\nexit_code.get-id = 5\n", virtualClock);
-  const ProcessOutcome got = runRD(env, seconds(15), "", {"--get-id"});
+  RustDeskCommands env = envFor("junk_bytes.get-id = 1500000\nexit_code.get-id = 5\n", virtualClock);
+  const ProcessOutcome got = env.runRD(seconds(15), "", {"--get-id"});
   EXPECT_EQ(got.err.message(), "il processo è uscito con codice 5");
   EXPECT_GT(got.output.size(), 1000000u);
   EXPECT_LE(got.output.size(), std::size_t{1} << 20);
-  EXPECT_EQ(waitForID(env, seconds(1)), "");               // an ID buried in junk is no ID
+  EXPECT_EQ(env.waitForID(seconds(1)), "");                // an ID buried in junk is no ID
   EXPECT_NE(log.text().find("\\x83"), std::string::npos);  // logged escaped
 }
 

@@ -59,13 +59,13 @@ class ScriptedProbe final : public PipeProbe {
 
 struct PipeWorld : LoggedWorld {
   ScriptedProbe probe;
-  PipeEnv env{probe, clock, log, kExe};
+  RustDeskPipe env{probe, clock, log, kExe};
 };
 
 TEST(WaitForRustDeskPipe, ReadyOnceRustDeskServesIt) {
   PipeWorld w;
   w.probe.looks = {{}, {}, served(kExe, kSystem)};
-  EXPECT_EQ(waitForRustDeskPipe(w.env, seconds(60)), PipeState::ready);
+  EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::ready);
   EXPECT_EQ(w.probe.count, 3);
   EXPECT_EQ(w.elapsed(), seconds(2));
 }
@@ -74,7 +74,7 @@ TEST(WaitForRustDeskPipe, ReadyOnceRustDeskServesIt) {
 TEST(WaitForRustDeskPipe, ForeignServerIsWaitedOutAndLoggedOnce) {
   PipeWorld w;
   w.probe.looks = {served("C:\\Temp\\x.exe", "S-1-5-21-1-2-3-1001", kSystem, 77)};
-  EXPECT_EQ(waitForRustDeskPipe(w.env, seconds(10)), PipeState::foreign);
+  EXPECT_EQ(w.env.waitForPipe(seconds(10)), PipeState::foreign);
   EXPECT_EQ(w.elapsed(), seconds(10));
   EXPECT_EQ(w.lines(),
             std::vector<std::string>{
@@ -85,13 +85,13 @@ TEST(WaitForRustDeskPipe, ForeignServerIsWaitedOutAndLoggedOnce) {
 TEST(WaitForRustDeskPipe, TheSquatterGoneRustDeskTakesOver) {
   PipeWorld w;
   w.probe.looks = {served("C:\\Temp\\x.exe", kSystem), {}, served(kExe, kSystem)};
-  EXPECT_EQ(waitForRustDeskPipe(w.env, seconds(60)), PipeState::ready);
+  EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::ready);
 }
 
 TEST(WaitForRustDeskPipe, NoPipeWithinTheLimit) {
   PipeWorld w;
   w.probe.looks = {{}};
-  EXPECT_EQ(waitForRustDeskPipe(w.env, seconds(5)), PipeState::absent);
+  EXPECT_EQ(w.env.waitForPipe(seconds(5)), PipeState::absent);
   EXPECT_EQ(w.probe.count, 6);  // at once, then every second up to the limit
   EXPECT_TRUE(w.lines().empty());
 }

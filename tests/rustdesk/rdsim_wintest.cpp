@@ -21,7 +21,7 @@ class SimulatorInstaller : public ::testing::Test {
   void TearDown() override { uninstallSim(); }
 
   RealLog log;
-  ServiceEnv services{realServiceManager(), systemClock(), log.log};
+  RustDeskService services{realServiceManager(), systemClock(), log.log, realSystem(), installedExe()};
 };
 
 TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheService) {
@@ -30,10 +30,10 @@ TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheServi
   const ProcessOutcome got = realProcessRunner().run(installer, {"--silent-install"}, seconds(60));
   EXPECT_EQ(got.err.message(), "il processo è uscito con codice 3");
   EXPECT_TRUE(fileThere(installedExe()));
-  EXPECT_TRUE(serviceExists(services));  // created automatic and started
-  const RdEnv rd{realProcessRunner(), systemClock(), log.log, installedExe()};
+  EXPECT_TRUE(services.serviceExists());  // created automatic and started
+  RustDeskCommands rd{realProcessRunner(), systemClock(), log.log, installedExe()};
   ASSERT_TRUE(pipeUp());  // until then --get-id gives the caller's own ID
-  EXPECT_EQ(waitForID(rd, seconds(20)), "246813579");
+  EXPECT_EQ(rd.waitForID(seconds(20)), "246813579");
   EXPECT_NE(readText(simConfigFolder() + "\\rdsim-calls.log").find("rustdesk --get-id"), std::string::npos);
 }
 
@@ -68,7 +68,7 @@ TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDe
   ASSERT_FALSE(running.err) << running.err.message();
   EXPECT_EQ(running.value->wait().message(), "il processo non è terminato entro 12s ed è stato interrotto");
   EXPECT_TRUE(fileThere(installedExe()));
-  EXPECT_FALSE(serviceExists(services));
+  EXPECT_FALSE(services.serviceExists());
   const std::vector<DWORD> pids = pidsIn(readText(simConfigFolder() + "\\rdsim-hang-pids.txt"));
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_TRUE(processGone(pids[0]));
@@ -78,8 +78,8 @@ TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDe
   EXPECT_TRUE(processGone(trays[0]));
 
   // RustDesk answers, then leaves its tray holding the output pipe: the answer is complete at its end.
-  const RdEnv rd{realProcessRunner(), systemClock(), log.log, installedExe()};
-  const ProcessOutcome created = runRD(rd, seconds(90), "", {"--install-service"});
+  RustDeskCommands rd{realProcessRunner(), systemClock(), log.log, installedExe()};
+  const ProcessOutcome created = rd.runRD(seconds(90), "", {"--install-service"});
   EXPECT_FALSE(created.err) << created.err.message();
   EXPECT_EQ(created.output, "Installing service...");
   EXPECT_NE(log.text().find("rustdesk --install-service -> \"Installing service...\" (err=<nil>)"),
@@ -88,8 +88,8 @@ TEST_F(SimulatorInstaller, InstallerThatKeepsRunningIsKilledWithItsTrayAndRustDe
   trays = trayPids();
   ASSERT_EQ(trays.size(), 2u);
   EXPECT_TRUE(stillRunning(trays[1]));
-  EXPECT_TRUE(serviceExists(services));
-  EXPECT_FALSE(ensureServiceRunning(services));
+  EXPECT_TRUE(services.serviceExists());
+  EXPECT_FALSE(services.ensureServiceRunning());
   // As RustDesk's: the temporary service first, and RustDesk's main window on the screen at the end.
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
   EXPECT_NE(calls.find("main-window"), std::string::npos) << calls;
@@ -105,7 +105,7 @@ TEST_F(SimulatorInstaller, WrapperExitsAtOnceAndTheTemporaryServiceComesFirst) {
   EXPECT_FALSE(fileThere(installedExe())) << "the wrapper waited for the inner install";
   std::vector<std::string> seen;
   for (int i = 0; i < 300; ++i) {
-    const std::optional<std::string> command = serviceCommand(services);
+    const std::optional<std::string> command = services.serviceCommand();
     const std::string now = command ? *command : "";
     if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
     if (now.ends_with("--service")) break;
@@ -123,7 +123,7 @@ TEST_F(SimulatorInstaller, StopServiceInTheCallersProfileMeansNoService) {
       realProcessRunner().run(simCopy("installer_waits = 1\n", true), {"--silent-install"}, seconds(60));
   EXPECT_FALSE(got.err) << got.err.message();
   EXPECT_TRUE(fileThere(installedExe()));
-  EXPECT_FALSE(serviceExists(services));
+  EXPECT_FALSE(services.serviceExists());
   EXPECT_TRUE(trayPids().empty());
 }
 

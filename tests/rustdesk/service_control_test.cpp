@@ -19,7 +19,7 @@ const std::string kTimeout = "il servizio RustDesk non ha cambiato stato entro 4
 
 struct Scm : LoggedWorld {
   FakeServiceManager scm{clock};
-  ServiceEnv env{scm, clock, log};
+  RustDeskService env{scm, clock, log, sys, "C:\\Program Files\\RustDesk\\rustdesk.exe"};
 };
 
 // RustDesk's installer writes the program as "RustDesk.exe": the command line is compared as
@@ -37,24 +37,24 @@ TEST(ServiceCommand, ComparedWithoutLetterCase) {
 TEST(ServiceControl, MissingServiceIsFalseAndTheWindowsErrorUnchanged) {
   Scm s;
   s.scm.installed = false;
-  EXPECT_FALSE(serviceExists(s.env));
-  for (auto op : {ensureServiceRunning, restartService}) {
-    const Error err = op(s.env);
+  EXPECT_FALSE(s.env.serviceExists());
+  for (auto op : {&RustDeskService::ensureServiceRunning, &RustDeskService::restartService}) {
+    const Error err = (s.env.*op)();
     EXPECT_EQ(windowsCodeOf(err), 1060u);
     EXPECT_EQ(err.ownWindowsCode(), 1060u);  // unchanged, not wrapped
   }
   s.scm.installed = true;
-  EXPECT_TRUE(serviceExists(s.env));
+  EXPECT_TRUE(s.env.serviceExists());
   s.scm.openFails = 5;  // the manager refuses access
-  EXPECT_FALSE(serviceExists(s.env));
-  EXPECT_EQ(ensureServiceRunning(s.env).ownWindowsCode(), 5u);
+  EXPECT_FALSE(s.env.serviceExists());
+  EXPECT_EQ(s.env.ensureServiceRunning().ownWindowsCode(), 5u);
   for (const std::string& r : s.scm.requests()) EXPECT_EQ(r, "open");
 }
 
 struct Row {
   const char* name;
   std::function<void(FakeServiceManager&)> setup;
-  std::function<Error(const ServiceEnv&)> op;
+  std::function<Error(RustDeskService&)> op;
   Requests requests;  // after "open"
   std::string err;    // message, empty for success
   Clock::Duration elapsed;
@@ -67,7 +67,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
   const Row rows[] = {
       {"disabled and stopped: made automatic and started",
        [](FakeServiceManager& m) { m.startType = kServiceDisabled; },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {"queryStartType", "setStartType 2", "queryState", "start", "queryState", "queryState"},
        "",
        milliseconds(500),
@@ -76,7 +76,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
        1},
       {"manual and running: made automatic, no command",
        [](FakeServiceManager& m) { m.setState(kServiceRunning); },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {"queryStartType", "setStartType 2", "queryState"},
        "",
        {},
@@ -85,7 +85,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
        0},
       {"automatic (delayed or not) and stopped: configuration untouched, started",
        [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {"queryStartType", "queryState", "start", "queryState", "queryState"},
        "",
        milliseconds(500),
@@ -96,7 +96,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
        [](FakeServiceManager& m) {
          m.setStateFor(kServiceStartPending, milliseconds(1200), kServiceRunning);
        },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {"queryStartType", "setStartType 2", "queryState", "queryState", "queryState", "queryState",
         "queryState"},
        "",
@@ -109,7 +109,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.startType = kServiceAutoStart;
          m.setState(kServiceStopPending);
        },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {},
        kTimeout,
        seconds(45),
@@ -121,7 +121,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.startType = kServiceAutoStart;
          m.setStateFor(kServiceStopPending, seconds(2), kServiceStopped);
        },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {},
        kTimeout,
        seconds(45),
@@ -133,7 +133,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.startType = kServiceAutoStart;
          m.setStateFor(kServiceStopPending, seconds(10), kServiceRunning);
        },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {},
        "",
        seconds(10),
@@ -145,7 +145,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.startType = kServiceAutoStart;
          m.neverStarts = true;
        },
-       ensureServiceRunning,
+       &RustDeskService::ensureServiceRunning,
        {},
        kTimeout,
        seconds(45),
@@ -157,7 +157,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.startType = kServiceAutoStart;
          m.setState(kServiceRunning);
        },
-       restartService,
+       &RustDeskService::restartService,
        {"queryState", "stop", "queryState", "queryState", "open", "queryStartType", "queryState", "start",
         "queryState", "queryState"},
        "",
@@ -167,7 +167,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
        1},
       {"restart of a stopped service: no stop, 1 s, start",
        [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
-       restartService,
+       &RustDeskService::restartService,
        {"queryState", "open", "queryStartType", "queryState", "start", "queryState", "queryState"},
        "",
        milliseconds(1000 + 500),
@@ -179,7 +179,7 @@ TEST(ServiceControl, DecisionsByStateFound) {
          m.setState(kServiceRunning);
          m.ignoresStop = true;
        },
-       restartService,
+       &RustDeskService::restartService,
        {},
        kTimeout,
        seconds(45),
@@ -211,7 +211,7 @@ TEST(ServiceControl, ConfigurationFailuresDoNotStopTheStart) {
   {
     Scm s;  // unreadable configuration: left alone, nothing logged
     s.scm.queryConfigFails = 124;
-    EXPECT_FALSE(ensureServiceRunning(s.env));
+    EXPECT_FALSE(s.env.ensureServiceRunning());
     EXPECT_EQ(s.scm.startType, kServiceDemandStart);
     EXPECT_EQ(s.scm.state(), kServiceRunning);
     EXPECT_TRUE(s.lines().empty());
@@ -222,7 +222,7 @@ TEST(ServiceControl, ConfigurationFailuresDoNotStopTheStart) {
     Scm s;  // unwritable configuration: logged, and the service still started
     s.scm.startType = kServiceDisabled;
     s.scm.changeConfigFails = 5;
-    EXPECT_FALSE(ensureServiceRunning(s.env));
+    EXPECT_FALSE(s.env.ensureServiceRunning());
     EXPECT_EQ(s.scm.state(), kServiceRunning);
     EXPECT_EQ(s.lines(),
               std::vector<std::string>{"impossibile impostare avvio automatico: errore Windows 5"});
@@ -233,14 +233,14 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
   {
     Scm s;
     s.scm.startFails = 1058;
-    const Error err = ensureServiceRunning(s.env);
+    const Error err = s.env.ensureServiceRunning();
     EXPECT_EQ(err.message(), "non riesco ad avviare il servizio RustDesk: errore Windows 1058");
     EXPECT_EQ(err.cause().ownWindowsCode(), 1058u);
   }
-  for (auto op : {ensureServiceRunning, restartService}) {
+  for (auto op : {&RustDeskService::ensureServiceRunning, &RustDeskService::restartService}) {
     Scm s;
     s.scm.queryStateFails = 6;
-    const Error err = op(s.env);
+    const Error err = (s.env.*op)();
     EXPECT_EQ(err.ownWindowsCode(), 6u);
     const Requests got = s.scm.requests();
     EXPECT_EQ(std::count(got.begin(), got.end(), "start"), 0);
@@ -250,7 +250,7 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
     Scm s;
     s.scm.setState(kServiceRunning);
     s.scm.stopFails = 1052;
-    const Error err = restartService(s.env);
+    const Error err = s.env.restartService();
     EXPECT_EQ(err.ownWindowsCode(), 1052u);
     EXPECT_EQ(s.elapsed(), Clock::Duration::zero());  // no pause, no start
     EXPECT_EQ(s.scm.requests(), (Requests{"open", "queryState", "stop"}));
@@ -260,13 +260,13 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
 TEST(ServiceControl, WaitStateIgnoresFailingQueriesAndPollsEveryHalfSecond) {
   Scm s;
   s.scm.setStateFor(kServiceStartPending, milliseconds(2100), kServiceRunning);
-  const Error err = withService(s.env, [&](ServiceHandle& svc) {
+  const Error err = s.env.withService([&](ServiceHandle& svc) {
     s.scm.queryStateFails = 1053;
     s.clock.spawn([&] {
       s.clock.sleepFor(milliseconds(1000));
       s.scm.queryStateFails.reset();
     });
-    return waitState(s.env, svc, kServiceRunning, seconds(45));
+    return s.env.waitState(svc, kServiceRunning, seconds(45));
   });
   EXPECT_FALSE(err);
   EXPECT_EQ(s.elapsed(), milliseconds(2500));

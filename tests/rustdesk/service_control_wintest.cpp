@@ -61,33 +61,34 @@ class ServiceOnSimulator : public ::testing::Test {
   }
 
   RealLog log;
-  ServiceEnv env{realServiceManager(), systemClock(), log.log};
+  RustDeskService env{realServiceManager(), systemClock(), log.log, realSystem(),
+                      "C:\\Program Files\\RustDesk\\rustdesk.exe"};
 };
 
 TEST_F(ServiceOnSimulator, MissingServiceIsTheWindowsError) {
-  EXPECT_FALSE(serviceExists(env));
-  EXPECT_EQ(windowsCodeOf(ensureServiceRunning(env)), 1060u);
-  EXPECT_EQ(windowsCodeOf(restartService(env)), 1060u);
+  EXPECT_FALSE(env.serviceExists());
+  EXPECT_EQ(windowsCodeOf(env.ensureServiceRunning()), 1060u);
+  EXPECT_EQ(windowsCodeOf(env.restartService()), 1060u);
 }
 
 TEST_F(ServiceOnSimulator, DisabledServiceBecomesAutomaticAndRuns) {
   install();
-  EXPECT_TRUE(serviceExists(env));
+  EXPECT_TRUE(env.serviceExists());
   EXPECT_EQ(look().startType, static_cast<DWORD>(SERVICE_DISABLED));
-  const Error err = ensureServiceRunning(env);
+  const Error err = env.ensureServiceRunning();
   EXPECT_FALSE(err) << err.message();
   const Seen seen = look();
   EXPECT_EQ(seen.startType, static_cast<DWORD>(SERVICE_AUTO_START));
   EXPECT_EQ(seen.state, static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_EQ(log.text().find("impossibile"), std::string::npos) << log.text();
-  EXPECT_FALSE(ensureServiceRunning(env));  // running and automatic: nothing to do
+  EXPECT_FALSE(env.ensureServiceRunning());  // running and automatic: nothing to do
 }
 
 TEST_F(ServiceOnSimulator, RestartRunsANewServiceProcess) {
   install();
-  ASSERT_FALSE(ensureServiceRunning(env));
+  ASSERT_FALSE(env.ensureServiceRunning());
   const DWORD before = look().pid;
-  const Error err = restartService(env);
+  const Error err = env.restartService();
   EXPECT_FALSE(err) << err.message();
   const Seen after = look();
   EXPECT_EQ(after.state, static_cast<DWORD>(SERVICE_RUNNING));
@@ -96,13 +97,13 @@ TEST_F(ServiceOnSimulator, RestartRunsANewServiceProcess) {
 
   stopDirectly();
   ASSERT_EQ(look().state, static_cast<DWORD>(SERVICE_STOPPED));
-  EXPECT_FALSE(restartService(env));  // found stopped: just started
+  EXPECT_FALSE(env.restartService());  // found stopped: just started
   EXPECT_EQ(look().state, static_cast<DWORD>(SERVICE_RUNNING));
 }
 
 TEST_F(ServiceOnSimulator, SimulatedServiceCanIgnoreTheStop) {
   install("service_ignores_stop = 1\n");
-  ASSERT_FALSE(ensureServiceRunning(env));
+  ASSERT_FALSE(env.ensureServiceRunning());
   win::ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   win::ScHandle service(OpenServiceW(manager.get(), L"RustDesk", SERVICE_STOP));
   SERVICE_STATUS st{};

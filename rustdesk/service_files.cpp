@@ -1,0 +1,26 @@
+#include "rustdesk/service_files.h"
+
+#include "core/text.h"
+#include "rustdesk/machine_places.h"
+
+namespace darvia {
+
+Result<TomlStrings> RustDeskFiles::serviceOptions() {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return Error::msg("cartella di Windows sconosciuta");
+  return readServiceConfig(*sys_, windows, kRustDeskOptionsFile, "options");
+}
+
+std::string RustDeskFiles::serviceOptionsPath() {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return {};
+  return joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
+}
+
+RegistrationCheck RustDeskFiles::serverRegistration(std::string_view serverHost) {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return {Registration::noFile, "cartella di Windows sconosciuta"};
+  return darvia::serverRegistration(*sys_, windows, serverHost);
+}
+
+}  // namespace darvia
