@@ -400,8 +400,10 @@ test('an answer offered before the question is dropped: "Interrompi" installs no
   await rig.resetMachine();
   rig.prepareStick({ installer: true });
   const { session, page, program } = await launch('early-answer');
-  await startButton(page).click();
+  // Offered before the run starts, so that it reaches the program before any question on every
+  // machine: once the question is open, the same call is an answer like any other.
   await page.evaluate(() => dConfirm(true, 'q1'));
+  await startButton(page).click();
   const ask = await session.waitForPageCall('ask');
   assert.equal(ask.arg.question, 'q1', 'the question the early answer named');
   await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
