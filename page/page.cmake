@@ -124,6 +124,9 @@ add_library(darvia_page STATIC
   "${DARVIA_PAGE_DIR}/assemble_page.cpp"
   ${_page_sources})
 target_link_libraries(darvia_page PUBLIC darvia_core)
+if(COMMAND darvia_without_exceptions)
+  darvia_without_exceptions("${DARVIA_PAGE_DIR}/page_assets.cpp" "${DARVIA_PAGE_DIR}/assemble_page.cpp")
+endif()
 target_compile_options(darvia_page PRIVATE ${DARVIA_PRODUCT_OPTIONS})
 
 if(NOT CMAKE_CROSSCOMPILING)
