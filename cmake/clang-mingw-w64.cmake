@@ -24,11 +24,15 @@ if(NOT _darvia_found EQUAL 0 OR NOT EXISTS "${_darvia_libgcc}")
 endif()
 get_filename_component(_darvia_gcc_dir "${_darvia_libgcc}" DIRECTORY)
 set(_darvia_cxx "${_darvia_gcc_dir}/include/c++")
-# Thread-local variables as GCC makes them (libstdc++ was built with emulated TLS).
+# Thread-local variables as GCC makes them (libstdc++ was built with emulated TLS), and type_info
+# compared as GCC compares it on Windows, by libstdc++'s own out-of-line operator== (clang would
+# also define it inline, and lld refuses the two definitions in a program that uses RTTI).
 set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
-    "-femulated-tls -isystem ${_darvia_cxx} -isystem ${_darvia_cxx}/x86_64-w64-mingw32 -isystem ${_darvia_cxx}/backward")
+    "-femulated-tls -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -isystem ${_darvia_cxx} -isystem ${_darvia_cxx}/x86_64-w64-mingw32 -isystem ${_darvia_cxx}/backward")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -pthread -L${_darvia_gcc_dir}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 # -Oz, not CMake's -Os: 56 KB less.
 set(CMAKE_C_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for the size-optimised release")
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "Flags for the size-optimised release")
