@@ -25,7 +25,9 @@ def archives_of_members(path):
     archives = {}
     if not os.path.exists(path):
         return archives
-    for line in open(path, encoding="utf-8", errors="replace"):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    for line in lines:
         m = re.match(r"^ [0-9a-f]{4}:[0-9a-f]{8} +\S+ +[0-9a-f]{16} .*?(\S+):(\S+)\s*$", line)
         if m:
             archives.setdefault(m.group(2), m.group(1) + ".a")
@@ -48,7 +50,8 @@ def lld_contributions(path, lines):
 
 def contributions(path):
     """Yields (section, size, origin) for every input section in the map's memory map."""
-    lines = open(path, encoding="utf-8", errors="replace").read().split("\n")
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
     if lines and LLD_HEADER.match(lines[0]):
         yield from lld_contributions(path, lines)
         return
