@@ -6,10 +6,10 @@
 The program is meant to stay at or under 550,000 bytes. It is not there yet: after the service-file
 reader and the JSON library were replaced by the program's own readers, the program's own code
 without RTTI and (where no caught exception passes) without exception support, the icons
-re-encoded, the page minified and the release compiled with clang -Oz and linked with lld, it is
-589,824 bytes (the program's own code 361 KB, the page and its fonts 62 KB, libstdc++ 49 KB, the
-C library's printf and strtod 40 KB, winpthread 28 KB). Until it is, the ceiling is 599,040
-bytes: 1.5 % above that size, rounded up to the file's 512-byte alignment steps, so that any
+re-encoded, the page minified and the release compiled with clang -Oz (a section per function and
+constant) and linked with lld, it is 574,976 bytes (the program's own code 346 KB, the page and its
+fonts 62 KB, libstdc++ 49 KB, the C library's printf and strtod 40 KB, winpthread 28 KB). Until it
+is, the ceiling is 583,680 bytes: 1.5 % above that size, rounded up to the file's 512-byte alignment steps, so that any
 further growth beyond ordinary small work fails here instead of landing unseen; lower it as the
 size comes down (the goal's ceiling is 563,200 bytes, 550 KiB: 2.4 % above the goal). Over the ceiling, the largest contributors from
 the link map are printed (scripts/size-map.py), and of the largest archive its largest members.
@@ -25,7 +25,7 @@ from xml.sax.saxutils import quoteattr
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 size_map = __import__("size-map")
 
-CEILING = 599_040  # goal 563_200 (550 KiB); see above
+CEILING = 583_680  # goal 563_200 (550 KiB); see above
 
 
 def contributors(map_path):
