@@ -1,7 +1,7 @@
 # Cross-compiling the release for 64-bit Windows with clang and lld: the same MinGW-w64 headers and
 # libraries, and the same libstdc++ (posix thread model), as cmake/mingw-w64.cmake, which the test
-# builds keep. clang -Oz with lld makes the executable about 9 % smaller than GCC -Os with GNU ld
-# (measured with clang/lld 14 and GCC 12 / binutils 2.40).
+# builds keep. clang -Oz with lld makes the executable 11 % smaller than GCC -Os with GNU ld
+# (measured with clang/lld 14 and GCC 12 / binutils 2.40: 574,976 bytes instead of 646,144).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER clang)
