@@ -2,18 +2,11 @@
 # libraries, and the same libstdc++ (posix thread model), as cmake/mingw-w64.cmake, which the test
 # builds keep. clang -Oz with lld makes the executable 11 % smaller than GCC -Os with GNU ld
 # (measured with clang/lld 14 and GCC 12 / binutils 2.40: 574,976 bytes instead of 646,144).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake")
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # libstdc++ and libgcc come from MinGW-w64's GCC, whose folder clang does not find by itself.
 execute_process(COMMAND x86_64-w64-mingw32-g++-posix -print-libgcc-file-name
