@@ -28,6 +28,8 @@ import sys
 import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+size_map = __import__("size-map")
 OUT = os.path.join(ROOT, "build", "bench")
 BENCH_BUILD = os.path.join(ROOT, "build", "win-bench")
 PREFIX = os.path.join(OUT, "wineprefix")
@@ -112,7 +114,10 @@ def relink_with_map():
     link = commands[-1]
     exe = os.path.join(OUT, "DarviaAssistenza-map.exe")
     mapfile = os.path.join(OUT, "DarviaAssistenza.map")
-    link, n = re.subn(r"-o \S+DarviaAssistenza\.exe", "-o %s -Wl,-Map=%s" % (exe, mapfile), link)
+    with_map = "-o %s -Wl,-Map=%s" % (exe, mapfile)
+    if "-fuse-ld=lld" in link:  # lld's map names no archives: its symbol map beside it does
+        with_map += " -Wl,--Xlink=-map:%s" % re.sub(r"\.map$", ".publics.map", mapfile)
+    link, n = re.subn(r"-o \S+DarviaAssistenza\.exe", with_map, link)
     if n != 1:
         raise SystemExit("bench: cannot find the output in the release link command:\n" + link)
     subprocess.run(link, shell=True, check=True, cwd=BENCH_BUILD)
@@ -157,11 +162,31 @@ def kind_of(name):
     return "other"
 
 
+def parse_lld_map(path, lines):
+    """parse_map for lld's map, the archives named from its symbol map (scripts/size-map.py)."""
+    archives = size_map.archives_of_members(re.sub(r"\.map$", "", path) + ".publics.map")
+    pieces, out_section = [], None
+    for line in lines:
+        m = re.match(r"^[0-9a-f]+ [0-9a-f]+ +\d+ (\.\S+)$", line)
+        if m:
+            out_section = m.group(1)
+            continue
+        m = size_map.LLD_INPUT.match(line)
+        if m and int(m.group(1), 16) > 0:
+            obj = m.group(2)
+            if "/" not in obj and obj in archives:
+                obj = "%s(%s)" % (archives[obj], obj)
+            pieces.append((out_section, m.group(3), int(m.group(1), 16), obj))
+    return pieces
+
+
 def parse_map(path):
     """The input sections that went into the image: (output section, input section name, size, object)."""
     pieces = []
     with open(path, errors="replace") as f:
         lines = f.read().split("\n")
+    if lines and size_map.LLD_HEADER.match(lines[0]):
+        return parse_lld_map(path, lines)
     try:
         start = next(i for i, l in enumerate(lines) if l.startswith("Linker script and memory map"))
     except StopIteration:

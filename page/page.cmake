@@ -30,14 +30,27 @@ endif()
 string(REPLACE "{{CONTACT_LINE}}" "${_page_contact}" _page_text "${_page_text}")
 
 # Rewritten only when it changes, so that a reconfiguration does not rebuild the page.
-set(_page_filled "${DARVIA_PAGE_GENERATED_DIR}/page.html")
+set(_page_source "${DARVIA_PAGE_GENERATED_DIR}/page-source.html")
 set(_page_old "")
-if(EXISTS "${_page_filled}")
-  file(READ "${_page_filled}" _page_old)
+if(EXISTS "${_page_source}")
+  file(READ "${_page_source}" _page_old)
 endif()
 if(NOT "${_page_old}" STREQUAL "${_page_text}")
-  file(WRITE "${_page_filled}" "${_page_text}")
+  file(WRITE "${_page_source}" "${_page_text}")
 endif()
+
+# The program carries the page without its comments and layout (page/minify_page.py: every text and
+# line of code stays as written). 3.8 KB less in the executable.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${DARVIA_PAGE_DIR}/minify_page.py")
+set(_page_filled "${DARVIA_PAGE_GENERATED_DIR}/page.html")
+execute_process(
+  COMMAND "${Python3_EXECUTABLE}" "${DARVIA_PAGE_DIR}/minify_page.py" "${_page_source}" "${_page_filled}"
+  RESULT_VARIABLE _page_minified)
+if(NOT _page_minified EQUAL 0)
+  message(FATAL_ERROR "page/page.cmake: the page could not be minified (above)")
+endif()
+file(READ "${_page_filled}" _page_text)
 
 # The fonts are cut to the characters the page can show: every character of the filled page (its
 # texts, the script's messages, the contact line), the server host that the host names in a step's
@@ -111,6 +124,9 @@ add_library(darvia_page STATIC
   "${DARVIA_PAGE_DIR}/assemble_page.cpp"
   ${_page_sources})
 target_link_libraries(darvia_page PUBLIC darvia_core)
+if(COMMAND darvia_without_exceptions)
+  darvia_without_exceptions("${DARVIA_PAGE_DIR}/page_assets.cpp" "${DARVIA_PAGE_DIR}/assemble_page.cpp")
+endif()
 target_compile_options(darvia_page PRIVATE ${DARVIA_PRODUCT_OPTIONS})
 
 if(NOT CMAKE_CROSSCOMPILING)

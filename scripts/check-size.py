@@ -3,15 +3,13 @@
 
   check-size.py <DarviaAssistenza.exe> <its link map> [--ceiling BYTES] [--junit FILE]
 
-The program is meant to stay at or under 550,000 bytes. It is not there yet: after the service-file
-reader and the JSON library were replaced by the program's own readers, the program's own code
-without RTTI, the icons re-encoded and the JSON reader's sort written out, it is 668,672 bytes
-(the program's own code 404 KB, libstdc++ 85 KB, the page and its fonts 66 KB, the C library's
-printf and strtod 40 KB, winpthread 28 KB); with the program's own Win32 threads and locks and the
-win32 thread model for the release (no winpthread), 630,784 bytes. Until it is, the ceiling is
-640,512 bytes: 1.5 % above that size, rounded up to the file's 512-byte alignment steps, so
-that any further growth beyond ordinary small work fails here instead of landing unseen; lower it as the size comes down (the goal's ceiling is
-563,200 bytes, 550 KiB: 2.4 % above the goal). Over the ceiling, the largest contributors from
+The program is meant to stay at or under 0.55 MB (550,000 bytes), and the ceiling sits just above
+that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 529,920
+bytes (the program's own code 343 KB, the page and its fonts 62 KB, the C library's printf and
+strtod 40 KB, libstdc++ 34 KB, the icons and manifest 16 KB): its own readers instead of the
+TOML and JSON libraries, no RTTI, no exception support where no caught exception passes, its own
+Win32 threads and locks against the win32 thread model's runtime (no POSIX threads library), the
+page minified, clang -Oz with a section per function and constant, linked with lld. Over the ceiling, the largest contributors from
 the link map are printed (scripts/size-map.py), and of the largest archive its largest members.
 Exit status 0 when the executable is at or under the ceiling.
 """
@@ -25,7 +23,7 @@ from xml.sax.saxutils import quoteattr
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 size_map = __import__("size-map")
 
-CEILING = 640_512  # goal 563_200 (550 KiB); see above
+CEILING = 550_400  # goal 550_000 (0.55 MB); see above
 
 
 def contributors(map_path):
