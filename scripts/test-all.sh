@@ -84,8 +84,8 @@ if cmake --preset win-test >"$summary_dir/win-test-configure.log" 2>&1 &&
   helpers_built=yes
   took "win-test helpers build" "$since"
 else
-  grep -E "error|FAILED" "$summary_dir/win-test-configure.log" "$summary_dir/win-test-helpers-build.log" 2>/dev/null |
-    head -40 >&2
+  cat "$summary_dir/win-test-configure.log" "$summary_dir/win-test-helpers-build.log" 2>/dev/null |
+    grep -E "error|FAILED" | head -40 >&2
 fi
 
 # The shipped program end to end (tests/e2e): the win-release build under Wine, its page in
