@@ -123,10 +123,21 @@ if run_ctest_build win-test; then
 fi
 
 # Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
-# well before them.
-for preset in asan tsan; do
-  run_ctest_build "$preset" && run_ctest_tests "$preset"
-done
+# well before them. The asan tests (the longest is the fuzz targets' own build and run) go on
+# beside the tsan build.
+asan_pid=""
+if run_ctest_build asan; then
+  (run_ctest_tests asan >"$summary_dir/asan-tests.log" 2>&1) &
+  asan_pid=$!
+fi
+run_ctest_build tsan && run_ctest_tests tsan
+
+if [ -n "$asan_pid" ]; then
+  wait "$asan_pid"
+  echo "=== asan: tests"
+  tail -n 40 "$summary_dir/asan-tests.log"
+  args="$args ctest:$root/build/asan/ctest-junit.xml"
+fi
 
 if [ -n "$win_pid" ]; then
   wait "$win_pid"
