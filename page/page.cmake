@@ -147,11 +147,12 @@ endif()
 
 # The browser tests of the assembled page (headless Chromium; tests/page/run.sh installs their
 # npm packages on first use).
-# Run once, in the plain native build (not again under the sanitizers); the JUnit report sits
-# with the GoogleTest reports so the summary counts each browser test.
-if(DARVIA_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT DARVIA_SANITIZE)
+# Run in the native test builds but the ThreadSanitizer one (DARVIA_NATIVE_CHECKS); the JUnit
+# report sits with the GoogleTest reports so the summary counts each browser test.
+if(DARVIA_NATIVE_CHECKS)
   add_test(NAME page_browser
     COMMAND "${DARVIA_PAGE_DIR}/../tests/page/run.sh" "${DARVIA_ASSEMBLED_PAGE}"
             "${CMAKE_BINARY_DIR}/test-results/page_browser.xml" "${CMAKE_BINARY_DIR}/screenshots")
-  set_tests_properties(page_browser PROPERTIES TIMEOUT 900)
+  # Long (a browser, many pages): started among the first (COST), the short tests run beside it.
+  set_tests_properties(page_browser PROPERTIES TIMEOUT 900 COST 900)
 endif()

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs every test suite (native with the page in Chromium, sanitizers, the threaded parts under
-# ThreadSanitizer, Windows under Wine, the shipped program end to end) and ends with one line
+# Runs every test suite (native under ASan+UBSan with the page in Chromium, the threaded parts
+# under ThreadSanitizer, Windows under Wine, the shipped program end to end) and ends with one line
 # "N passed, N failed" over all of them. A suite that fails to build counts as one failed test.
-# Exit status 0 only when nothing failed.
+# Exit status 0 only when nothing failed. The plain native preset runs the same tests as the asan
+# one (without the sanitizers): it is for developers and not built here, so no test runs twice.
 set -u
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -69,21 +70,26 @@ echo "=== page features"
 python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" ||
   echo "!!! page_features: the page uses a feature newer than the runtime floor" >&2
 
-# The Windows suites wait far more than they compute (Wine programs, installers, services, a
-# browser): each starts in the background as soon as its build is there, and they run side by side
-# with the native builds. The Windows tests under Wine: tests/CMakeLists.txt
-# (each long program in shards, each shard in a prefix of its own).
-win_pid=""
-if run_ctest_build win-test; then
-  (run_ctest_tests win-test >"$summary_dir/win-test-tests.log" 2>&1) &
-  win_pid=$!
+# The scenarios are the longest wait: the rig's helpers from the win-test build and the release
+# program are built first, so that the scenarios start early; the rest of win-test after them.
+e2e_junit="$root/build/e2e/junit.xml"
+rm -f "$e2e_junit"
+e2e_pid=""
+e2e_helpers="webview_bridge window_probe clipboard_peer rdsim"
+echo "=== win-test: configure and build the end-to-end rig's helpers"
+since=$(date +%s)
+helpers_built=""
+if cmake --preset win-test >"$summary_dir/win-test-configure.log" 2>&1 &&
+  cmake --build --preset win-test --target $e2e_helpers >"$summary_dir/win-test-helpers-build.log" 2>&1; then
+  helpers_built=yes
+  took "win-test helpers build" "$since"
+else
+  cat "$summary_dir/win-test-configure.log" "$summary_dir/win-test-helpers-build.log" 2>/dev/null |
+    grep -E "error|FAILED" | head -40 >&2
 fi
 
 # The shipped program end to end (tests/e2e): the win-release build under Wine, its page in
 # Chromium, the rig's helpers from the win-test build.
-e2e_junit="$root/build/e2e/junit.xml"
-rm -f "$e2e_junit"
-e2e_pid=""
 echo "=== win-release: configure and build"
 since=$(date +%s)
 if cmake --preset win-release >"$summary_dir/win-release-configure.log" 2>&1 &&
@@ -94,7 +100,7 @@ if cmake --preset win-release >"$summary_dir/win-release-configure.log" 2>&1 &&
   python3 scripts/check-size.py "$root/dist/DarviaAssistenza.exe" "$root/build/win-release/DarviaAssistenza.map" \
     --junit "$summary_dir/release_size.xml" ||
     echo "!!! release_size: the release executable is over its ceiling" >&2
-  if [ -n "$win_pid" ]; then
+  if [ -n "$helpers_built" ]; then
     (since=$(date +%s) && tests/e2e/run.sh "$root/dist/DarviaAssistenza.exe" "$root/build/win-test/bin" \
       "$root/build/e2e" "$e2e_junit" >"$summary_dir/e2e.log" 2>&1; took "e2e" "$since") &
     e2e_pid=$!
@@ -106,11 +112,32 @@ else
   note_failure win-release-build "the program did not build"
 fi
 
+# The Windows suites wait far more than they compute (Wine programs, installers, services, a
+# browser): they start in the background as soon as their build is there, and run side by side
+# with the native builds. The Windows tests under Wine: tests/CMakeLists.txt (each long program in
+# shards, each shard in a prefix of its own).
+win_pid=""
+if run_ctest_build win-test; then
+  (run_ctest_tests win-test >"$summary_dir/win-test-tests.log" 2>&1) &
+  win_pid=$!
+fi
+
 # Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
-# well before them.
-for preset in native asan tsan; do
-  run_ctest_build "$preset" && run_ctest_tests "$preset"
-done
+# well before them. The asan tests (the longest is the fuzz targets' own build and run) go on
+# beside the tsan build.
+asan_pid=""
+if run_ctest_build asan; then
+  (run_ctest_tests asan >"$summary_dir/asan-tests.log" 2>&1) &
+  asan_pid=$!
+fi
+run_ctest_build tsan && run_ctest_tests tsan
+
+if [ -n "$asan_pid" ]; then
+  wait "$asan_pid"
+  echo "=== asan: tests"
+  tail -n 40 "$summary_dir/asan-tests.log"
+  args="$args ctest:$root/build/asan/ctest-junit.xml"
+fi
 
 if [ -n "$win_pid" ]; then
   wait "$win_pid"

@@ -32,7 +32,6 @@ using namespace rdtest;
 const std::string kHost = "rd.wine.example";
 const std::string kKey = "OeVuKk5nlHiXp+APNn0Y3pC1Iwpwn44JGqrQCsWqmBw=";
 const std::string kApi = "https://api.rd.wine.example";
-const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
 
 // RustDesk's export of a server binding: Base64 of the JSON, padding dropped, reversed.
 std::string exportText() {

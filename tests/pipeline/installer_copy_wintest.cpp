@@ -14,9 +14,8 @@ namespace darvia::testing {
 namespace {
 
 using rdtest::freshFolder;
+using rdtest::kInstallerName;
 using rdtest::testBinDir;
-
-const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
 
 class InstallerCopy : public ::testing::Test {
  protected:

@@ -6,9 +6,9 @@ if(NOT WIN32)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/fixtures/rdsim")
 
 endif()
-if(NOT WIN32 AND NOT DARVIA_SANITIZE)
+if(DARVIA_NATIVE_CHECKS)
   # The configure-time check of settings/deployment.conf: the shipped values with one replaced
-  # (once, in the plain native build).
+  # (in the native test builds but the ThreadSanitizer one).
   # <case>|<setting>|<value>|<texts the message must hold, '|'-separated; none: must pass>
   set(key2 "Zm9vYmFyYmF6cXV4Zm9vYmFyYmF6cXV4Zm9vYmFyYmE=")
   set(settings_cases

@@ -21,6 +21,8 @@ inline std::string testBinDir() {
   return win::narrow(path.substr(0, path.find_last_of(L"\\/")));
 }
 inline std::string rdsimDir() { return testBinDir() + "\\rdsim"; }
+// The simulator's installer, under the name RustDesk publishes its installer with.
+inline const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
 inline std::string procChild() { return rdsimDir() + "\\proc_child.exe"; }
 
 inline std::string envVar(const char* name) {
@@ -141,7 +143,7 @@ inline bool fileThere(const std::string& path) {
 // given behaviour file next to it.
 inline std::string simCopy(const std::string& behaviour, bool installer = false) {
   const std::string folder = freshFolder("rdsim");
-  const std::string name = installer ? "rustdesk-1.3.9-x86_64.exe" : "rustdesk.exe";
+  const std::string name = installer ? kInstallerName : "rustdesk.exe";
   copyFile(rdsimDir() + "\\" + name, folder + "\\" + name);
   if (!behaviour.empty()) writeText(folder + "\\rdsim-behaviour.txt", behaviour);
   return folder + "\\" + name;
