@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # make bench: builds what the measurements need and runs them (bench/run.py), printing one table
 # and writing build/bench/results.json.
+#   - the executable itself as `make` builds it (build/win-release, dist/), relinked once with a
+#     link map;
 #   - build/win-bench: the release preset's settings (MinSizeRel, static, stripped) with the test
-#     fixtures switched on, so that the executable, the harness darvia_bench.exe, the RustDesk
-#     simulator and trust_root.exe are all optimised as the product is (a Debug harness would
-#     measure unoptimised code); the executable is relinked once with a link map, and the harness
+#     fixtures switched on, so that the harness darvia_bench.exe, the RustDesk simulator and
+#     trust_root.exe are optimised as the product is (a Debug harness would measure unoptimised
+#     code); with the posix thread model's C++ runtime, since the fixtures use std::thread; the harness
 #     writes the assembled page for the browser measurements; the stand-in WebView2 engine and the
 #     window probe of the end-to-end rig come from the same tree, for the start-up measurement;
 #   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
@@ -19,10 +21,13 @@ log=$out/build.log
 : >"$log"
 
 started=$(date +%s)
-echo "=== building the executable, the harness and the simulator (release settings, build/win-bench)"
+echo "=== building the executable (as make does) and, with release settings, the harness and the simulator"
+{ cmake --preset win-release && cmake --build --preset win-release; } >>"$log" 2>&1 ||
+  { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
+  -DDARVIA_THREAD_MODEL=posix \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
-cmake --build "$root/build/win-bench" -j2 --target DarviaAssistenza darvia_bench trust_root \
+cmake --build "$root/build/win-bench" -j2 --target darvia_bench trust_root \
   webview_bridge window_probe >>"$log" 2>&1 ||
   { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 

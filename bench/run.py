@@ -4,9 +4,10 @@
   bench/run.py [--runs N] [--only size,install,download,page,startup]
   bench/run.py --table build/bench/results.json   (the table of an earlier run, measuring nothing)
 
-Expects the builds that bench/bench.sh makes: build/win-bench, the release preset's settings
-(MinSizeRel, static, stripped) with the test fixtures, holding DarviaAssistenza.exe, the harness
-darvia_bench.exe, the RustDesk simulator and trust_root.exe, all optimised as the product is, and
+Expects the builds that bench/bench.sh makes: the release (build/win-release, dist/) as make
+builds it, and build/win-bench, the release preset's settings (MinSizeRel, static, stripped) with
+the test fixtures, holding the harness darvia_bench.exe, the RustDesk simulator and trust_root.exe,
+optimised as the product is, and
 the end-to-end rig's stand-in WebView2 engine and window probe (for the start-up). The
 harness also writes the page as the program hands it to the window (fonts inlined). The machine is shared and noisy,
 so every timed figure is a ratio against a reference measured in the same run, and each is given
@@ -35,8 +36,9 @@ BENCH_BUILD = os.path.join(ROOT, "build", "win-bench")
 PREFIX = os.path.join(OUT, "wineprefix")
 HARNESS = os.path.join(BENCH_BUILD, "bin", "darvia_bench.exe")
 TRUST_ROOT = os.path.join(BENCH_BUILD, "bin", "trust_root.exe")
-EXE = os.path.join(BENCH_BUILD, "bin", "DarviaAssistenza.exe")
-DIST_EXE = os.path.join(ROOT, "dist", "DarviaAssistenza.exe")
+RELEASE_BUILD = os.path.join(ROOT, "build", "win-release")  # the program as make builds it
+EXE = os.path.join(ROOT, "dist", "DarviaAssistenza.exe")
+DIST_EXE = EXE
 PAGE = os.path.join(OUT, "pages", "assembled-page.html")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 CXXFILT = "x86_64-w64-mingw32-c++filt"
@@ -107,9 +109,9 @@ def imports(path):
 
 
 def relink_with_map():
-    """Links the executable once more from the bench build's objects, with a link map (the same
+    """Links the executable once more from the release build's objects, with a link map (the same
     command and flags, so the same image). Returns the map's and the new image's paths."""
-    commands = subprocess.run(["ninja", "-C", BENCH_BUILD, "-t", "commands", "DarviaAssistenza"], check=True,
+    commands = subprocess.run(["ninja", "-C", RELEASE_BUILD, "-t", "commands", "DarviaAssistenza"], check=True,
                               stdout=subprocess.PIPE).stdout.decode().strip().splitlines()
     link = commands[-1]
     exe = os.path.join(OUT, "DarviaAssistenza-map.exe")
@@ -120,7 +122,7 @@ def relink_with_map():
     link, n = re.subn(r"-o \S+DarviaAssistenza\.exe", with_map, link)
     if n != 1:
         raise SystemExit("bench: cannot find the output in the release link command:\n" + link)
-    subprocess.run(link, shell=True, check=True, cwd=BENCH_BUILD)
+    subprocess.run(link, shell=True, check=True, cwd=RELEASE_BUILD)
     return mapfile, exe
 
 

@@ -9,12 +9,19 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
 
+# The thread model of the C++ runtime: win32 for the program; posix only for a tree that also builds
+# test fixtures using std::thread (make bench's harness and simulator, bench/bench.sh).
+set(DARVIA_THREAD_MODEL win32 CACHE STRING "MinGW-w64 thread model of libstdc++: win32 or posix")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DARVIA_THREAD_MODEL)
+if(NOT DARVIA_THREAD_MODEL MATCHES "^(win32|posix)$")
+  message(FATAL_ERROR "DARVIA_THREAD_MODEL must be win32 or posix, not ${DARVIA_THREAD_MODEL}")
+endif()
 # libstdc++ and libgcc come from MinGW-w64's GCC, whose folder clang does not find by itself.
-execute_process(COMMAND x86_64-w64-mingw32-g++-win32 -print-libgcc-file-name
+execute_process(COMMAND x86_64-w64-mingw32-g++-${DARVIA_THREAD_MODEL} -print-libgcc-file-name
                 OUTPUT_VARIABLE _darvia_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _darvia_found)
 if(NOT _darvia_found EQUAL 0 OR NOT EXISTS "${_darvia_libgcc}")
-  message(FATAL_ERROR "cmake/clang-mingw-w64.cmake: x86_64-w64-mingw32-g++-win32 is missing "
-                      "(Debian: g++-mingw-w64-x86-64-win32; scripts/bootstrap.sh installs it)")
+  message(FATAL_ERROR "cmake/clang-mingw-w64.cmake: x86_64-w64-mingw32-g++-${DARVIA_THREAD_MODEL} is missing "
+                      "(Debian: g++-mingw-w64-x86-64-${DARVIA_THREAD_MODEL}; scripts/bootstrap.sh installs it)")
 endif()
 get_filename_component(_darvia_gcc_dir "${_darvia_libgcc}" DIRECTORY)
 set(_darvia_cxx "${_darvia_gcc_dir}/include/c++")
@@ -25,6 +32,9 @@ set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
     "-femulated-tls -D__GXX_TYPEINFO_EQUALITY_INLINE=0 -isystem ${_darvia_cxx} -isystem ${_darvia_cxx}/x86_64-w64-mingw32 -isystem ${_darvia_cxx}/backward")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -L${_darvia_gcc_dir}")
+if(DARVIA_THREAD_MODEL STREQUAL "posix")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -pthread")
+endif()
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 # -Oz, not CMake's -Os: 56 KB less. Each function and each constant in a section of its own, so
