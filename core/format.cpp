@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/text.h"
+
 namespace darvia {
 
 namespace {
@@ -14,32 +16,6 @@ void appendHex(std::string& out, const char* prefix, std::uint32_t value, int di
   std::snprintf(buf, sizeof buf, "%0*x", digits, static_cast<unsigned>(value));
   out += prefix;
   out += buf;
-}
-
-// Decodes one UTF-8 sequence at s[i]; returns the code point and its length, or length 0 when invalid.
-std::pair<std::uint32_t, std::size_t> decodeUtf8(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (i + len > s.size()) return {0, 0};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {0, 0};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
-  return {cp, len};
 }
 
 // Printable in the sense of a log reader: no control characters, no line or paragraph separators.
@@ -183,7 +159,9 @@ std::string formatDuration(std::chrono::nanoseconds d) {
 std::string quote(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
-    auto [cp, len] = decodeUtf8(s, i);
+    const Utf8Sequence d = decodeUtf8(s, i);
+    const char32_t cp = d.cp;
+    const std::size_t len = d.length;
     if (len == 0) {
       appendHex(out, "\\x", static_cast<unsigned char>(s[i]), 2);
       ++i;

@@ -44,44 +44,6 @@ void settle(Json::Object& o) {
   o = std::move(kept);
 }
 
-// The code point of the UTF-8 sequence at text[i], and its length; length 0 when the bytes there
-// are not a valid sequence (over-long forms, surrogates and values past U+10FFFF included), with
-// `valid` the number of bytes that began one.
-struct Decoded {
-  char32_t cp = 0;
-  std::size_t length = 0;
-  std::size_t valid = 0;
-};
-
-Decoded decodeUtf8(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return {lead, 1, 1};
-  std::size_t need = 0;
-  char32_t cp = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2, cp = lead & 0x0F;
-    if (lead == 0xE0) lo = 0xA0;
-    if (lead == 0xED) hi = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3, cp = lead & 0x07;
-    if (lead == 0xF0) lo = 0x90;
-    if (lead == 0xF4) hi = 0x8F;
-  } else {
-    return {};
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= text.size()) return {0, 0, k};
-    const unsigned char c = byte(i + k);
-    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return {0, 0, k};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  return {cp, need + 1, need + 1};
-}
-
 void appendEscape(std::string& out, unsigned unit) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "\\u%04x", unit);
@@ -91,7 +53,7 @@ void appendEscape(std::string& out, unsigned unit) {
 void writeString(std::string& out, std::string_view s, bool ensureAscii) {
   out += '"';
   for (std::size_t i = 0; i < s.size();) {
-    const Decoded d = decodeUtf8(s, i);
+    const Utf8Sequence d = decodeUtf8(s, i);
     // A broken sequence, as far as it went, is one U+FFFD.
     const char32_t cp = d.length == 0 ? 0xFFFD : d.cp;
     i += d.length == 0 ? std::max<std::size_t>(1, d.valid) : d.length;
@@ -366,7 +328,7 @@ class JsonReader {
         }
         continue;
       }
-      const Decoded d = decodeUtf8(s_, i_);
+      const Utf8Sequence d = decodeUtf8(s_, i_);
       if (d.length == 0) return false;
       out.append(s_.substr(i_, d.length));
       i_ += d.length;

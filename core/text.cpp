@@ -2,33 +2,42 @@
 
 namespace darvia {
 
+Utf8Sequence decodeUtf8(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return {lead, 1, 1};
+  std::size_t need = 0;
+  char32_t cp = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2, cp = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;
+    if (lead == 0xED) hi = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3, cp = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;
+    if (lead == 0xF4) hi = 0x8F;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k <= need; ++k) {
+    if (i + k >= text.size()) return {0, 0, k};
+    const unsigned char c = byte(i + k);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return {0, 0, k};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  return {cp, need + 1, need + 1};
+}
+
 Result<std::u16string> utf8ToUtf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0;
-    std::size_t len = 0;
-    std::uint32_t min = 0;
-    if (b0 < 0x80) {
-      cp = b0, len = 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      cp = b0 & 0x1F, len = 2, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      cp = b0 & 0x0F, len = 3, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      cp = b0 & 0x07, len = 4, min = 0x10000;
-    } else {
-      return Error::msg("testo non valido (UTF-8)");
-    }
-    if (i + len > s.size()) return Error::msg("testo non valido (UTF-8)");
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return Error::msg("testo non valido (UTF-8)");
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-      return Error::msg("testo non valido (UTF-8)");
+    const Utf8Sequence d = decodeUtf8(s, i);
+    if (d.length == 0) return Error::msg("testo non valido (UTF-8)");
+    char32_t cp = d.cp;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -36,7 +45,7 @@ Result<std::u16string> utf8ToUtf16(std::string_view s) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
+    i += d.length;
   }
   return out;
 }

@@ -14,6 +14,15 @@ Result<std::u16string> utf8ToUtf16(std::string_view s);
 std::string utf16ToUtf8(std::u16string_view s);
 // Appends the code point (at most U+10FFFF) in UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
+// The UTF-8 sequence at s[i] (i < s.size()): its code point and length; length 0 when the bytes
+// there are not a valid sequence (over-long forms, surrogates and values past U+10FFFF included),
+// with `valid` the number of bytes that began one.
+struct Utf8Sequence {
+  char32_t cp = 0;
+  std::size_t length = 0;
+  std::size_t valid = 0;
+};
+Utf8Sequence decodeUtf8(std::string_view s, std::size_t i);
 bool isValidUtf8(std::string_view s);
 
 // White space removed at both ends (ASCII blanks, tabs, line ends, vertical tab, form feed,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "rustdesk/toml_scalars.h"
 
 namespace darvia {

@@ -17,8 +17,6 @@ bool isDigit(char c);
 bool isControl(char c);
 // A hexadecimal digit's value; 99 for any other character.
 int digitValue(char c);
-// Appends the code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t cp);
 // A TOML integer (decimal with an optional sign, or 0x / 0o / 0b), underscores only between
 // digits; nothing when the token is not one or does not fit 64 bits.
 std::optional<std::int64_t> tomlInteger(std::string_view token);
