@@ -4,7 +4,7 @@
   check-size.py <DarviaAssistenza.exe> <its link map> [--ceiling BYTES] [--junit FILE]
 
 The program is meant to stay at or under 0.55 MB (550,000 bytes), and the ceiling sits just above
-that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 529,408
+that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 531,968
 bytes (the program's own code 343 KB, the page and its fonts 62 KB, the C library's printf and
 strtod 40 KB, libstdc++ 34 KB, the icons and manifest 16 KB): its own readers instead of the
 TOML and JSON libraries, no RTTI, no exception support where no caught exception passes, its own
