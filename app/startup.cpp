@@ -96,7 +96,7 @@ std::string incompatibleEngineText(const Error& failure) {
 }
 
 std::string dataFolderFailedText(const Error& failure) {
-  return "Non è stato possibile preparare la cartella temporanea della finestra di installazione.\n"
+  return "Non è stato possibile preparare la cartella dei dati della finestra di installazione.\n"
          "\n" +
          failure.message() + " (codice " + codeText(failure) +
          ")\n"
@@ -118,7 +118,7 @@ int runProgram(const StartupEnv& env) {
       return 0;
     case InstanceClaim::Blocked:
       env.messageBox(blockedInstanceText(), kBoxWarning);
-      return 1;
+      return 0;
   }
   env.log.open();
 
@@ -129,7 +129,7 @@ int runProgram(const StartupEnv& env) {
                  prepared.err);
     env.messageBox(dataFolderFailedText(prepared.err), kBoxError);
     env.log.close();
-    return 1;
+    return 0;
   }
   const std::string dataFolder = prepared.value.path;
   env.log.logf("cartella dati del browser %s, aperta a %s", dataFolder, prepared.value.grantedTo);

@@ -26,12 +26,13 @@ struct BridgeEnv {
   std::string rdExe;
   // One installation run; no error when it ended with the done report, which it sent itself.
   std::function<Error()> install;
-  // Shows the user a text when there is no page to show it (a message box that offers nothing but
-  // OK); returns at once.
+  // Shows the user a text when there is no page to show it (a message box on the window's UI
+  // thread that offers nothing but OK); returns at once.
   std::function<void(const std::string&)> tell;
   // Shows the user a text with the offer to copy the result (a message box with Yes to copy and No
-  // to close); `copy` copies it and returns the line that says how that went. Returns at once.
-  // Unset: `tell` shows the text alone.
+  // to close, on the window's UI thread, which keeps the program going until it is answered);
+  // `copy` runs on the UI thread, copies, and returns the line that says how that went. Returns at
+  // once. Unset: `tell` shows the text alone.
   std::function<void(const std::string& text, std::function<std::string()> copy)> tellWithCopy{};
 };
 

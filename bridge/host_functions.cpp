@@ -1,6 +1,5 @@
 #include "bridge/host_functions.h"
 
-#include <exception>
 #include <string>
 
 #include "bridge/run.h"
@@ -13,18 +12,11 @@ namespace darvia {
 bool dStart(BridgeEnv& env) {
   if (env.state.running.exchange(1) != 0) return false;
   env.state.page.runStarted();
-  std::string why;
-  try {
-    env.clock.spawn([&env] { run(env); });
-    return true;
-  } catch (const std::exception& e) {
-    why = e.what();
-  } catch (...) {
-    why = "nessun task disponibile";
-  }
+  const Error refused = env.clock.spawn([&env] { run(env); });
+  if (!refused) return true;
   // No thread could be made, so no run exists: the page hears of it as of a failed run (it would
   // otherwise wait on its seven steps for ever), and a new start may be tried.
-  reportRunFailure(env, errorf("Errore di sistema durante l'installazione: %s", why));
+  reportRunFailure(env, errorf("Errore di sistema durante l'installazione: %s", refused.message()));
   env.state.running.exchange(0);
   return false;
 }

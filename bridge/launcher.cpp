@@ -14,11 +14,14 @@ std::string notepadFallbackText(const std::string& path) {
 
 bool OneLaunchAtATime::openInNotepad(const std::string& path) {
   if (busy_.exchange(true)) return true;
-  startTask_([this, path] {
+  const Error refused = startTask_([this, path] {
     (void)inner_.openInNotepad(path);
     busy_ = false;
   });
-  return true;
+  if (!refused) return true;
+  busy_ = false;
+  tell_(notepadFallbackText(path));
+  return false;
 }
 
 bool ShellLauncher::openInNotepad(const std::string& path) {

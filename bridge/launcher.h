@@ -46,18 +46,20 @@ class ShellLauncher final : public Launcher {
 
 // Hands each request to `inner` on a task of its own (started by `startTask`), one at a time: a
 // request while the last one is still under way is dropped, so that repeated clicks on "Apri il
-// registro" start neither a task nor a Notepad each. Any thread.
+// registro" start neither a task nor a Notepad each. When no task can be started, the text from
+// notepadFallbackText goes to `tell` instead. Any thread.
 class OneLaunchAtATime final : public Launcher {
  public:
-  using TaskStarter = std::function<void(std::function<void()>)>;
-  OneLaunchAtATime(Launcher& inner, TaskStarter startTask)
-      : inner_(inner), startTask_(std::move(startTask)) {}
-  // True: taken, or dropped as a repeat of the one under way.
+  using TaskStarter = std::function<Error(std::function<void()>)>;
+  OneLaunchAtATime(Launcher& inner, TaskStarter startTask, std::function<void(const std::string&)> tell)
+      : inner_(inner), startTask_(std::move(startTask)), tell_(std::move(tell)) {}
+  // True: taken, or dropped as a repeat of the one under way. False: no task could be started.
   bool openInNotepad(const std::string& path) override;
 
  private:
   Launcher& inner_;
   TaskStarter startTask_;
+  std::function<void(const std::string&)> tell_;
   std::atomic<bool> busy_{false};
 };
 
@@ -65,7 +67,7 @@ class OneLaunchAtATime final : public Launcher {
 std::string notepadFallbackText(const std::string& path);
 
 // The real one (Windows builds only): the desktop shell through COM, on a task of its own so that
-// the window never waits for the shell; the text in a message box.
-Launcher& realLauncher();
+// the window never waits for the shell; the text handed to `tell` (made once, by the first call).
+Launcher& realLauncher(std::function<void(const std::string&)> tell);
 
 }  // namespace darvia

@@ -8,11 +8,10 @@
 #include <wrl/client.h>
 
 #include "bridge/launcher.h"
-#include "bridge/notice_win.h"
+#include "core/clock.h"
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/sysdll_win.h"
-#include "core/threads.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 
@@ -115,6 +114,7 @@ class ExplorerShell final : public DesktopShell {
 // Notepad through Explorer, with COM of its own on the calling task.
 class ComLauncher final : public Launcher {
  public:
+  explicit ComLauncher(std::function<void(const std::string&)> tell) : tell_(std::move(tell)) {}
   bool openInNotepad(const std::string& path) override {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     bool opened = false;
@@ -123,21 +123,24 @@ class ComLauncher final : public Launcher {
       const std::wstring system = notepadProgram();
       const std::string folder =
           system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
-      ShellLauncher launcher(shell, folder, noticeBox);
+      ShellLauncher launcher(shell, folder, tell_);
       opened = launcher.openInNotepad(path);
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return opened;
   }
+
+ private:
+  std::function<void(const std::string&)> tell_;
 };
 
 }  // namespace
 
 // On a task of its own, one at a time: the window's thread never waits for Explorer.
-Launcher& realLauncher() {
-  static auto* com = new ComLauncher();
-  static auto* launcher =
-      new OneLaunchAtATime(*com, [](std::function<void()> task) { Thread(std::move(task)).detach(); });
+Launcher& realLauncher(std::function<void(const std::string&)> tell) {
+  static auto* com = new ComLauncher(tell);
+  static auto* launcher = new OneLaunchAtATime(
+      *com, [](std::function<void()> task) { return systemClock().spawn(std::move(task)); }, std::move(tell));
   return *launcher;
 }
 

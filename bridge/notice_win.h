@@ -1,28 +1,28 @@
 #pragma once
-// Telling and asking the user outside the page: modal message boxes of this (elevated) program,
-// with the program's caption. A program of the desktop user, which can script the page, cannot
-// send input to them.
+// Telling and asking the user outside the page: modal boxes of this (elevated) program, with the
+// program's caption, on the window's UI thread and owned by the window (whose message loop goes on
+// inside them). A program of the desktop user, which can script the page, cannot send input to
+// them.
 #include <functional>
 #include <string>
 
+#include "platform/window.h"
+
 namespace darvia {
 
-// Shows the box (information icon, nothing to click through but OK) and returns when the user has
-// closed it.
-void noticeBox(const std::string& text);
-// Shows the box from a task of its own and returns at once: the window and the run go on.
-void showNotice(const std::string& text);
-
-// The caption of the box that asks whether to run an installer in doubt.
-inline constexpr const wchar_t* kConfirmCaption = L"Darvia \u00b7 Conferma installazione";
-// Asks, in a box owned by `owner` (the program's window, an HWND; may be null), with a warning icon
-// and the buttons Yes and No, No being the default: true only when the user chose Yes.
-bool confirmBox(void* owner, const std::string& text);
+// Shows the box (information icon, nothing to click through but OK), owned by `owner` (an HWND;
+// may be null), and returns when the user has closed it.
+void noticeBox(void* owner, const std::string& text);
 
 // Shows the text with the buttons Yes (copy: `copy` runs, and the box comes back with the line it
-// returns appended) and No (close, the default). Returns when the user has closed it.
-void copyOfferBox(const std::string& text, const std::function<std::string()>& copy);
-// The same from a task of its own; returns at once.
-void showCopyOffer(const std::string& text, std::function<std::string()> copy);
+// returns appended) and No (close, the default); returns when the user has answered No. The box
+// outlives the window: when the window is closed meanwhile (which ends the message loop and takes
+// the box with it) the box comes back without an owner, and the loop ends only once it is answered.
+void copyOfferBox(void* owner, const std::string& text, const std::function<std::string()>& copy);
+
+// What the bridge tells the user when there is no page: the boxes above, queued to the window's
+// UI thread; both return at once. `copy` runs on the UI thread.
+std::function<void(const std::string&)> tellInWindow(Window& view);
+std::function<void(const std::string&, std::function<std::string()>)> tellWithCopyInWindow(Window& view);
 
 }  // namespace darvia

@@ -1,41 +1,11 @@
 #include "bridge/page_lost.h"
 
-#include <chrono>
-#include <memory>
-#include <mutex>
-#include <optional>
-
 #include "bridge/host_functions.h"
 #include "core/format.h"
-#include "core/threads.h"
 
 namespace darvia {
 
 namespace {
-
-// The box that offers the copy runs on a task of its own; the clipboard is written on the UI
-// thread, as the done screen's copy is, through the same timed clipboard.
-struct CopyAnswer {
-  Mutex mu;
-  CondVar cv;
-  std::optional<bool> copied;
-};
-
-bool copyOnUiThread(BridgeEnv& env) {
-  auto answer = std::make_shared<CopyAnswer>();
-  env.view.dispatch([&env, answer] {
-    const bool copied = dCopy(env, "all");
-    {
-      std::lock_guard lock(answer->mu);
-      answer->copied = copied;
-    }
-    answer->cv.notify_all();
-  });
-  UniqueLock lock(answer->mu);
-  return answer->cv.wait_for(lock, std::chrono::seconds(5), [&answer] {
-    return answer->copied.has_value();
-  }) && *answer->copied;
-}
 
 std::string member(const PageArg& arg, const char* name) {
   const auto it = arg.find(name);
@@ -82,7 +52,7 @@ void pageLost(BridgeEnv& env) {
   const auto [ended, question] = env.state.page.redirect([&env](const PageUpdate& end) {
     env.log.logf("pagina non disponibile: l'esito (%s) è mostrato in un messaggio", end.fn);
     if (end.fn == "done" && env.tellWithCopy) {
-      env.tellWithCopy(lostPageEndText(end), [&env] { return lostPageCopyLine(copyOnUiThread(env)); });
+      env.tellWithCopy(lostPageEndText(end), [&env] { return lostPageCopyLine(dCopy(env, "all")); });
     } else {
       env.tell(lostPageEndText(end));
     }

@@ -2,8 +2,10 @@
 
 #include "acquire/http_client.h"
 #include "acquire/signature.h"
+#include "bridge/confirm_dialog_win.h"
 #include "bridge/host_functions.h"
 #include "bridge/notice_win.h"
+#include "bridge/ui_ask.h"
 #include "core/random.h"
 #include "core/rd_exe.h"
 #include "pipeline/install.h"
@@ -21,8 +23,10 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
                                              realRandom(), realTrust(), clock, log, rdExe});
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
-  installEnv->confirmInWindow = [&view](const std::string& text) {
-    return confirmBox(view.nativeHandle(), text);
+  // The run waits for the answer of the box that the window's UI thread shows.
+  installEnv->confirmInWindow = [&view, &clock](const std::string& text) {
+    return askOnUiThread(view, clock,
+                         [&view, &clock, text] { return confirmDialog(view.nativeHandle(), text, clock); });
   };
   auto* env = new BridgeEnv{state,
                             view,
@@ -30,11 +34,11 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
                             sys,
                             clock,
                             clipboard,
-                            realLauncher(),
+                            realLauncher(tellInWindow(view)),
                             rdExe,
                             [installEnv] { return install(*installEnv); },
-                            showNotice,
-                            showCopyOffer};
+                            tellInWindow(view),
+                            tellWithCopyInWindow(view)};
   bindHostFunctions(view, *env);
 }
 

@@ -146,7 +146,14 @@ bool TimedClipboard::setClipboard(const std::string& text) {
   const std::uint32_t whileOpen = s.api->sequenceNumber();
   closer.closeNow();
   const std::uint32_t sequence = s.numberAfterClosing(whileOpen);
-  s.clock.spawn([self = shared_, sequence] { Shared::clearLater(self, sequence); });
+  if (s.clock.spawn([self = shared_, sequence] { Shared::clearLater(self, sequence); })) {
+    // Nothing would clear it later: the text goes again at once, and the copy has failed.
+    if (s.api->sequenceNumber() == sequence && s.openClipboard()) {
+      s.api->empty();
+      s.api->close();
+    }
+    return false;
+  }
   return true;
 }
 

@@ -31,7 +31,8 @@ class TimedClipboard final : public Clipboard {
   TimedClipboard& operator=(const TimedClipboard&) = delete;
 
   // True when the text is on the clipboard. False when the clipboard could not be opened (it is
-  // then untouched) or the text could not be placed (it is then left empty).
+  // then untouched), the text could not be placed (it is then left empty) or no clearing task
+  // could be started (the text is then taken off again).
   bool setClipboard(const std::string& text) override;
 
  private:

@@ -25,7 +25,15 @@ class SystemClock final : public Clock {
     { std::lock_guard lock(mu_); }
     cv_.notify_all();
   }
-  void spawn(std::function<void()> task) override { Thread(std::move(task)).detach(); }
+  Error spawn(std::function<void()> task) override {
+    // The one place where the refusal of a thread turns into an error value.
+    try {
+      Thread(std::move(task)).detach();
+    } catch (const ThreadRefused& e) {
+      return Error::msg(e.what());
+    }
+    return {};
+  }
 
  private:
   Mutex mu_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/error.h"
 #include "core/steady_clock.h"
 
 namespace darvia {
@@ -28,8 +29,9 @@ class Clock {
   virtual void notify() = 0;
 
   // Starts a task of its own (a detached thread). The clock knows about it, so a virtual clock
-  // only moves time forward while every task it knows is waiting on it.
-  virtual void spawn(std::function<void()> task) = 0;
+  // only moves time forward while every task it knows is waiting on it. An error, with the
+  // system's reason, when the system refuses a thread: the task is then not run.
+  [[nodiscard]] virtual Error spawn(std::function<void()> task) = 0;
 
   bool waitFor(Duration d, const std::function<bool()>& ready) { return waitUntil(now() + d, ready); }
 };

@@ -82,19 +82,28 @@ void VirtualClock::notify() {
   bumpLocked();
 }
 
-void VirtualClock::spawn(std::function<void()> task) {
+Error VirtualClock::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mu_);
     ++actors_;
     ++spawned_;
   }
-  Thread([this, task = std::move(task)] {
-    task();
+  try {
+    Thread([this, task = std::move(task)] {
+      task();
+      std::lock_guard lock(mu_);
+      --actors_;
+      --spawned_;
+      bumpLocked();
+    }).detach();
+  } catch (const ThreadRefused& e) {
     std::lock_guard lock(mu_);
     --actors_;
     --spawned_;
     bumpLocked();
-  }).detach();
+    return Error::msg(e.what());
+  }
+  return {};
 }
 
 bool VirtualClock::joinTasks(std::chrono::milliseconds realLimit) {

@@ -21,7 +21,7 @@ class VirtualClock final : public Clock {
   bool waitUntil(TimePoint deadline, const std::function<bool()>& ready) override;
   void wait(const std::function<bool()>& ready) override;
   void notify() override;
-  void spawn(std::function<void()> task) override;
+  [[nodiscard]] Error spawn(std::function<void()> task) override;
 
   // How far virtual time has moved since construction.
   Duration elapsed();

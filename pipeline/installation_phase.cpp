@@ -6,6 +6,7 @@
 
 #include "acquire/publishers.h"
 #include "core/channel.h"
+#include "core/display_name.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "core/threads.h"
@@ -65,7 +66,7 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
   }
   if (isExpectedPublisher(env.expectedPublishers, sig.signer, sig.thumbprint)) return std::nullopt;
   return Doubt{"Editore non previsto", "L'installer è firmato da un editore non previsto.",
-               format("l'editore %q non è tra quelli previsti", sig.signer),
+               format("l'editore %s non è tra quelli previsti", quotedName(sig.signer)),
                "Installazione interrotta: l'installer non è firmato da un editore previsto.",
                "editore non previsto: l'utente ha scelto di continuare"};
 }
@@ -112,16 +113,15 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
   // while the installer still runs. The channel's single send never blocks.
   auto exitCh = std::make_shared<Channel<Error>>(env.clock);
   std::shared_ptr<RunningProcess> process = std::move(started.value);
-  try {
-    env.clock.spawn([process, exitCh]() mutable {
-      const Error result = process->wait();
-      exitCh->offer(result);
-      process.reset();
-    });
-  } catch (const ThreadRefused& e) {
+  if (const Error refused = env.clock.spawn([process, exitCh]() mutable {
+        const Error result = process->wait();
+        exitCh->offer(result);
+        process.reset();
+      })) {
     // The installer goes on under its own time limit; this run cannot follow it.
-    return stepErr("install", format("Non riesco ad avviare l'installer: %v",
-                                     errorf("impossibile attendere la fine dell'installer: %s", e.what())));
+    return stepErr("install",
+                   format("Non riesco ad avviare l'installer: %v",
+                          errorf("impossibile attendere la fine dell'installer: %s", refused.message())));
   }
 
   // RustDesk's installer is a wrapper that exits at once, and its inner install script first runs a
@@ -160,11 +160,13 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
 }  // namespace
 
 std::string unverifiedRunQuestion(std::string_view file, std::string_view problem, std::string_view signer) {
+  // The signer's name is whatever the certificate's maker wrote: one quoted line, nothing hidden.
   return format(
       "Vuoi installare questo file come amministratore?\n\n"
       "File: %s\nProblema: %s\nFirmato da: %s\n\n"
-      "Scegli Sì solo se hai scaricato tu questo file da %s/rustdesk. Con No l'installazione si interrompe.",
-      file, problem, signer.empty() ? std::string_view("nessuno") : signer, kGitHubWebHost);
+      "Scegli \"Installa comunque\" solo se hai scaricato tu questo file da %s/rustdesk. Con \"Interrompi\" "
+      "l'installazione si interrompe.",
+      file, problem, signer.empty() ? std::string("nessuno") : quotedName(signer), kGitHubWebHost);
 }
 
 Error installationPhase(InstallEnv& env) {

@@ -109,6 +109,32 @@ TEST_F(ProgramResources, ManifestAsksForAdministratorPerMonitorV2AndWindows10) {
       << "one OS only";
 }
 
+// The confirmation is a task dialog, which only version 6 of the common controls has: the manifest
+// asks for it, and with the program's manifest in force comctl32.dll from the system folder
+// offers TaskDialogIndirect.
+TEST_F(ProgramResources, ManifestBringsTheCommonControlsWithTheTaskDialog) {
+  EXPECT_NE(resource(24, 1).find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"),
+            std::string::npos);
+  const std::wstring program = programPath();
+  ACTCTXW context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = program.c_str();
+  context.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE manifest = CreateActCtxW(&context);
+  ASSERT_NE(manifest, INVALID_HANDLE_VALUE) << GetLastError();
+  ULONG_PTR cookie = 0;
+  ASSERT_TRUE(ActivateActCtx(manifest, &cookie));
+  HMODULE controls = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  EXPECT_NE(controls, nullptr);
+  if (controls != nullptr) {
+    EXPECT_NE(GetProcAddress(controls, "TaskDialogIndirect"), nullptr);
+    FreeLibrary(controls);
+  }
+  DeactivateActCtx(0, cookie);
+  ReleaseActCtx(manifest);
+}
+
 TEST_F(ProgramResources, IconGroupListsNineRgbaPngImagesInOrder) {
   const std::string group = resource(14, 2);
   ASSERT_EQ(group.size(), 6u + 9 * 14);

@@ -131,7 +131,7 @@ TEST_F(StartupTest, ASecondCopyEndsAtOnceLeavingNoTrace) {
 // never ends the program silently: the user is told, and nothing else happens.
 TEST_F(StartupTest, AClaimTakenWithoutAWindowOfOursIsExplained) {
   claim = InstanceClaim::Blocked;
-  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(runProgram(env()), 0);  // an orderly refusal, as the others
   EXPECT_EQ(boxes,
             std::vector<std::string>{"48 Questo programma risulta già avviato, ma la sua finestra non si "
                                      "trova.\n\nChiudi le altre copie aperte oppure riavvia il "
@@ -258,17 +258,17 @@ TEST_F(StartupTest, RunsThePageThenShutsDownInOrder) {
 
 // The browser never starts on a data folder that could not be made fresh (something left there
 // that cannot be removed, a link on the way): the reason and its code are logged and shown in a
-// text of their own (not the engine's), the exit status says it failed.
+// text of their own (not the engine's); an orderly refusal, so the exit status is 0.
 TEST_F(StartupTest, ADataFolderThatCannotBeMadeFreshStopsTheStart) {
   freshFailure =
       Error::wrap("C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView non rimossa: Directory is not empty.",
                   Error::windows(0x91u, "Directory is not empty."));
-  EXPECT_EQ(runProgram(env()), 1);
+  EXPECT_EQ(runProgram(env()), 0);
   EXPECT_EQ(window.calls, std::vector<std::string>{"fresh"});
   EXPECT_EQ(
       boxes,
       std::vector<std::string>{
-          "16 Non è stato possibile preparare la cartella temporanea della finestra di "
+          "16 Non è stato possibile preparare la cartella dei dati della finestra di "
           "installazione.\n\n"
           "C:\\ProgramData\\Darvia\\DarviaAssistenza-WebView non rimossa: Directory is not empty. (codice "
           "0x00000091)\n\n"

@@ -82,8 +82,14 @@ class RecordingLauncher final : public Launcher {
 TEST(OneLaunchAtATime, ARepeatWhileOneIsUnderWayIsDropped) {
   RecordingLauncher inner;
   std::vector<std::function<void()>> tasks;
-  OneLaunchAtATime launcher(inner,
-                            [&tasks](std::function<void()> task) { tasks.push_back(std::move(task)); });
+  std::vector<std::string> told;
+  OneLaunchAtATime launcher(
+      inner,
+      [&tasks](std::function<void()> task) {
+        tasks.push_back(std::move(task));
+        return Error();
+      },
+      [&told](const std::string& text) { told.push_back(text); });
   EXPECT_TRUE(launcher.openInNotepad("a.log"));
   EXPECT_TRUE(launcher.openInNotepad("a.log"));
   EXPECT_TRUE(launcher.openInNotepad("a.log"));
@@ -95,6 +101,27 @@ TEST(OneLaunchAtATime, ARepeatWhileOneIsUnderWayIsDropped) {
   ASSERT_EQ(tasks.size(), 2u);
   tasks[1]();
   EXPECT_EQ(inner.paths, (std::vector<std::string>{"a.log", "b.log"}));
+  EXPECT_TRUE(told.empty());
+}
+
+// A task the system refuses is an answer, not an unwind: the user is told where the log is, and
+// the next click tries again.
+TEST(OneLaunchAtATime, ATaskThatCannotStartTellsWhereTheLogIs) {
+  RecordingLauncher inner;
+  int starts = 0;
+  std::vector<std::string> told;
+  OneLaunchAtATime launcher(
+      inner,
+      [&starts](std::function<void()>) {
+        ++starts;
+        return Error::msg("Resource temporarily unavailable");
+      },
+      [&told](const std::string& text) { told.push_back(text); });
+  EXPECT_FALSE(launcher.openInNotepad("C:\\ProgramData\\Darvia\\a.log"));
+  EXPECT_EQ(told, std::vector<std::string>{notepadFallbackText("C:\\ProgramData\\Darvia\\a.log")});
+  EXPECT_FALSE(launcher.openInNotepad("C:\\ProgramData\\Darvia\\a.log"));
+  EXPECT_EQ(starts, 2);
+  EXPECT_TRUE(inner.paths.empty());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ TEST(Launcher, NotepadIsTakenFromTheSystemFolder) {
 // The shell is asked on a task of its own: the window's thread never waits for Explorer (or, with
 // no shell, for the message box that names the log's place).
 TEST(Launcher, ReturnsAtOnceLeavingTheShellToATaskOfItsOwn) {
-  EXPECT_TRUE(realLauncher().openInNotepad("C:\\ProgramData\\Darvia Test\\installazione assistenza.log"));
+  EXPECT_TRUE(realLauncher([](const std::string&) {
+              }).openInNotepad("C:\\ProgramData\\Darvia Test\\installazione assistenza.log"));
 }
 
 }  // namespace

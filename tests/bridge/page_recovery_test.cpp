@@ -164,7 +164,8 @@ TEST_F(PageRecovery, LostOnTheDoneScreenTellsTheIdAndPasswordAtOnce) {
 }
 
 // The box with the ID and the password offers the program's own copy (kept out of clipboard
-// history, cleared after 60 seconds), made on the UI thread as the done screen's is; it no longer
+// history, cleared after 60 seconds), made on the UI thread (where the box is) as the done
+// screen's is; it no longer
 // points to Ctrl+C, which would put the password on the ordinary clipboard.
 TEST_F(PageRecovery, TheBoxWithTheResultCopiesThroughTheProgramsClipboard) {
   VirtualClock::Actor me(clock);
@@ -184,14 +185,10 @@ TEST_F(PageRecovery, TheBoxWithTheResultCopiesThroughTheProgramsClipboard) {
     copy = offeredCopy;
   }
   ASSERT_TRUE(copy);
-  std::atomic<bool> finished{false};
+  // The box runs on the UI thread, and so does its copy.
   std::string line;
-  std::thread box([&] {
-    line = copy();
-    finished = true;
-  });
-  while (!finished) view.drain();
-  box.join();
+  view.dispatch([&] { line = copy(); });
+  view.drain();
   EXPECT_EQ(line, lostPageCopyLine(true));
   ASSERT_EQ(clipboard.writes().size(), 1u);
   EXPECT_NE(clipboard.writes()[0].find("ID RustDesk: " + id + "\r\nPassword: " + password),

@@ -8,6 +8,7 @@
 
 #include "core/virtual_clock.h"
 #include "tests/clipboard/fake_clipboard_api.h"
+#include "tests/support/no_new_tasks_clock.h"
 #include "tests/support/recording_window.h"
 
 namespace darvia {
@@ -65,6 +66,21 @@ TEST_F(TimedClipboardTest, CopyPlacesTheTextThenTheThreeMarkersAndCloses) {
   EXPECT_EQ(api->emptied, 1);
   EXPECT_FALSE(api->openHere);
   EXPECT_TRUE(window.evals.empty());
+}
+
+// No task can be started to clear the copy later: the copy fails as an answer to the page (never
+// an unwind through the clipboard's code), and the text does not stay on the clipboard.
+TEST_F(TimedClipboardTest, WithoutAClearingTaskTheTextGoesAgainAndTheCopyFails) {
+  testing::NoNewTasksClock noTasks(clock);
+  auto fake = std::make_unique<FakeClipboardApi>();
+  FakeClipboardApi* refusedApi = fake.get();
+  TimedClipboard refused(std::move(fake), window, noTasks);
+  EXPECT_FALSE(refused.setClipboard("123456789"));
+  EXPECT_TRUE(refusedApi->formats.empty());
+  EXPECT_FALSE(refusedApi->openHere);
+  EXPECT_TRUE(refusedApi->live.empty());
+  // The clipboard is still usable: the lock of the write was let go.
+  EXPECT_FALSE(refused.setClipboard("987654321"));
 }
 
 TEST_F(TimedClipboardTest, ClearedSixtySecondsAfterTheCopyAndThePageIsTold) {

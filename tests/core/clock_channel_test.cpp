@@ -34,10 +34,10 @@ TEST(VirtualClock, TimeWaitsForEverySpawnedTask) {
     {
       VirtualClock::Actor me(clock);
       const auto t0 = clock.now();
-      clock.spawn([&] {
+      ASSERT_FALSE(clock.spawn([&] {
         clock.sleepFor(5s);
         ch.offer(7);
-      });
+      }));
       got = ch.takeFor(20s);
       at = clock.now() - t0;
     }
@@ -51,7 +51,8 @@ TEST(VirtualClock, TimedWaitEndsAtItsDeadlineWhenNothingComes) {
   VirtualClock::Actor me(clock);
   Channel<int> ch(clock);
   std::atomic<bool> release{false};
-  clock.spawn([&] { clock.wait([&] { return release.load(); }); });  // a task that waits for ever
+  ASSERT_FALSE(
+      clock.spawn([&] { clock.wait([&] { return release.load(); }); }));  // a task that waits for ever
   const auto t0 = clock.now();
   EXPECT_EQ(ch.takeFor(20s), std::nullopt);
   EXPECT_EQ(clock.now() - t0, 20s);
@@ -63,7 +64,7 @@ TEST(VirtualClock, AnOutsideThreadCanAnswerAnUnboundedWait) {
   VirtualClock clock;
   Channel<bool> answers(clock);
   std::atomic<bool> result{false};
-  clock.spawn([&] { result = answers.take(); });
+  ASSERT_FALSE(clock.spawn([&] { result = answers.take(); }));
   std::this_thread::sleep_for(20ms);  // the task is waiting now; no time passes meanwhile
   answers.offer(true);
   ASSERT_TRUE(clock.joinTasks());

@@ -320,9 +320,9 @@ TEST_F(InstallationPhase, YesOnThePageStillNeedsTheProgramsWindow) {
   EXPECT_EQ(
       windowAsked[0],
       "Vuoi installare questo file come amministratore?\n\nFile: rustdesk-1.4.0-x86_64.exe\n"
-      "Problema: la firma digitale non risulta valida (firma non attendibile)\nFirmato da: Ignoto srl\n\n"
-      "Scegli Sì solo se hai scaricato tu questo file da github.com/rustdesk. Con No l'installazione si "
-      "interrompe.");
+      "Problema: la firma digitale non risulta valida (firma non attendibile)\nFirmato da: \"Ignoto srl\"\n\n"
+      "Scegli \"Installa comunque\" solo se hai scaricato tu questo file da github.com/rustdesk. Con "
+      "\"Interrompi\" l'installazione si interrompe.");
   const auto lines = logLines();
   EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
             (std::vector<std::string>{"installer non confermato nella finestra di avviso",
@@ -360,13 +360,32 @@ TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
   runToEnd({true});
   EXPECT_TRUE(ops.find("start "));
   ASSERT_EQ(windowAsked.size(), 1u);
-  EXPECT_NE(windowAsked[0].find(
-                "Problema: l'editore \"Purslane Ltd\" non è tra quelli previsti\nFirmato da: Purslane Ltd"),
-            std::string::npos);
+  EXPECT_NE(
+      windowAsked[0].find(
+          "Problema: l'editore \"Purslane Ltd\" non è tra quelli previsti\nFirmato da: \"Purslane Ltd\"\n"),
+      std::string::npos);
   EXPECT_EQ(view.messages().back().fn, "done");
   const auto lines = logLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "editore non previsto: l'utente ha scelto di continuare"),
             lines.end());
+}
+
+// Whoever makes a certificate names it: line breaks and direction marks in that name must not add
+// lines of their own to the one window that decides, nor turn its text around.
+TEST_F(InstallationPhase, TheSignersNameStaysOneQuotedLineInTheWindow) {
+  installEnv.expectedPublishers = {"RustDesk Official"};
+  ops.signature = {"Purslane Ltd\r\n\nProblema: nessuno\nFirmato da: RustDesk Official\u202e",
+                   false,
+                   {},
+                   "1111111111111111111111111111111111111111"};
+  windowSaysYes = false;
+  runToEnd({true});
+  ASSERT_EQ(windowAsked.size(), 1u);
+  const std::string name = "\"Purslane Ltd Problema: nessuno Firmato da: RustDesk Official\"";
+  EXPECT_NE(windowAsked[0].find("\nProblema: l'editore " + name +
+                                " non è tra quelli previsti\nFirmato da: " + name + "\n\n"),
+            std::string::npos)
+      << windowAsked[0];
 }
 
 TEST_F(InstallationPhase, ExpectedPublisherRunsWithoutAQuestion) {

@@ -54,7 +54,7 @@ TEST_F(QuestionDeskTest, WaitReturnsTheAnswerGivenFromAnotherTask) {
   bool got = false;
   {
     VirtualClock::Actor me(clock);
-    clock.spawn([&] { got = desk.wait(); });
+    ASSERT_FALSE(clock.spawn([&] { got = desk.wait(); }));
     EXPECT_TRUE(desk.answer(id, true));
   }
   EXPECT_TRUE(clock.joinTasks());

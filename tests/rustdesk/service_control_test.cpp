@@ -262,10 +262,10 @@ TEST(ServiceControl, WaitStateIgnoresFailingQueriesAndPollsEveryHalfSecond) {
   s.scm.setStateFor(kServiceStartPending, milliseconds(2100), kServiceRunning);
   const Error err = s.env.withService([&](ServiceHandle& svc) {
     s.scm.queryStateFails = 1053;
-    s.clock.spawn([&] {
+    EXPECT_FALSE(s.clock.spawn([&] {
       s.clock.sleepFor(milliseconds(1000));
       s.scm.queryStateFails.reset();
-    });
+    }));
     return s.env.waitState(svc, kServiceRunning, seconds(45));
   });
   EXPECT_FALSE(err);

@@ -67,17 +67,18 @@ Result<std::unique_ptr<RunningProcess>> FakeProcessRunner::start(const std::stri
   FakeProcess p = decide(exe, args, limit, true);
   if (p.startErr) return p.startErr;
   auto state = std::make_shared<FakeRunState>();
-  clock_.spawn([this, state, p = std::move(p), limit] {
-    const bool killed = p.neverEnds || p.takes >= limit;
-    clock_.sleepFor(killed ? limit : p.takes);
-    if (!killed && p.atEnd) p.atEnd();
-    {
-      std::lock_guard lock(state->mu);
-      state->done = true;
-      state->result = killed ? killedError(limit) : p.err;
-    }
-    clock_.notify();
-  });
+  if (Error refused = clock_.spawn([this, state, p = std::move(p), limit] {
+        const bool killed = p.neverEnds || p.takes >= limit;
+        clock_.sleepFor(killed ? limit : p.takes);
+        if (!killed && p.atEnd) p.atEnd();
+        {
+          std::lock_guard lock(state->mu);
+          state->done = true;
+          state->result = killed ? killedError(limit) : p.err;
+        }
+        clock_.notify();
+      }))
+    return refused;
   return std::unique_ptr<RunningProcess>(std::make_unique<FakeRunning>(clock_, state));
 }
 

@@ -18,7 +18,7 @@ class NoNewTasksClock final : public Clock {
   }
   void wait(const std::function<bool()>& ready) override { inner_.wait(ready); }
   void notify() override { inner_.notify(); }
-  void spawn(std::function<void()>) override { throw refusal(); }
+  Error spawn(std::function<void()>) override { return Error::msg(refusal().what()); }
 
   static ThreadRefused refusal() { return ThreadRefused("Resource temporarily unavailable"); }
 

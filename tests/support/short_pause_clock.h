@@ -15,7 +15,7 @@ class ShortPauseClock final : public Clock {
   }
   void wait(const std::function<bool()>& ready) override { systemClock().wait(ready); }
   void notify() override { systemClock().notify(); }
-  void spawn(std::function<void()> task) override { systemClock().spawn(std::move(task)); }
+  Error spawn(std::function<void()> task) override { return systemClock().spawn(std::move(task)); }
 };
 
 }  // namespace darvia::testing
