@@ -191,14 +191,20 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
   await shot('signature-question');
   await button(page, 'Continua comunque').click();
-  // The page's yes only leads to the program's own box, owned by its window, whose default is No.
+  // The page's yes only leads to the program's own box, owned by its window, whose default and
+  // focus are "Interrompi"; "Installa comunque" has no keyboard shortcut and is enabled only after a
+  // moment in the foreground.
   const confirm = await rig.answerConfirmation('yes');
   const asked = confirm.texts.join('\n');
   assert.equal(confirm.owned, true, 'the confirmation box belongs to the program window');
-  assert.equal(confirm.defaultId, 7, 'No (IDNO) is the default button');
+  assert.deepEqual(confirm.buttons, ['Installa comunque', 'Interrompi']);
+  assert.equal(confirm.defaultId, 7, '"Interrompi" is the default button');
+  assert.equal(confirm.focusId, 7, '"Interrompi" has the focus');
+  assert.equal(confirm.enabledAtFirst, false, '"Installa comunque" is not enabled as the box appears');
   assert.match(asked, /Vuoi installare questo file come amministratore\?/);
   assert.match(asked, /File: rustdesk-[0-9.]+-x86_64\.exe/);
   assert.match(asked, /Problema: la firma digitale non risulta valida/);
+  assert.match(asked, /Scegli "Installa comunque" solo se hai scaricato tu questo file da github\.com\/rustdesk\./);
   const done = await session.waitForPageCall('done', { timeout: 120000 });
   await page.locator('#s-done.on').waitFor();
   await shot('done');
@@ -428,6 +434,10 @@ test('"Continua comunque" and then No in the program\'s box: nothing installed',
   await button(page, 'Continua comunque').click();
   await session.waitForPageCall('step', { match: (r) => r.id === 'verify' && r.detail === 'Conferma nella finestra di avviso' });
   await shot('confirmation-box');
+  // "Installa comunque" pressed the moment the box appears (the second click of a double-click, a
+  // key typed ahead) counts for nothing: the box stays.
+  const early = await rig.answerConfirmation('yesnow');
+  assert.equal(early.enabledAtFirst, false, '"Installa comunque" is not enabled as the box appears');
   const box = await rig.answerConfirmation('no');
   assert.equal(box.owned, true);
   const fail = await session.waitForPageCall('fail');
@@ -588,9 +598,14 @@ test('the browser fails on the done screen: the ID and password come back, and a
     },
     new RegExp(`ID RustDesk: ${id}\\r\\nPassword: ${literal(password)}\\r\\n`));
   assertMarkers(formats);
-  const again = await rig.readMessageBox(30, 'no');
-  assert.match(again.texts.join('\n'), /Copiati negli appunti: saranno cancellati tra 60 secondi\./);
+  // The blank window closed while the box is up: the box, the only view of the password now set in
+  // RustDesk, comes back on its own and the program ends only once it is answered.
   await rig.closeWindow();
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const again = await rig.readMessageBox(30, 'no');
+  assert.equal(again.owned, false, 'the box shown again, without the closed window');
+  assert.match(again.texts.join('\n'), /Copiati negli appunti: saranno cancellati tra 60 secondi\./);
+  assert.ok(again.texts.join('\n').includes(`Password: ${password}`));
   assert.equal(await exitStatus(program), 0);
   assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
   assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
