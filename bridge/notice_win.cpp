@@ -33,23 +33,20 @@ void noticeBox(void* owner, const std::string& text) {
   (void)messageBox(static_cast<HWND>(owner), text, MB_OK | MB_ICONINFORMATION);
 }
 
-void copyOfferBox(void* owner, const std::string& text, const std::function<std::string()>& copy) {
+void copyOfferBox(const std::string& text, const std::function<std::string()>& copy) {
   std::string shown = text;
   std::optional<int> quit;
   for (;;) {
-    HWND hwnd = static_cast<HWND>(owner);
-    if (hwnd != nullptr && !IsWindow(hwnd)) hwnd = nullptr;
-    const int answer = messageBox(hwnd, shown, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
+    const int answer = messageBox(nullptr, shown, MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2);
     const std::optional<int> quitNow = takeQuit();
     if (quitNow) quit = quitNow;
     if (answer == IDYES) {
       shown = text + "\n\n" + copy();
       continue;
     }
-    // Neither Yes nor No: the box was taken away (the window closed, the loop told to quit) and
-    // comes back; a box that cannot be shown at all is not tried again.
+    // Neither Yes nor No: the loop was told to quit (the window was closed), which ends a modal
+    // box at once, and the box comes back; a box that cannot be shown at all is not tried again.
     if (answer == IDNO || !quitNow) break;
-    owner = nullptr;
   }
   if (quit) PostQuitMessage(*quit);  // the window's loop ends now that the box is answered
 }
@@ -62,7 +59,7 @@ std::function<void(const std::string&)> tellInWindow(Window& view) {
 
 std::function<void(const std::string&, std::function<std::string()>)> tellWithCopyInWindow(Window& view) {
   return [&view](const std::string& text, std::function<std::string()> copy) {
-    view.dispatch([&view, text, copy = std::move(copy)] { copyOfferBox(view.nativeHandle(), text, copy); });
+    view.dispatch([text, copy = std::move(copy)] { copyOfferBox(text, copy); });
   };
 }
 

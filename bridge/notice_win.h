@@ -16,12 +16,13 @@ void noticeBox(void* owner, const std::string& text);
 
 // Shows the text with the buttons Yes (copy: `copy` runs, and the box comes back with the line it
 // returns appended) and No (close, the default); returns when the user has answered No. The box
-// outlives the window: when the window is closed meanwhile (which ends the message loop and takes
-// the box with it) the box comes back without an owner, and the loop ends only once it is answered.
-void copyOfferBox(void* owner, const std::string& text, const std::function<std::string()>& copy);
+// outlives the window, so the window does not own it: when the window is closed meanwhile (which
+// tells the message loop to quit, and ends the box) the box comes back, and the loop ends only once
+// it is answered.
+void copyOfferBox(const std::string& text, const std::function<std::string()>& copy);
 
-// What the bridge tells the user when there is no page: the boxes above, queued to the window's
-// UI thread; both return at once. `copy` runs on the UI thread.
+// What the bridge tells the user when there is no page: the boxes above (the notice owned by the
+// window), queued to the window's UI thread; both return at once. `copy` runs on the UI thread.
 std::function<void(const std::string&)> tellInWindow(Window& view);
 std::function<void(const std::string&, std::function<std::string()>)> tellWithCopyInWindow(Window& view);
 

@@ -599,13 +599,14 @@ test('the browser fails on the done screen: the ID and password come back, and a
     new RegExp(`ID RustDesk: ${id}\\r\\nPassword: ${literal(password)}\\r\\n`));
   assertMarkers(formats);
   // The blank window closed while the box is up: the box, the only view of the password now set in
-  // RustDesk, comes back on its own and the program ends only once it is answered.
+  // RustDesk, is not the window's, stays (or comes back on its own) and the program ends only once
+  // it is answered.
   await rig.closeWindow();
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const again = await rig.readMessageBox(30, 'no');
-  assert.equal(again.owned, false, 'the box shown again, without the closed window');
+  assert.equal(again.owned, false);
   assert.match(again.texts.join('\n'), /Copiati negli appunti: saranno cancellati tra 60 secondi\./);
-  assert.ok(again.texts.join('\n').includes(`Password: ${password}`));
+  assert.ok(again.texts.join('\n').includes(`Password: ${password}`), 'the password still shown');
   assert.equal(await exitStatus(program), 0);
   assert.deepEqual(session.pageErrors, [], 'errors thrown in the page');
   assert.deepEqual(session.scriptErrors, [], 'host scripts that failed in the page');
