@@ -16,8 +16,9 @@ using testing::PeerProcess;
 // The built program started while something else holds the session's ordinary name for the one
 // copy: on a system without private namespaces (Wine) that name is the claim, and any program of
 // the session could have made it first. With no window of another copy of ours to bring to the
-// front, the program tells the user (a message box, which returns at once without a display) and
-// ends with status 1, writing nothing. (Bringing a real first copy's window to the front needs a
+// front, the program tells the user (a message box, which returns at once without a display; the
+// box itself is startup_test's) and ends with status 0, as the other orderly refusals do, writing
+// nothing. (Bringing a real first copy's window to the front needs a
 // display, which the Wine runs have not.) Where private namespaces exist the claim lives in one
 // that only administrators can make, and the ordinary name is not looked at.
 TEST(SingleInstance, AClaimHeldWithoutOurWindowIsNotASilentExit) {
@@ -33,7 +34,7 @@ TEST(SingleInstance, AClaimHeldWithoutOurWindowIsNotASilentExit) {
   ASSERT_TRUE(first);
   auto program = PeerProcess::start(L"DarviaAssistenza.exe", {}, false);
   ASSERT_TRUE(program);
-  EXPECT_EQ(program->finish(60000), 1);  // the window's messages are handled meanwhile
+  EXPECT_EQ(program->finish(60000), 0);  // the window's messages are handled meanwhile
   EXPECT_FALSE(realSystem().fileExists(log)) << "the second copy wrote the log";
 }
 

@@ -601,8 +601,12 @@ test('the browser fails on the done screen: the ID and password come back, and a
   // The blank window closed while the box is up: the box, the only view of the password now set in
   // RustDesk, is not the window's, stays (or comes back on its own) and the program ends only once
   // it is answered.
+  let ended = false;
+  program.exited.then(() => (ended = true), () => (ended = true));
   await rig.closeWindow();
-  await new Promise((resolve) => setTimeout(resolve, 1000));
+  // Long enough for a program that does not wait for the box to have ended.
+  await Promise.race([program.exited.catch(() => {}), new Promise((resolve) => setTimeout(resolve, 15000))]);
+  assert.equal(ended, false, 'the program ended with the box unanswered');
   const again = await rig.readMessageBox(30, 'no');
   assert.equal(again.owned, false);
   assert.match(again.texts.join('\n'), /Copiati negli appunti: saranno cancellati tra 60 secondi\./);
