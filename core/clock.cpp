@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <exception>
 #include <mutex>
 
 #include "core/threads.h"
@@ -26,10 +27,11 @@ class SystemClock final : public Clock {
     cv_.notify_all();
   }
   Error spawn(std::function<void()> task) override {
-    // The one place where the refusal of a thread turns into an error value.
+    // Where the refusal of a thread (or of the memory for its task) turns into an error value, so
+    // that it never unwinds through the callers, some of them built without exception support.
     try {
       Thread(std::move(task)).detach();
-    } catch (const ThreadRefused& e) {
+    } catch (const std::exception& e) {
       return Error::msg(e.what());
     }
     return {};
