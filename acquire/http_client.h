@@ -53,6 +53,9 @@ class HttpClient {
 
 // The overall limit of one request of the program's client.
 inline constexpr std::chrono::seconds kHttpRequestLimit{600};
+// The limit of asking GitHub about an installer found beside the program: a small document, which a
+// network that drops every packet must not turn into minutes of waiting before the question.
+inline constexpr std::chrono::seconds kReleaseLookupLimit{30};
 
 // The error of a request that hit its overall time limit.
 Error httpTimeoutError(std::chrono::nanoseconds limit);
@@ -76,5 +79,7 @@ std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit,
 // The program's client: WinHTTP with kHttpRequestLimit, redirects to GitHub's hosts only (Windows
 // builds only).
 HttpClient& realHttpClient();
+// The same with kReleaseLookupLimit (Windows builds only).
+HttpClient& realReleaseLookupClient();
 
 }  // namespace darvia

@@ -435,4 +435,9 @@ HttpClient& realHttpClient() {
   return *client;
 }
 
+HttpClient& realReleaseLookupClient() {
+  static auto* client = newWinHttpClient(kReleaseLookupLimit).release();
+  return *client;
+}
+
 }  // namespace darvia

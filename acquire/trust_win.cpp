@@ -127,6 +127,8 @@ void readSignerChain(HANDLE state, Trust::Pass& pass) {
   if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return;
   if (signer->pasCertChain[0].pCert == nullptr) return;
   pass.signer = subjectName(signer->pasCertChain[0].pCert);
+  if (signer->csCertChain > 1 && signer->pasCertChain[1].pCert != nullptr)
+    pass.issuer = subjectName(signer->pasCertChain[1].pCert);
   PCCERT_CONTEXT last = nullptr;
   for (DWORD i = 0; i < signer->csCertChain; ++i) {
     PCCERT_CONTEXT cert = signer->pasCertChain[i].pCert;

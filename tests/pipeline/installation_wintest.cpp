@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/base64.h"
@@ -77,6 +78,8 @@ class InstallationOnWine : public ::testing::Test {
 
   // How the program's own confirmation window is answered in runFrom.
   bool windowSaysYes = true;
+  // The expected publishers of the run, when not the test signer's.
+  std::optional<std::vector<std::string>> publishers;
 
   // One run through the host functions, with the program started from `stick`; each question gets
   // the next answer.
@@ -84,6 +87,7 @@ class InstallationOnWine : public ::testing::Test {
     ShortPauseClock clock;
     StickProgram program(stick, freshFolder("programdata"), serverSettings(), clock);
     program.windowSaysYes = windowSaysYes;
+    if (publishers) program.installEnv.expectedPublishers = *publishers;
     FakeWindow& view = program.view;
     AppState& state = program.state;
     EXPECT_EQ(view.call("dStart").value, true);
@@ -218,6 +222,34 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   const std::vector<DWORD> trays = trayPids();  // RustDesk's tray program, started by its installer
   ASSERT_EQ(trays.size(), 1u);
   EXPECT_TRUE(stillRunning(trays[0]));
+}
+
+// The shipped settings name no publisher. A validly signed installer beside the program (anyone who
+// can write its folder can put one there) is RustDesk's own only when its SHA-256 is the one GitHub
+// publishes for it; this machine cannot reach GitHub, so the user is asked, and the program's own
+// window names the signer. A name without its CA vouches for nobody either.
+TEST_F(InstallationOnWine, SignedByAnUnnamedPublisherWithoutGitHubIsAsked) {
+  for (const std::vector<std::string>& expected :
+       {std::vector<std::string>{}, std::vector<std::string>{"Purslane Test Signer"}}) {
+    publishers = expected;
+    windowSaysYes = false;
+    const Outcome out = runFrom(stickWith(signedInstaller()), {true});
+    ASSERT_GE(out.messages.size(), 4u) << out.log;
+    const std::string detail = expected.empty() ? "Origine non verificata" : "Editore non previsto";
+    EXPECT_EQ(std::vector<PageMessage>(out.messages.begin() + 2, out.messages.begin() + 4),
+              (std::vector<PageMessage>{stepMsg("verify", "active", "Controllo la firma digitale"),
+                                        stepMsg("verify", "warn", detail)}))
+        << out.log;
+    ASSERT_EQ(out.windowAsked.size(), 1u) << out.log;
+    EXPECT_NE(out.windowAsked[0].find("\nFirmato da: Purslane Test Signer\n"), std::string::npos)
+        << out.windowAsked[0];
+    EXPECT_NE(out.log.find("impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: "),
+              std::string::npos)
+        << out.log;
+    EXPECT_NE(out.log.find("emesso da \"Darvia Test Root\""), std::string::npos) << out.log;
+    EXPECT_EQ(out.messages.back().fn, "fail");
+    EXPECT_FALSE(realSystem().fileExists(installedExe())) << "the installer ran";
+  }
 }
 
 // An earlier installation ended before making the service (the executable alone is there): the

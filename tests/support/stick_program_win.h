@@ -42,7 +42,8 @@ class StickProgram {
                [this] { return install(installEnv); },
                [this](const std::string& text) { told.push_back(text); }} {
     log.open();
-    installEnv.expectedPublishers.clear();
+    // The signer of the simulator's signed installer (tests/pipeline/sign_installer.sh) and its CA.
+    installEnv.expectedPublishers = {"Purslane Test Signer | Darvia Test Root"};
     installEnv.confirmInWindow = [this](const std::string& text) {
       windowAsked.push_back(text);
       return windowSaysYes;
