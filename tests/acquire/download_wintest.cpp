@@ -6,6 +6,7 @@
 
 #include "acquire/download.h"
 #include "acquire/hash.h"
+#include "acquire/release_digest.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
@@ -132,6 +133,28 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
     EXPECT_EQ(r.value, "");
     EXPECT_EQ(r.err.message(), c.message);
   }
+}
+
+// An installer found beside the program, compared with the release of its version over WinHTTP: the
+// tag's document comes from the test server (its query, the tag, is not looked at there).
+TEST_F(DownloadOverHttps, LocalInstallerIsComparedWithItsRelease) {
+  const std::string bytes = patternBytes(3000);
+  auto r = download(jsonRoute(release("bytes/3000", 3000)));
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  auto client = newWinHttpClient(kReleaseLookupLimit, onlyLocalhost);
+  Log log(realSystem());
+  const auto check = [&](const std::string& tagUrl) {
+    DownloadEnv env{*client, realRandom(), log, nullptr};
+    env.tagUrl = tagUrl;
+    return releaseDigestCheck(env, *held);
+  };
+  EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of(bytes))) + "?tag=").state,
+            DigestCheck::State::matches);
+  EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of("x"))) + "?tag=").state,
+            DigestCheck::State::differs);
+  const DigestCheck offline = check("https://localhost:1/repos/rustdesk/rustdesk/releases/tags/");
+  EXPECT_EQ(offline.state, DigestCheck::State::unknown);
+  EXPECT_EQ(offline.why.message().rfind("non riesco a contattare GitHub: ", 0), 0u) << offline.why.message();
 }
 
 TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
