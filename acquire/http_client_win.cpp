@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "acquire/http_client.h"
+#include "acquire/machine_root_win.h"
 #include "core/format.h"
 #include "core/steady_clock.h"
 #include "core/sysdll_win.h"
@@ -40,11 +41,12 @@ struct WinHttpApi {
   decltype(&WinHttpReadData) readData = nullptr;
   decltype(&WinHttpCloseHandle) closeHandle = nullptr;
   decltype(&WinHttpSetStatusCallback) setStatusCallback = nullptr;
+  decltype(&WinHttpQueryOption) queryOption = nullptr;
 
   bool complete() const {
     return open && crackUrl && connect && openRequest && setTimeouts && setOption && sendRequest &&
            receiveResponse && queryHeaders && queryDataAvailable && readData && closeHandle &&
-           setStatusCallback;
+           setStatusCallback && queryOption;
   }
 };
 
@@ -65,6 +67,7 @@ const WinHttpApi& api() {
     a.readData = win::systemProc<decltype(a.readData)>(dll, "WinHttpReadData");
     a.closeHandle = win::systemProc<decltype(a.closeHandle)>(dll, "WinHttpCloseHandle");
     a.setStatusCallback = win::systemProc<decltype(a.setStatusCallback)>(dll, "WinHttpSetStatusCallback");
+    a.queryOption = win::systemProc<decltype(a.queryOption)>(dll, "WinHttpQueryOption");
     return a;
   }();
   return loaded;
@@ -274,6 +277,21 @@ Result<std::wstring> headerBlock(const HttpHeaders& headers) {
   return win::toWide(block);
 }
 
+// WinHTTP trusts the roots of the current user too, which the user's programs can add (as an
+// intercepting proxy's setup does): the server's chain must also end in a root of the machine's own.
+// Through a proxy the tunnel still ends at the server, so the proxy can neither read nor change it.
+Error serverOnMachineRoots(HINTERNET request) {
+  static const auto release =
+      win::systemProc<decltype(&CertFreeCertificateContext)>(L"crypt32.dll", "CertFreeCertificateContext");
+  PCCERT_CONTEXT cert = nullptr;
+  DWORD size = sizeof cert;
+  if (release == nullptr) return windowsError(ERROR_PROC_NOT_FOUND);
+  if (!api().queryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr)
+    return winHttpError(GetLastError());
+  win::ScopeExit freeing([&] { release(cert); });
+  return chainOnMachineRoots(cert, cert->hCertStore);
+}
+
 // Collects the flags of a failed TLS check into the request's context (the Exchange's field).
 void CALLBACK onSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
   if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr &&
@@ -400,6 +418,7 @@ class WinHttpClient final : public HttpClient {
     }
     if (!exchange.boundNextCall(h)) return {exchange.timeout()};
     if (!api().receiveResponse(h, nullptr)) return {exchange.failure(GetLastError())};
+    if (Error untrusted = serverOnMachineRoots(h)) return {untrusted};
     return hop;
   }
 

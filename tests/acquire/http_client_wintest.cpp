@@ -33,6 +33,20 @@ class WinHttp : public ::testing::Test {
   std::unique_ptr<HttpClient> client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
 };
 
+// A root that only the user trusts (which the user's programs can add, as an intercepting proxy
+// does) could replace the release document, its digests and the installer: the server's chain must
+// end in a root of the machine's own store.
+TEST_F(WinHttp, ServerChainMustEndInTheMachinesRoots) {
+  const std::string port = testing::fixtureText("port-userca");
+  ASSERT_FALSE(port.empty());
+  auto r = client->get("https://localhost:" + port + "/bytes/10", {});
+  ASSERT_FALSE(r.ok()) << "the request went through on a root only the user trusts";
+  EXPECT_EQ(r.err.message(), "il certificato del server non porta a una radice di cui si fida il computer");
+  auto machine = client->get(base + "/bytes/10", {});
+  ASSERT_TRUE(machine.ok()) << machine.err.message();
+  EXPECT_EQ(readAll(*machine.value.body).value, patternBytes(10));
+}
+
 TEST_F(WinHttp, SendsTheRequestHeaders) {
   auto r = client->get(base + "/headers",
                        {{"User-Agent", "Darvia-Assistenza"}, {"Accept", "application/vnd.github+json"}});
