@@ -324,8 +324,10 @@ Result<Target> redirectTarget(const Target& from, const std::wstring& location,
 
 class WinHttpClient final : public HttpClient {
  public:
-  WinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo)
-      : limit_(limit), redirectTo_(std::move(redirectTo)) {}
+  WinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo, bool secureChannelMeansOffline)
+      : limit_(limit),
+        redirectTo_(std::move(redirectTo)),
+        secureChannelMeansOffline_(secureChannelMeansOffline) {}
 
   Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) override {
     const auto deadline = SteadyClock::now() + limit_;
@@ -413,7 +415,9 @@ class WinHttpClient final : public HttpClient {
                            static_cast<DWORD>(block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
       const DWORD code = GetLastError();
       const bool uncheckable = revocation && !exchange.expired() &&
-                               serverRevocationUncheckable(code, *exchange.secureFailureFlags());
+                               (serverRevocationUncheckable(code, *exchange.secureFailureFlags()) ||
+                                (secureChannelMeansOffline_ && code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
+                                 *exchange.secureFailureFlags() == 0));
       return {exchange.failure(code), uncheckable};
     }
     if (!exchange.boundNextCall(h)) return {exchange.timeout()};
@@ -439,14 +443,16 @@ class WinHttpClient final : public HttpClient {
 
   std::chrono::nanoseconds limit_;
   RedirectHosts redirectTo_;
+  bool secureChannelMeansOffline_;
   Mutex mu_;
   Internet session_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo) {
-  return std::make_unique<WinHttpClient>(limit, std::move(redirectTo));
+std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo,
+                                             bool secureChannelMeansOffline) {
+  return std::make_unique<WinHttpClient>(limit, std::move(redirectTo), secureChannelMeansOffline);
 }
 
 HttpClient& realHttpClient() {

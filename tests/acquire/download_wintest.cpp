@@ -65,7 +65,7 @@ class DownloadOverHttps : public ::testing::Test {
   // The held installer's path; the hold stays in `held`.
   Result<std::string> download(const std::string& apiRoute,
                                std::chrono::nanoseconds limit = kHttpRequestLimit) {
-    auto client = newWinHttpClient(limit, onlyLocalhost);
+    auto client = testing::wineClient(limit);
     Log log(realSystem());  // left closed: these runs write no log
     DownloadEnv env{*client, realRandom(), log, [this](const std::string& d) { reports.push_back(d); }};
     env.apiUrl = base + apiRoute;
@@ -141,7 +141,7 @@ TEST_F(DownloadOverHttps, LocalInstallerIsComparedWithItsRelease) {
   const std::string bytes = patternBytes(3000);
   auto r = download(jsonRoute(release("bytes/3000", 3000)));
   ASSERT_TRUE(r.ok()) << r.err.message();
-  auto client = newWinHttpClient(kReleaseLookupLimit, onlyLocalhost);
+  auto client = testing::wineClient(kReleaseLookupLimit);
   Log log(realSystem());
   const auto check = [&](const std::string& tagUrl) {
     DownloadEnv env{*client, realRandom(), log, nullptr};
@@ -159,7 +159,7 @@ TEST_F(DownloadOverHttps, LocalInstallerIsComparedWithItsRelease) {
 
 TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
   Log log(realSystem());
-  auto client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
+  auto client = testing::wineClient(kHttpRequestLimit);
   DownloadEnv env{*client, realRandom(), log, nullptr};
   env.apiUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/latest";
   auto r = downloadInstaller(env);
