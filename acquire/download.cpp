@@ -38,7 +38,7 @@ Result<std::string> readDocument(HttpBody& body) {
 }
 
 Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
-  auto release = fetchRelease(env, env.apiUrl);
+  auto release = fetchRelease(env.http, env.apiUrl);
   if (!release.ok()) return release.err;
   const ghAsset* asset = chooseAsset(release.value, env.downloadPrefix);
   if (asset == nullptr)
@@ -128,10 +128,10 @@ Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64
 
 }  // namespace
 
-Result<ghRelease> fetchRelease(const DownloadEnv& env, const std::string& url) {
+Result<ghRelease> fetchRelease(HttpClient& http, const std::string& url) {
   const HttpHeaders headers = {{"User-Agent", "Darvia-Assistenza"},
                                {"Accept", "application/vnd.github+json"}};
-  auto resp = env.http.get(url, headers);
+  auto resp = http.get(url, headers);
   if (!resp.ok()) return errorf("non riesco a contattare GitHub: %w", resp.err);
   if (resp.value.status != 200) return errorf("GitHub ha risposto %s", resp.value.statusText());
   auto text = readDocument(*resp.value.body);

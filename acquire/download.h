@@ -29,8 +29,6 @@ struct DownloadEnv {
   // An asset qualifies only when its download address begins with this text.
   std::string downloadPrefix = "https://github.com/rustdesk/rustdesk/releases/download/";
   std::int64_t maxInstaller = kMaxInstallerBytes;
-  // A release by its tag (RustDesk's tags are the bare version: 1.4.9) is this and the tag.
-  std::string tagUrl = "https://api.github.com/repos/rustdesk/rustdesk/releases/tags/";
   // Set when the downloaded file matched the SHA-256 that GitHub published for it.
   bool* digestCompared = nullptr;
 };
@@ -38,7 +36,7 @@ struct DownloadEnv {
 // GitHub's release document at url (the API's headers, at most 512 KiB), decoded; the same Italian
 // errors as the download's ("non riesco a contattare GitHub: ...", "GitHub ha risposto 404 Not
 // Found", "risposta di GitHub non leggibile: ...").
-Result<ghRelease> fetchRelease(const DownloadEnv& env, const std::string& url);
+Result<ghRelease> fetchRelease(HttpClient& http, const std::string& url);
 
 // Fetches the latest release document, picks the installer asset, streams it into a new installer
 // folder (acquire/installer_folder.h; left in place), never more than the stated size (or, without

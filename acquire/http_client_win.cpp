@@ -281,15 +281,13 @@ Result<std::wstring> headerBlock(const HttpHeaders& headers) {
 // intercepting proxy's setup does): the server's chain must also end in a root of the machine's own.
 // Through a proxy the tunnel still ends at the server, so the proxy can neither read nor change it.
 Error serverOnMachineRoots(HINTERNET request) {
-  static const auto release =
-      win::systemProc<decltype(&CertFreeCertificateContext)>(L"crypt32.dll", "CertFreeCertificateContext");
   PCCERT_CONTEXT cert = nullptr;
   DWORD size = sizeof cert;
-  if (release == nullptr) return windowsError(ERROR_PROC_NOT_FOUND);
   if (!api().queryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr)
     return winHttpError(GetLastError());
-  win::ScopeExit freeing([&] { release(cert); });
-  return chainOnMachineRoots(cert, cert->hCertStore);
+  Error err = chainOnMachineRoots(cert, cert->hCertStore);
+  freeCertificate(cert);
+  return err;
 }
 
 // Collects the flags of a failed TLS check into the request's context (the Exchange's field).

@@ -9,6 +9,9 @@
 
 namespace darvia {
 
+// Releases a certificate context (none: nothing).
+void freeCertificate(PCCERT_CONTEXT cert);
+
 // Whether the certificate is in the local machine's Root store.
 bool inMachineRoot(PCCERT_CONTEXT root);
 

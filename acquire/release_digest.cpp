@@ -12,22 +12,20 @@ DigestCheck unknown(Error why) { return {DigestCheck::State::unknown, std::move(
 
 }  // namespace
 
-DigestCheck releaseDigestCheck(const DownloadEnv& env, InstallerFile& file) {
+DigestCheck releaseDigestCheck(HttpClient& http, InstallerFile& file, std::string_view tagUrl) {
   const std::string name(baseName(file.path()));
   std::string version;
-  if (!installerName(name, &version))
-    return unknown(errorf("%s non è il nome di un installer di RustDesk", name));
-  auto release = fetchRelease(env, env.tagUrl + version);
+  if (!installerName(name, &version)) return unknown(Error::msg("nome di file non ufficiale"));
+  auto release = fetchRelease(http, std::string(tagUrl) + version);
   if (!release.ok()) return unknown(release.err);
+  std::string published;
   for (const ghAsset& asset : release.value.Assets) {
-    if (asset.Name != name) continue;
-    const std::string published = sha256OfDigest(asset.Digest);
-    if (published.empty()) return unknown(errorf("GitHub non pubblica l'impronta SHA-256 di %s", name));
-    auto own = file.sha256Hex();
-    if (!own.ok()) return unknown(own.err);
-    return {own.value == published ? DigestCheck::State::matches : DigestCheck::State::differs};
+    if (asset.Name == name) published = sha256OfDigest(asset.Digest);
   }
-  return unknown(errorf("la versione %s di RustDesk su GitHub non ha il file %s", version, name));
+  if (published.empty()) return unknown(errorf("GitHub non pubblica l'impronta SHA-256 di %s", name));
+  auto own = file.sha256Hex();
+  if (!own.ok()) return unknown(own.err);
+  return {own.value == published ? DigestCheck::State::matches : DigestCheck::State::differs};
 }
 
 }  // namespace darvia

@@ -7,10 +7,15 @@
 
 namespace darvia {
 
-// Looks up the release whose tag is the version in the file's name (env.tagUrl, through env.http
-// with the download's hosts, caps and checks) and compares the digest published for the asset of
-// the same name with the held file's. Unknown, with the reason, when GitHub can't be asked or
-// publishes no digest for that name.
-DigestCheck releaseDigestCheck(const DownloadEnv& env, InstallerFile& file);
+// A release by its tag (RustDesk's tags are the bare version: 1.4.9) is this and the tag.
+inline constexpr std::string_view kReleaseTagUrl =
+    "https://api.github.com/repos/rustdesk/rustdesk/releases/tags/";
+
+// Looks up the release whose tag is the version in the file's name (tagUrl and the version, through
+// the download's client: its hosts, caps and checks) and compares the digest published for the
+// asset of the same name with the held file's. Unknown, with the reason, when GitHub can't be asked
+// or publishes no digest for that name.
+DigestCheck releaseDigestCheck(HttpClient& http, InstallerFile& file,
+                               std::string_view tagUrl = kReleaseTagUrl);
 
 }  // namespace darvia

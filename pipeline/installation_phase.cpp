@@ -69,7 +69,7 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
     if (digest.state == DigestCheck::State::unknown)
       env.log.logf("impronta SHA-256 non confrontata con GitHub: %v", digest.why);
     if (digest.state == DigestCheck::State::differs)
-      env.log.logf("impronta SHA-256 diversa da quella pubblicata da GitHub per %s", baseName(path));
+      env.log.logf("impronta SHA-256 diversa da quella pubblicata da GitHub per questo file");
   }
   const InstallerVerdict verdict =
       judgeInstaller(sig, listed, env.expectedPublishers.empty(), fromRelease, digest);
@@ -80,8 +80,8 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
                  "Installazione interrotta: la firma digitale dell'installer non è valida.",
                  "firma non valida: l'utente ha scelto di continuare"};
   }
-  env.log.logf("editore non previsto: %q (%s), emesso da %q (%s)", sig.signer, sig.thumbprint, sig.issuer,
-               sig.issuerThumbprint);
+  env.log.logf("editore non previsto: %q (%s), emesso da %s", sig.signer, sig.thumbprint,
+               format("%q (%s)", sig.issuer, sig.issuerThumbprint));
   if (sig.offline)
     env.log.logf("revoca non verificabile, e né un'impronta né un editore previsto garantiscono l'installer");
   if (verdict == InstallerVerdict::notReleased) {

@@ -93,9 +93,7 @@ DigestCheck RealInstallOps::releaseDigest(const std::string& path) {
     if (digestCompared_) return {DigestCheck::State::matches};
     return {DigestCheck::State::unknown, Error::msg("GitHub non ha pubblicato l'impronta SHA-256 del file")};
   }
-  HttpClient& http = deps_.releaseLookup != nullptr ? *deps_.releaseLookup : deps_.http;
-  const DownloadEnv env{http, deps_.random, deps_.log, {}, deps_.files};
-  return releaseDigestCheck(env, *held);
+  return releaseDigestCheck(deps_.releaseLookup != nullptr ? *deps_.releaseLookup : deps_.http, *held);
 }
 
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,

@@ -142,12 +142,7 @@ TEST_F(DownloadOverHttps, LocalInstallerIsComparedWithItsRelease) {
   auto r = download(jsonRoute(release("bytes/3000", 3000)));
   ASSERT_TRUE(r.ok()) << r.err.message();
   auto client = testing::wineClient(kReleaseLookupLimit);
-  Log log(realSystem());
-  const auto check = [&](const std::string& tagUrl) {
-    DownloadEnv env{*client, realRandom(), log, nullptr};
-    env.tagUrl = tagUrl;
-    return releaseDigestCheck(env, *held);
-  };
+  const auto check = [&](const std::string& tagUrl) { return releaseDigestCheck(*client, *held, tagUrl); };
   EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of(bytes))) + "?tag=").state,
             DigestCheck::State::matches);
   EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of("x"))) + "?tag=").state,

@@ -4,17 +4,13 @@
 
 #include "acquire/hash.h"
 #include "tests/acquire/fake_download.h"
-#include "tests/support/fake_system.h"
 
 namespace darvia {
 namespace {
 
-using testing::CountingRandom;
 using testing::FakeAnswer;
-using testing::FakeDownloadFiles;
 using testing::FakeHttpClient;
 using testing::FakeInstallerFile;
-using testing::FakeSystem;
 using State = DigestCheck::State;
 
 const std::string kTag = "https://api.github.com/repos/rustdesk/rustdesk/releases/tags/1.4.2";
@@ -49,15 +45,10 @@ class ReleaseDigest : public ::testing::TestWithParam<DigestCase> {};
 // only the asset of the very same name decides.
 TEST_P(ReleaseDigest, ComparesTheFileWithTheReleasesAssetOfItsName) {
   const DigestCase& c = GetParam();
-  FakeSystem sys;
-  Log log(sys);
   FakeHttpClient http;
   http.answers[kTag] = c.answer;
-  CountingRandom random;
-  FakeDownloadFiles files;
-  const DownloadEnv env{.http = http, .random = random, .log = log, .reportPrep = {}, .files = files};
   FakeInstallerFile file("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\" + kName, "", kContent);
-  const DigestCheck got = releaseDigestCheck(env, file);
+  const DigestCheck got = releaseDigestCheck(http, file);
   EXPECT_EQ(got.state, c.state);
   EXPECT_EQ(got.why.message(), c.why);
   ASSERT_EQ(http.requests.size(), 1u);
@@ -79,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "GitHub non pubblica l'impronta SHA-256 di " + kName},
         DigestCase{"other", release({assetJson(kName, kOther)}), State::differs, ""},
         DigestCase{"onlyAnotherFileHasIt", release({assetJson("rustdesk-1.4.2-x86_64.msi", kOwn)}),
-                   State::unknown, "la versione 1.4.2 di RustDesk su GitHub non ha il file " + kName},
+                   State::unknown, "GitHub non pubblica l'impronta SHA-256 di " + kName},
         DigestCase{"noDigest", release({assetJson(kName, "")}), State::unknown,
                    "GitHub non pubblica l'impronta SHA-256 di " + kName},
         DigestCase{"noSuchRelease", FakeAnswer{{}, 404, "Not Found", {"{}"}, {}}, State::unknown,
@@ -89,14 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReleaseDigestName, FileOfAnotherNameIsNotLookedUp) {
-  FakeSystem sys;
-  Log log(sys);
   FakeHttpClient http;
-  CountingRandom random;
-  FakeDownloadFiles files;
-  const DownloadEnv env{.http = http, .random = random, .log = log, .reportPrep = {}, .files = files};
   FakeInstallerFile file("C:\\x\\setup.exe", "", kContent);
-  EXPECT_EQ(releaseDigestCheck(env, file).state, State::unknown);
+  EXPECT_EQ(releaseDigestCheck(http, file).state, State::unknown);
   EXPECT_TRUE(http.requests.empty());
 }
 

@@ -487,8 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Diverso dall'originale",
                   "L'installer non è quello pubblicato da RustDesk.",
                   "il file è diverso da quello che RustDesk pubblica su GitHub con lo stesso nome",
-                  {"impronta SHA-256 diversa da quella pubblicata da GitHub per rustdesk-1.4.0-x86_64.exe",
-                   kEditor}},
+                  {"impronta SHA-256 diversa da quella pubblicata da GitHub per questo file", kEditor}},
         VouchCase{
             "nameWithoutItsCa",
             kSigned,
