@@ -165,7 +165,7 @@ function setMachineBehaviour(file) {
 
 // The simulator's installer signed by "Purslane Test Signer" (tests/pipeline/sign_installer.sh, built
 // with the win-test preset) and the test root it chains to.
-const SIGNED_INSTALLER = path.join(FIXTURES, '..', 'pipeline-signed', INSTALLER);
+const SIGNED_INSTALLER = path.join(FIXTURES, 'pipeline-signed', INSTALLER);
 const SIGNING_ROOT = path.join(FIXTURES, '..', 'pipeline-signing', 'root.der');
 
 // Trusts the signing test root in the machine's Root store of the prefix, or takes it out again.
