@@ -93,7 +93,8 @@ DigestCheck RealInstallOps::releaseDigest(const std::string& path) {
     if (digestCompared_) return {DigestCheck::State::matches};
     return {DigestCheck::State::unknown, Error::msg("GitHub non ha pubblicato l'impronta SHA-256 del file")};
   }
-  return releaseDigestCheck(deps_.releaseLookup != nullptr ? *deps_.releaseLookup : deps_.http, *held);
+  return releaseDigestCheck(deps_.releaseLookup != nullptr ? *deps_.releaseLookup : deps_.http, *held,
+                            deps_.releaseTagUrl);
 }
 
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,

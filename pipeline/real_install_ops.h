@@ -10,6 +10,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/http_client.h"
+#include "acquire/release_digest.h"
 #include "acquire/signature.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -32,6 +33,7 @@ struct InstallDeps {
   DownloadFiles& files = realDownloadFiles();
   // Asks GitHub about an installer found beside the program; null: `http`.
   HttpClient* releaseLookup = nullptr;
+  std::string_view releaseTagUrl = kReleaseTagUrl;
 };
 
 class RealInstallOps final : public InstallOps {
