@@ -17,7 +17,6 @@ struct DigestCheck {
   Error why{};  // unknown: what kept the digest from being compared (no network, none published)
 };
 
-// In this order: the pipeline keeps its texts by verdict.
 enum class InstallerVerdict {
   run,
   invalidSignature,     // the signature did not verify
