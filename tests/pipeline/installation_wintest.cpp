@@ -233,9 +233,10 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
 
 // The shipped settings name no publisher. A validly signed installer beside the program (anyone who
 // can write its folder can put one there) is RustDesk's own only when its SHA-256 is the one GitHub
-// publishes for it; this machine cannot reach GitHub, so the user is asked, and the program's own
+// publishes for it; here GitHub cannot be reached, so the user is asked, and the program's own
 // window names the signer. A name without its CA vouches for nobody either.
 TEST_F(InstallationOnWine, SignedByAnUnnamedPublisherWithoutGitHubIsAsked) {
+  tagUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/tags/";  // nobody answers there
   for (const std::vector<std::string>& expected :
        {std::vector<std::string>{}, std::vector<std::string>{"Purslane Test Signer"}}) {
     publishers = expected;
