@@ -18,8 +18,17 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   Clock& clock = systemClock();
   const std::string rdExe = rdExePath(sys);
   // Never freed: background tasks are not stopped at shutdown and may still use them.
-  auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
-                                             realRandom(), realTrust(), clock, log, rdExe});
+  InstallDeps deps{sys,
+                   realProcessRunner(),
+                   realServiceManager(),
+                   realHttpClient(),
+                   realRandom(),
+                   realTrust(),
+                   clock,
+                   log,
+                   rdExe};
+  deps.releaseLookup = &realReleaseLookupClient();
+  auto* ops = new RealInstallOps(deps);
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
   installEnv->confirmInWindow = [&view](const std::string& text) {
     return confirmBox(view.nativeHandle(), text);

@@ -1,6 +1,7 @@
 #pragma once
-// Steps "prep" (find or download the installer), "verify" (its signature; the user decides when it
-// is invalid) and "install" (run it silently and wait for RustDesk's executable and its own service).
+// Steps "prep" (find or download the installer), "verify" (its signature, and whether the release's
+// digest or an expected publisher vouches for it; otherwise the user decides) and "install" (run it
+// silently and wait for RustDesk's executable and its own service).
 #include <chrono>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "acquire/http_client.h"
 #include "core/base64.h"
 #include "core/system.h"
 #include "core/text.h"
@@ -30,6 +31,13 @@ inline std::string fixtureText(const std::string& name) {
 
 // The test server's only host, the one host the tests' clients may be redirected to.
 inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
+
+// A WinHTTP client for the test server under Wine, which reports the revocation it cannot check
+// for the test CA (whose certificates name no revocation list) as a secure channel error.
+inline std::unique_ptr<HttpClient> wineClient(std::chrono::nanoseconds limit,
+                                              RedirectHosts redirectTo = onlyLocalhost) {
+  return newWinHttpClient(limit, std::move(redirectTo), true);
+}
 
 // "https://localhost:<port>", or empty when the fixture is not set up.
 inline std::string serverUrl() {

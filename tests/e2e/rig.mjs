@@ -163,15 +163,28 @@ function setMachineBehaviour(file) {
   }
 }
 
+// The simulator's installer signed by "Purslane Test Signer" (tests/pipeline/sign_installer.sh, built
+// with the win-test preset) and the test root it chains to.
+const SIGNED_INSTALLER = path.join(FIXTURES, 'pipeline-signed', INSTALLER);
+const SIGNING_ROOT = path.join(FIXTURES, '..', 'pipeline-signing', 'root.der');
+
+// Trusts the signing test root in the machine's Root store of the prefix, or takes it out again.
+export async function trustSigningRoot(add) {
+  const der = 'Z:' + SIGNING_ROOT.replaceAll('/', '\\');
+  const r = await wine([path.join(FIXTURES, 'trust_root.exe'), add ? 'add' : 'remove', der]);
+  if (r.code !== 0) throw new Error(`trust_root ${add ? 'add' : 'remove'}: exit ${r.code} ${r.stderr}`);
+}
+
 // The program's folder: the shipped exe and, when asked, the simulator's installer beside it
-// (with the simulator's behaviour file next to the installer).
+// (installer 'signed': its signed copy), with the simulator's behaviour file next to the installer.
 export function prepareStick({ installer = false, behaviour = '' } = {}) {
   fs.rmSync(STICK, { recursive: true, force: true });
   fs.mkdirSync(STICK, { recursive: true });
   fs.copyFileSync(EXE, path.join(STICK, 'DarviaAssistenza.exe'));
   let stickBehaviour = '';
   if (installer) {
-    fs.copyFileSync(path.join(FIXTURES, 'rdsim', INSTALLER), path.join(STICK, INSTALLER));
+    const from = installer === 'signed' ? SIGNED_INSTALLER : path.join(FIXTURES, 'rdsim', INSTALLER);
+    fs.copyFileSync(from, path.join(STICK, INSTALLER));
     if (behaviour) {
       fs.writeFileSync(path.join(STICK, 'rdsim-behaviour.txt'), behaviour);
       stickBehaviour = `${STICK_WIN}\\rdsim-behaviour.txt`;

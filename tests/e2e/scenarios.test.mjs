@@ -440,6 +440,39 @@ test('"Continua comunque" and then No in the program\'s box: nothing installed',
   pageIsClean(session);
 });
 
+// A validly signed installer beside the program, from a publisher the settings don't name, with no
+// network to ask GitHub for the release's digest: nothing vouches that it is RustDesk's own, so it
+// is asked about like an unverified file, its signer named in the program's box.
+test('a signed installer nothing vouches for is asked about: No installs nothing', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: 'signed' });
+  await rig.trustSigningRoot(true);
+  try {
+    const { session, page, program, shot } = await launch('unvouched-installer');
+    await startButton(page).click();
+    const ask = await session.waitForPageCall('ask');
+    assert.equal(ask.arg.title, "Non posso verificare che l'installer sia quello di RustDesk.");
+    await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+    await shot('unvouched-question');
+    await button(page, 'Continua comunque').click();
+    const box = await rig.answerConfirmation('no');
+    const asked = box.texts.join('\n');
+    assert.match(asked, /Firmato da: Purslane Test Signer/);
+    assert.match(asked, /Problema: non posso confrontarlo con il file pubblicato da RustDesk su GitHub \(non riesco a contattare GitHub: /);
+    const fail = await session.waitForPageCall('fail');
+    assert.equal(fail.arg.step, 'verify');
+    assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+    const log = rig.readLog();
+    assert.match(log, /firma: signer="Purslane Test Signer" offline=false err=<nil>/);
+    assert.match(log, /editore non previsto: "Purslane Test Signer" \([0-9A-F]{40}\), emesso da "Darvia Test Root"/);
+    await button(page, 'Chiudi').click();
+    assert.equal(await exitStatus(program), 0);
+    pageIsClean(session);
+  } finally {
+    await rig.trustSigningRoot(false);
+  }
+});
+
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });

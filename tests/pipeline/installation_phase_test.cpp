@@ -334,10 +334,19 @@ TEST_F(InstallationPhase, WindowNamesNoSignerWhenThereIsNone) {
 }
 
 // With expected publishers set, a valid signature from anyone else is asked about as an invalid
-// one is, naming its signer; an expected one (by name or by thumbprint) runs without a question.
+// one is, naming its signer, when no digest of RustDesk's release vouches for the file; an expected
+// one (by thumbprint, or by name with its CA) runs without a question.
+const Error kNoGitHub = Error::msg("non riesco a contattare GitHub: nessuna rete");
+
 TEST_F(InstallationPhase, UnexpectedPublisherIsAskedAbout) {
-  installEnv.expectedPublishers = {"RustDesk Official", "0000000000000000000000000000000000000000"};
-  ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  installEnv.expectedPublishers = {"RustDesk Official | Some CA", "0000000000000000000000000000000000000000"};
+  ops.signature = {"Purslane Ltd",
+                   false,
+                   {},
+                   "1111111111111111111111111111111111111111",
+                   "Purslane CA",
+                   "2222222222222222222222222222222222222222"};
+  ops.digest = {DigestCheck::State::unknown, kNoGitHub};
   runToEnd({false});
   EXPECT_FALSE(ops.find("start "));
   const std::string refused = "Installazione interrotta: l'installer non è firmato da un editore previsto.";
@@ -348,15 +357,19 @@ TEST_F(InstallationPhase, UnexpectedPublisherIsAskedAbout) {
   const auto messages = view.messages();
   EXPECT_EQ(Msgs(messages.end() - 4, messages.end()), verify);
   const auto lines = logLines();
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{
-                "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111)",
-                "ERRORE [verify]: " + refused}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 3, lines.end()),
+      (std::vector<std::string>{
+          "impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+          "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111), emesso da "
+          "\"Purslane CA\" (2222222222222222222222222222222222222222)",
+          "ERRORE [verify]: " + refused}));
 }
 
 TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
-  installEnv.expectedPublishers = {"RustDesk Official"};
+  installEnv.expectedPublishers = {"RustDesk Official | Some CA"};
   ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  ops.digest = {DigestCheck::State::unknown, kNoGitHub};
   runToEnd({true});
   EXPECT_TRUE(ops.find("start "));
   ASSERT_EQ(windowAsked.size(), 1u);
@@ -371,14 +384,154 @@ TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
 
 TEST_F(InstallationPhase, ExpectedPublisherRunsWithoutAQuestion) {
   for (const std::vector<std::string>& expected :
-       {std::vector<std::string>{"Purslane Ltd"},
+       {std::vector<std::string>{"Purslane Ltd | Purslane CA"},
+        std::vector<std::string>{"Purslane Ltd | 22222222 22222222 22222222 22222222 22222222"},
         std::vector<std::string>{"11111111 11111111 11111111 11111111 11111111"}}) {
     installEnv.expectedPublishers = expected;
-    ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+    ops.signature = {"Purslane Ltd",
+                     false,
+                     {},
+                     "1111111111111111111111111111111111111111",
+                     "Purslane CA",
+                     "2222222222222222222222222222222222222222"};
+    ops.digest = {DigestCheck::State::unknown, kNoGitHub};
     runToEnd();
     EXPECT_EQ(view.count("ask"), 0);
     EXPECT_EQ(view.messages().back().fn, "done");
+    EXPECT_FALSE(ops.find("releaseDigest")) << "an expected publisher needs no digest";
   }
+}
+
+// The shipped settings name no publisher: a validly signed file beside the program (which anyone
+// who can write that folder can put there) runs unasked only when its SHA-256 is the one GitHub
+// publishes for that name in RustDesk's release. Otherwise it is asked about like an unverified
+// file, its signer named; so is a signature whose revocation could not be checked.
+struct VouchCase {
+  const char* name;
+  SignatureCheck signature;
+  DigestCheck digest;
+  std::vector<std::string> expected;
+  const char* detail;  // the step's warning; none: the installer runs without a question
+  const char* title;
+  std::string problem;
+  std::vector<std::string> log;  // after the "firma" line, up to the question
+};
+void PrintTo(const VouchCase& c, std::ostream* os) { *os << c.name; }
+
+class Vouching : public InstallationPhase, public ::testing::WithParamInterface<VouchCase> {};
+
+TEST_P(Vouching, DecidesWhetherTheUserIsAsked) {
+  const VouchCase& c = GetParam();
+  installEnv.expectedPublishers = c.expected;
+  ops.signature = c.signature;
+  ops.digest = c.digest;
+  windowSaysYes = false;
+  runToEnd({true});
+  const auto lines = logLines();
+  const auto firma = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.rfind("firma:", 0) == 0; });
+  ASSERT_NE(firma, lines.end());
+  if (c.detail == nullptr) {
+    EXPECT_EQ(view.count("ask"), 0);
+    EXPECT_EQ(view.messages().back().fn, "done");
+    EXPECT_TRUE(ops.find("start "));
+    EXPECT_EQ(std::vector<std::string>(firma + 1, firma + 1 + static_cast<long>(c.log.size())), c.log);
+    return;
+  }
+  EXPECT_FALSE(ops.find("start "));
+  const auto messages = view.messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(Msgs(messages.end() - 4, messages.end() - 1),
+            (Msgs{stepMsg("verify", "warn", c.detail), askMsg(c.title, kAskText),
+                  stepMsg("verify", "warn", "Conferma nella finestra di avviso")}));
+  ASSERT_EQ(windowAsked.size(), 1u);
+  EXPECT_NE(windowAsked[0].find("Problema: " + c.problem + "\nFirmato da: Purslane Ltd\n"), std::string::npos)
+      << windowAsked[0];
+  EXPECT_EQ(std::vector<std::string>(firma + 1, lines.end() - 2), c.log);
+}
+
+const SignatureCheck kSigned{"Purslane Ltd",
+                             false,
+                             {},
+                             "1111111111111111111111111111111111111111",
+                             "Purslane CA",
+                             "2222222222222222222222222222222222222222"};
+const SignatureCheck kSignedOffline{"Purslane Ltd",
+                                    true,
+                                    {},
+                                    "1111111111111111111111111111111111111111",
+                                    "Purslane CA",
+                                    "2222222222222222222222222222222222222222"};
+const std::string kEditor =
+    "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111), emesso da \"Purslane "
+    "CA\" (2222222222222222222222222222222222222222)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vouching,
+    ::testing::Values(
+        VouchCase{
+            "noNetworkNoExpectedPublisher",
+            kSigned,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {},
+            "Origine non verificata",
+            "Non posso verificare che l'installer sia quello di RustDesk.",
+            "non posso confrontarlo con il file pubblicato da RustDesk su GitHub (non riesco a contattare "
+            "GitHub: nessuna rete)",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor}},
+        VouchCase{"digestDiffers",
+                  kSigned,
+                  {DigestCheck::State::differs},
+                  {},
+                  "Diverso dall'originale",
+                  "L'installer non è quello pubblicato da RustDesk.",
+                  "il file è diverso da quello che RustDesk pubblica su GitHub con lo stesso nome",
+                  {"impronta SHA-256 diversa da quella pubblicata da GitHub per questo file", kEditor}},
+        VouchCase{
+            "nameWithoutItsCa",
+            kSigned,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {"Purslane Ltd"},
+            "Editore non previsto",
+            "L'installer è firmato da un editore non previsto.",
+            "l'editore \"Purslane Ltd\" non è tra quelli previsti",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor}},
+        VouchCase{
+            "revocationUncheckableAndNoDigest",
+            kSignedOffline,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {},
+            "Origine non verificata",
+            "Non posso verificare che l'installer sia quello di RustDesk.",
+            "non posso confrontarlo con il file pubblicato da RustDesk su GitHub (non riesco a contattare "
+            "GitHub: nessuna rete)",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor,
+             "revoca non verificabile, e né un'impronta né un editore previsto garantiscono l'installer"}},
+        VouchCase{"releasesDigest", kSigned, {DigestCheck::State::matches}, {}, nullptr, nullptr, "", {}},
+        VouchCase{"revocationUncheckableWithDigest",
+                  kSignedOffline,
+                  {DigestCheck::State::matches},
+                  {},
+                  nullptr,
+                  nullptr,
+                  "",
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// GitHub is asked only when its answer can decide: not for a failed signature, not for an expected
+// publisher.
+TEST_F(InstallationPhase, ReleaseIsAskedWhileTheInstallerIsHeld) {
+  runToEnd();
+  EXPECT_TRUE(ops.wasHeld("releaseDigest " + kLocal));
+}
+
+TEST_F(InstallationPhase, FailedSignatureNeedsNoRelease) {
+  ops.signature = {"", false, Error::msg("file non firmato")};
+  runToEnd({false});
+  EXPECT_FALSE(ops.find("releaseDigest"));
 }
 
 struct Timing {

@@ -122,6 +122,11 @@ SignatureCheck FakeInstallOps::verifySignature(const std::string& path) {
   return signature;
 }
 
+DigestCheck FakeInstallOps::releaseDigest(const std::string& path) {
+  record("releaseDigest " + path);
+  return digest;
+}
+
 Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {

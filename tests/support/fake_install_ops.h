@@ -41,6 +41,8 @@ class FakeInstallOps : public InstallOps {
   std::vector<std::string> progress;  // details reported while downloading
   bool holdFails = false;
   SignatureCheck signature{"Purslane Ltd", false, {}};
+  // What RustDesk's release says of the installer's SHA-256 (asked only when it can decide).
+  DigestCheck digest{DigestCheck::State::matches};
 
   // --- the installer process (times counted from its start)
   Error startError;
@@ -112,6 +114,7 @@ class FakeInstallOps : public InstallOps {
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
+  DigestCheck releaseDigest(const std::string& path) override;
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;

@@ -21,15 +21,18 @@ namespace darvia::testing {
 
 class StickProgram {
  public:
+  // lookup, tagUrl: where the installer beside the program is compared with its release, when not
+  // GitHub through the program's client.
   StickProgram(const std::string& stick, const std::string& programData, const ServerSettings& server,
-               Clock& clock)
+               Clock& clock, HttpClient* lookup = nullptr, std::string_view tagUrl = kReleaseTagUrl)
       : sys(stick, programData),
         log(sys),
         state(clock),
         view(&clock),
         rdExe(rdExePath(sys)),
         ops(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(), realRandom(),
-                        realTrust(), clock, log, rdExe}),
+                        realTrust(), clock, log, rdExe, realPipeProbe(), realDownloadFiles(), lookup,
+                        tagUrl}),
         installEnv{ops, clock, log, state, view, rdExe, server},
         bridge{state,
                view,
@@ -42,7 +45,8 @@ class StickProgram {
                [this] { return install(installEnv); },
                [this](const std::string& text) { told.push_back(text); }} {
     log.open();
-    installEnv.expectedPublishers.clear();
+    // The signer of the simulator's signed installer (tests/pipeline/sign_installer.sh) and its CA.
+    installEnv.expectedPublishers = {"Purslane Test Signer | Darvia Test Root"};
     installEnv.confirmInWindow = [this](const std::string& text) {
       windowAsked.push_back(text);
       return windowSaysYes;
