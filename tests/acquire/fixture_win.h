@@ -26,6 +26,12 @@ inline std::string fixtureText(const std::string& name) {
 // The test server's only host, the one host the tests' clients may be redirected to.
 inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
 
+// True where the fixture's files were made without the server (the Windows kit, whose runner
+// prepares the files and their roots only): the cases that need the server skip themselves.
+inline bool kitWithoutServer() {
+  return !fixtureDir().empty() && realSystem().fileExists(fixtureFile("no-https-server"));
+}
+
 // "https://localhost:<port>", or empty when the fixture is not set up.
 inline std::string serverUrl() {
   if (fixtureDir().empty()) return {};

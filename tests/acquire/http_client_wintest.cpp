@@ -14,6 +14,7 @@ using testing::serverUrl;
 class WinHttp : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (testing::kitWithoutServer()) GTEST_SKIP() << "the Windows kit brings no HTTPS test server";
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
   }
 
