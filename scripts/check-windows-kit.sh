@@ -45,10 +45,11 @@ problems = ["the manifest lacks %s, which the build made" % b for b in built if 
 problems += ["the zip lacks bin/%s" % p for p in listed if "bin/" + p not in names]
 for need in ("run-windows-tests.exe", "README.txt", "bin/windows-kit/kit_sample.exe", "pipeline-signing/root.der",
              "fixtures/acquire/ca.der", "fixtures/acquire/userca.der", "fixtures/release/ca.der",
-             "fixtures/release/signed.exe"):
+             "fixtures/release/signed.exe", "fixtures/acquire/https_fixture.py", "fixtures/acquire/server.pem"):
     if need not in names:
         problems.append("the zip lacks " + need)
-problems += ["the zip holds a private key: " + n for n in names if n.endswith((".key", ".p12"))]
+problems += ["the zip holds a private key: " + n for n in names
+             if n.endswith((".key", ".p12")) and n != "fixtures/acquire/server.key"]
 print("; ".join(problems))
 PY
 }

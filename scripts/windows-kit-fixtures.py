@@ -3,12 +3,14 @@
 
 The files the acquisition and signing suites' ctest fixtures make before they run, made once for
 the Windows kit, by the fixtures' own code: <folder>/acquire (tests/acquire/https_fixture.py: test
-CAs and files signed with them; no server, which the file no-https-server says) and
+CAs and files signed with them, and the fixture itself with the server's certificate and key, for
+the runner to serve with where the machine has a Python) and
 <folder>/release (tests/release/signing_fixture.py: the program signed by scripts/sign.sh, its
-copies and the test root). The private keys and the password stay here: the kit needs none.
+copies and the test root). The other private keys and the password stay here: the kit needs none.
 """
 import glob
 import os
+import shutil
 import sys
 
 
@@ -27,12 +29,12 @@ def main(argv):
         os.makedirs(path)
     https_fixture.make_certificates(acquire)
     https_fixture.make_signed_files(acquire, trust_program)
-    with open(os.path.join(acquire, "no-https-server"), "w") as f:
-        f.write("The Windows kit brings no HTTPS test server: the cases that need it skip themselves.\n")
+    shutil.copy(os.path.join(repository, "tests", "acquire", "https_fixture.py"), acquire)
     signing_fixture.make_signed_files(release, program, repository)
     for pattern in ("*.key", "*.p12", "password.txt*", "*.csr", "*.srl", "*.ext"):
         for path in glob.glob(os.path.join(folder, "*", pattern)):
-            os.remove(path)
+            if path != os.path.join(acquire, "server.key"):  # the test server's, for localhost only
+                os.remove(path)
 
 
 if __name__ == "__main__":

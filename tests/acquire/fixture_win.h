@@ -26,8 +26,8 @@ inline std::string fixtureText(const std::string& name) {
 // The test server's only host, the one host the tests' clients may be redirected to.
 inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
 
-// True where the fixture's files were made without the server (the Windows kit, whose runner
-// prepares the files and their roots only): the cases that need the server skip themselves.
+// True where the fixture's files are there without the server (the Windows kit's runner on a
+// machine without Python says so): the cases that need the server skip themselves.
 inline bool kitWithoutServer() {
   return !fixtureDir().empty() && realSystem().fileExists(fixtureFile("no-https-server"));
 }
