@@ -34,6 +34,7 @@ class DownloadOverHttps : public ::testing::Test {
   // Downloads land in new folders inside the protected "<ProgramData>\Darvia"; the ones this test
   // made go at the end, failed downloads' folders included.
   void SetUp() override {
+    if (testing::kitWithoutServer()) GTEST_SKIP() << "no HTTPS test server on this machine (no-https-server)";
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
     before = installerFolders();
   }

@@ -1,7 +1,6 @@
 #pragma once
 // Where the acquisition suite's test world lives (see https_fixture.py): the local HTTPS server's
-// address and the signed files, found through DARVIA_ACQUIRE_FIXTURE (a Unix folder, reached
-// through Wine's Z: drive).
+// address and the signed files, found through DARVIA_ACQUIRE_FIXTURE (tests/support/fixture_path_win.h).
 #include <windows.h>
 
 #include <string>
@@ -11,15 +10,11 @@
 #include "core/base64.h"
 #include "core/system.h"
 #include "core/text.h"
-#include "tests/support/process_env_win.h"
+#include "tests/support/fixture_path_win.h"
 
 namespace darvia::testing {
 
-inline std::string fixtureDir() {
-  const auto dir = processEnv("DARVIA_ACQUIRE_FIXTURE");
-  if (!dir || dir->empty()) return {};
-  return "Z:" + replaceAll(*dir, "/", "\\");
-}
+inline std::string fixtureDir() { return fixtureFolder("DARVIA_ACQUIRE_FIXTURE"); }
 
 inline std::string fixtureFile(const std::string& name) { return fixtureDir() + "\\" + name; }
 
@@ -37,6 +32,12 @@ inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
 inline std::unique_ptr<HttpClient> wineClient(std::chrono::nanoseconds limit,
                                               RedirectHosts redirectTo = onlyLocalhost) {
   return newWinHttpClient(limit, std::move(redirectTo), true);
+}
+
+// True where the fixture's files are there without the server (the Windows kit's runner on a
+// machine without Python says so): the cases that need the server skip themselves.
+inline bool kitWithoutServer() {
+  return !fixtureDir().empty() && realSystem().fileExists(fixtureFile("no-https-server"));
 }
 
 // "https://localhost:<port>", or empty when the fixture is not set up.

@@ -14,6 +14,7 @@ using testing::serverUrl;
 class WinHttp : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (testing::kitWithoutServer()) GTEST_SKIP() << "no HTTPS test server on this machine (no-https-server)";
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
   }
 
