@@ -8,10 +8,11 @@
 namespace darvia {
 
 bool onlyInstalledProgram(const std::vector<std::string>& programs, std::string_view rdExe) {
-  // A console program's console host runs beside it, in its job, and ends with it.
-  return std::all_of(programs.begin(), programs.end(), [rdExe](const std::string& program) {
-    return samePath(program, rdExe) || samePath(baseName(program), "conhost.exe");
-  });
+  for (const std::string& program : programs) {
+    // A console program's console host runs beside it, in its job, and ends with it.
+    if (!samePath(program, rdExe) && !samePath(baseName(program), "conhost.exe")) return false;
+  }
+  return true;
 }
 
 void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>& exitCh,
@@ -22,11 +23,11 @@ void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>&
     if (exit && onlyInstalledProgram(installer.jobPrograms(), env.rdExe)) break;
     const auto left = deadline - env.clock.now();
     if (left <= Clock::Duration::zero()) break;
-    const auto pause = std::min<Clock::Duration>(left, std::chrono::seconds(1));
-    if (!exit) {
-      exit = exitCh.takeFor(pause);
-    } else {
+    const Clock::Duration pause = std::min<Clock::Duration>(left, std::chrono::seconds(1));
+    if (exit) {
       env.clock.sleepFor(pause);
+    } else {
+      exit = exitCh.takeFor(pause);  // the exit is seen as it comes
     }
   }
   if (exit) {
@@ -35,15 +36,14 @@ void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>&
     env.log.logf("installer ancora in esecuzione dopo 20 s: proseguo");
   }
 
-  const std::vector<std::string> ended = installer.endJob();
-  if (ended.empty()) return;
   std::string names;
-  for (const std::string& program : ended) names += (names.empty() ? "" : ", ") + program;
-  env.log.logf("processi lasciati dall'installer, terminati: %s", names);
-  if (!std::any_of(ended.begin(), ended.end(),
-                   [&env](const std::string& program) { return samePath(program, env.rdExe); })) {
-    return;
+  bool tray = false;
+  for (const std::string& program : installer.endJob()) {
+    names += (names.empty() ? "" : ", ") + program;
+    tray = tray || samePath(program, env.rdExe);
   }
+  if (!names.empty()) env.log.logf("processi lasciati dall'installer, terminati: %s", names);
+  if (!tray) return;
   const Error started = env.startAsDesktopUser
                             ? env.startAsDesktopUser(env.rdExe, "--tray", std::string(dirName(env.rdExe)))
                             : Error::msg("nessuna shell del desktop");

@@ -164,49 +164,42 @@ bool setKillOnClose(HANDLE job, bool on) {
   return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
 }
 
-// The processes of the job that still run, each opened for `access` (and to be waited on); null
-// for one that runs but can't be opened. The job's list may still hold processes that have ended.
-std::vector<win::Handle> runningIn(HANDLE job, DWORD access) {
+// Counts the job's processes that still run (its list may still hold some that have ended) and,
+// given `programs`, appends each one's program path in the job's order (empty text when it can't
+// be read).
+std::size_t runningIn(HANDLE job, std::vector<std::string>* programs = nullptr) {
   constexpr DWORD kMostListed = 256;
   constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) / sizeof(ULONG_PTR);
-  std::vector<ULONG_PTR> buffer(kIdsAt + kMostListed);  // the list's two counts, then the ids
-  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-  std::vector<win::Handle> running;
-  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
-                                 static_cast<DWORD>(buffer.size() * sizeof(ULONG_PTR)), nullptr) &&
+  ULONG_PTR buffer[kIdsAt + kMostListed] = {};  // the list's two counts, then the ids
+  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, sizeof buffer, nullptr) &&
       GetLastError() != ERROR_MORE_DATA) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr) ||
-        info.ActiveProcesses > 0) {
-      running.emplace_back();  // something may run, unknown what
-    }
-    return running;
+    if (programs != nullptr) programs->emplace_back();
+    return 1;  // something may run, unknown what
   }
-  const ULONG_PTR* ids = buffer.data() + kIdsAt;
+  std::size_t running = 0;
   for (DWORD i = 0; i < std::min<DWORD>(list->NumberOfProcessIdsInList, kMostListed); ++i) {
-    win::Handle process(OpenProcess(access | SYNCHRONIZE, FALSE, static_cast<DWORD>(ids[i])));
+    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                    static_cast<DWORD>(buffer[kIdsAt + i])));
     if (!process && GetLastError() == ERROR_INVALID_PARAMETER) continue;  // gone
     if (process && WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) continue;
-    running.push_back(std::move(process));
+    ++running;
+    if (programs == nullptr) continue;
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size)) size = 0;
+    programs->push_back(win::narrow(std::wstring(path, size)));
   }
   return running;
 }
 
-// The program paths of the job's running processes, in the job's order; empty text for one whose
-// path can't be read.
 std::vector<std::string> programsIn(HANDLE job) {
   std::vector<std::string> programs;
-  for (const win::Handle& process : runningIn(job, PROCESS_QUERY_LIMITED_INFORMATION)) {
-    std::wstring path(MAX_PATH * 2, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path.data(), &size)) size = 0;
-    path.resize(size);
-    programs.push_back(win::narrow(path));
-  }
+  runningIn(job, &programs);
   return programs;
 }
 
-std::size_t activeProcesses(HANDLE job) { return runningIn(job, 0).size(); }
+std::size_t activeProcesses(HANDLE job) { return runningIn(job); }
 
 // A started child: still suspended until resume().
 struct Child {
