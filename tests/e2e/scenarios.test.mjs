@@ -254,7 +254,7 @@ async function assertTrayAsTheUser() {
     await new Promise((r) => setTimeout(r, 250));
   }
   assert.ok(!running.some((p) => p.pid === noted[0]), "the installer's tray is still running");
-  assert.ok(!running.some((p) => /rdsim-inner-/i.test(p.path)), `the unpacked installer: ${JSON.stringify(running)}`);
+  assert.ok(!running.some((p) => /\\AppData\\Local\\rustdesk\\/i.test(p.path)), `the unpacked installer: ${JSON.stringify(running)}`);
   assert.equal(trays.length, 1, `trays running: ${JSON.stringify(running)}`);
   assert.match(trays[0].path, /\\RustDesk\\rustdesk\.exe$/i);
   assert.equal(trays[0].parentName.toLowerCase(), 'explorer.exe', `the tray's parent: ${JSON.stringify(trays[0])}`);

@@ -3,7 +3,10 @@
 
 #include <thread>
 
+#include "core/known_folder_win.h"
 #include "core/log.h"
+#include "core/text.h"
+#include "core/wide_win.h"
 #include "rustdesk/command_driver.h"
 #include "rustdesk/service_control.h"
 #include "tests/rustdesk/rdsim_win.h"
@@ -160,6 +163,33 @@ TEST_F(SimulatorInstaller, WrapperExitsAtOnceAndTheTemporaryServiceComesFirst) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(seen[0].find("--import-config"), std::string::npos) << seen[0];
   EXPECT_TRUE(isRustDeskServiceCommand(seen[1], installedExe())) << seen[1];
+}
+
+// As RustDesk's release wrapper: it unpacks into the caller's own LocalAppData\rustdesk, which the
+// caller's unelevated programs can write, ignoring what it cannot remove or replace there, and the
+// install script copies that folder whole into the install folder: a file put there beforehand and
+// held open ends up in RustDesk's folder. (A DLL there would also be loaded by the unpacked
+// program, which runs elevated from that folder.)
+TEST_F(SimulatorInstaller, WhatTheCallersProgramsLeftInTheUnpackFolderIsInstalled) {
+  auto local = win::knownFolderPath(FOLDERID_LocalAppData);
+  ASSERT_TRUE(local.ok()) << local.err.message();
+  const std::string staging = win::narrow(local.value) + "\\rustdesk";
+  CreateDirectoryW(win::wide(staging).c_str(), nullptr);
+  const std::string planted = staging + "\\planted.dat";
+  ASSERT_TRUE(writeText(planted, "planted"));
+  HANDLE held = CreateFileW(win::wide(planted).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Result<std::unique_ptr<RunningProcess>> running = realProcessRunner().start(
+      simCopy("installer_waits = 1\nno_tray = 1\n", true), {"--silent-install"}, seconds(60));
+  ASSERT_FALSE(running.err) << running.err.message();
+  EXPECT_FALSE(running.value->wait());
+  CloseHandle(held);
+  const std::string installed = std::string(dirName(installedExe())) + "\\planted.dat";
+  EXPECT_EQ(readText(installed), "planted");
+  EXPECT_TRUE(fileThere(staging + "\\rustdesk.exe"));  // what ran elevated, from there
+  DeleteFileW(win::wide(installed).c_str());
+  DeleteFileW(win::wide(planted).c_str());
 }
 
 // stop-service = Y in the caller's own profile (RustDesk's own uninstall leaves it): no service.
