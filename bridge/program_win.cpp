@@ -3,6 +3,7 @@
 #include "acquire/http_client.h"
 #include "acquire/signature.h"
 #include "bridge/host_functions.h"
+#include "bridge/launcher_win.h"
 #include "bridge/notice_win.h"
 #include "core/random.h"
 #include "core/rd_exe.h"
@@ -30,6 +31,7 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   deps.releaseLookup = &realReleaseLookupClient();
   auto* ops = new RealInstallOps(deps);
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
+  installEnv->startAsDesktopUser = startAsDesktopUser;
   installEnv->confirmInWindow = [&view](const std::string& text) {
     return confirmBox(view.nativeHandle(), text);
   };

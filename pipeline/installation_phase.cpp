@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/text.h"
 #include "core/threads.h"
+#include "pipeline/installer_leftovers.h"
 #include "pipeline/page_reports.h"
 #include "pipeline/program_folders.h"
 #include "rustdesk/service_control.h"
@@ -178,12 +179,7 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  if (!exit) exit = exitCh->takeFor(kInstallerGrace);
-  if (exit) {
-    env.log.logf("installer terminato: %v", *exit);
-  } else {
-    env.log.logf("installer ancora in esecuzione dopo 20 s: proseguo");
-  }
+  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");
   return {};

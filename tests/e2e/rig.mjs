@@ -372,6 +372,13 @@ export function deployment() {
 // What the simulated RustDesk holds on disk: its server, its options and its password.
 // RustDesk's service's own files (in the local-service account's profile), read with Python's
 // TOML parser: RustDesk writes single-quoted strings.
+// The trays the simulator noted, in the order they started (the installer's first).
+export function trayPids() {
+  const file = path.join(SIM_STATE, 'config', 'rdsim-tray-pids.txt');
+  if (!fs.existsSync(file)) return [];
+  return [...fs.readFileSync(file, 'utf8').matchAll(/^tray (\d+)/gm)].map((m) => Number(m[1]));
+}
+
 export function rustDeskState() {
   const read = (file) => {
     const p = path.join(SIM_STATE, 'config', file);

@@ -235,7 +235,30 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
   assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
   await assertConfigured(password);
+  await assertTrayAsTheUser();
 });
+
+// RustDesk's installer leaves nothing running with its elevated token: no process of its job (the
+// wrapper, the unpacked copy, the tray it started), and the one tray that runs was started by the
+// desktop's shell, as the user at the screen.
+async function assertTrayAsTheUser() {
+  assert.deepEqual(await rig.processes(rig.INSTALLER), [], "the installer's wrapper");
+  const noted = rig.trayPids();
+  assert.ok(noted.length >= 2, `trays noted: ${JSON.stringify(noted)}`);
+  let trays = [];
+  let running = [];
+  for (let i = 0; i < 40; i++) {
+    running = await rig.processes('rustdesk.exe');
+    trays = running.filter((p) => /\s--tray$/.test(p.commandLine));
+    if (trays.length === 1) break;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.ok(!running.some((p) => p.pid === noted[0]), "the installer's tray is still running");
+  assert.ok(!running.some((p) => /\\AppData\\Local\\rustdesk\\/i.test(p.path)), `the unpacked installer: ${JSON.stringify(running)}`);
+  assert.equal(trays.length, 1, `trays running: ${JSON.stringify(running)}`);
+  assert.match(trays[0].path, /\\RustDesk\\rustdesk\.exe$/i);
+  assert.equal(trays[0].parentName.toLowerCase(), 'explorer.exe', `the tray's parent: ${JSON.stringify(trays[0])}`);
+}
 
 // RustDesk as the run leaves it: bound to the server, the shown password permanent, one-time
 // codes off, the service starting with Windows.
@@ -498,6 +521,7 @@ test('a refused command while configuring: the failure screen, then the log in N
   assert.equal(notepads.length, 1, 'one Notepad started');
   assert.match(notepads[0].path, /^C:\\windows\\system32\\notepad\.exe$/i);
   assert.ok(notepads[0].commandLine.includes(rig.LOG_FILE_WIN), `Notepad's command line: ${notepads[0].commandLine}`);
+  assert.equal(notepads[0].parentName.toLowerCase(), 'explorer.exe', "started by the desktop's shell");
   await rig.endProcesses('notepad.exe');
 
   await button(page, 'Chiudi').click();

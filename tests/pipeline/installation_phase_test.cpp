@@ -53,9 +53,23 @@ class InstallationPhase : public ::testing::Test, protected InstallationRig {
 class InstallationPaths : public InstallationPhase, public ::testing::WithParamInterface<PhaseCase> {};
 TEST_P(InstallationPaths, ReportLogAndStore) { check(GetParam()); }
 
-std::vector<std::string> freshLog(std::vector<std::string> middle) {
+const std::string kRdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
+
+// What the end of the installer logs: its tray, left in its job, ended and started again as the
+// desktop user.
+const std::vector<std::string> kTrayRestarted{"processi lasciati dall'installer, terminati: " + kRdExe,
+                                              "tray di RustDesk riavviato come utente del desktop"};
+
+// The log of a run that installs RustDesk: `middle` up to the installer's end, which is followed
+// by `leftovers`, then the rest of `middle` and the configuration.
+std::vector<std::string> freshLog(std::vector<std::string> middle,
+                                  const std::vector<std::string>& leftovers = kTrayRestarted) {
   std::vector<std::string> out{"RustDesk già installato: false"};
-  out.insert(out.end(), middle.begin(), middle.end());
+  for (const std::string& line : middle) {
+    out.push_back(line);
+    if (line.rfind("installer terminato: ", 0) == 0 || line.rfind("installer ancora in esecuzione", 0) == 0)
+      out.insert(out.end(), leftovers.begin(), leftovers.end());
+  }
   for (auto& l : configuredLog()) out.push_back(l);
   return out;
 }
@@ -145,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer ancora in esecuzione dopo 20 s: proseguo"})}),
+                      "installer ancora in esecuzione dopo 20 s: proseguo"},
+                     {"processi lasciati dall'installer, terminati: " + kLocal})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that gets past the signature check and fails while installing.
@@ -538,14 +553,14 @@ struct Timing {
   const char* name;
   Clock::Duration installerRuns;
   Clock::Duration configurationStarts;  // after the installer's start
-  Clock::Duration installerEnds;        // after its start: by itself, or killed at 300 s
+  Clock::Duration installerEnds;        // after its start: by itself, or ended with its job
 };
 void PrintTo(const Timing& c, std::ostream* os) { *os << c.name; }
 
 class InstallerTiming : public InstallationPhase, public ::testing::WithParamInterface<Timing> {};
 
 // Executable and service are there 35 s after the start; the run then waits at most 20 s for the
-// installer to end and pauses 3 s. An installer still running is killed 300 s after its start.
+// installer to end, ends its job (an installer still running with it) and pauses 3 s.
 TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
   ops.installerRuns = GetParam().installerRuns;
   runToEnd();
@@ -561,8 +576,8 @@ TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
 INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
                          ::testing::Values(Timing{"endsBeforeGrace", 40s, 43s, 40s},
                                            Timing{"endsBeforeFiles", 10s, 38s, 10s},
-                                           Timing{"outlivesGrace", 100s, 58s, 100s},
-                                           Timing{"killedAtLimit", 400s, 58s, 300s}),
+                                           Timing{"outlivesGrace", 100s, 58s, 55s},
+                                           Timing{"outlivesTheLimit", 400s, 58s, 55s}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // RustDesk's install script first runs a temporary service of the same name (--import-config):
@@ -581,6 +596,68 @@ TEST_F(InstallationPhase, TemporaryServiceOfTheInstallerIsNotTheService) {
   EXPECT_FALSE(ops.find("createService"));
   EXPECT_EQ(view.messages().back().fn, "done");
 }
+
+struct Leftovers {
+  const char* name;
+  std::vector<std::string> leaves;  // what the installer leaves in its job when it ends at 40 s
+  Error shellError;
+  std::vector<std::string> log;         // logged after the installer's end
+  Clock::Duration configurationStarts;  // after the installer's start
+};
+void PrintTo(const Leftovers& c, std::ostream* os) { *os << c.name; }
+
+class InstallerLeftovers : public InstallationPhase, public ::testing::WithParamInterface<Leftovers> {};
+
+// What the installer leaves running (RustDesk's tray, elevated as the installer was) is ended once
+// its job holds nothing else, at most 20 s after executable and service are there, and the tray
+// is started again by the desktop's shell; the run goes on whatever the shell does.
+TEST_P(InstallerLeftovers, EndedAndTheTrayStartedAsTheDesktopUser) {
+  const Leftovers& c = GetParam();
+  ops.installerLeaves = c.leaves;
+  ops.desktopShellError = c.shellError;
+  runToEnd();
+  EXPECT_EQ(view.messages().back().fn, "done");
+  const std::vector<std::string> lines = logLines();
+  const auto ended = std::find(lines.begin(), lines.end(), "installer terminato: <nil>");
+  ASSERT_NE(ended, lines.end());
+  const auto configuration = std::find(ended, lines.end(), configuredLog().front());
+  EXPECT_EQ(std::vector<std::string>(ended + 1, configuration), c.log);
+
+  const auto start = ops.find("start ");
+  const auto endJob = ops.find("end installer job");
+  const auto tray = ops.find("desktop start ");
+  ASSERT_TRUE(start && endJob);
+  EXPECT_EQ(ops.find("ensureServiceRunning")->at - start->at, c.configurationStarts);
+  const bool trayLeft = std::find(c.leaves.begin(), c.leaves.end(), kRdExe) != c.leaves.end();
+  ASSERT_EQ(tray.has_value(), trayLeft);
+  if (trayLeft) {
+    EXPECT_EQ(tray->what, "desktop start " + kRdExe + " --tray in C:\\Program Files\\RustDesk");
+    EXPECT_GE(tray->at, endJob->at);
+  }
+}
+
+const std::string kScript = "C:\\Windows\\System32\\cmd.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Installers, InstallerLeftovers,
+    ::testing::Values(Leftovers{"trayLeft", {kRdExe}, {}, kTrayRestarted, 43s},
+                      Leftovers{"nothingLeft", {}, {}, {}, 43s},
+                      // Its script still runs: the job is ended once the 20 s are over.
+                      Leftovers{"scriptStillRunning",
+                                {kScript, kRdExe},
+                                {},
+                                {"processi lasciati dall'installer, terminati: " + kScript + ", " + kRdExe,
+                                 "tray di RustDesk riavviato come utente del desktop"},
+                                58s},
+                      Leftovers{
+                          "noShell",
+                          {kRdExe},
+                          Error::msg("nessuna finestra del desktop"),
+                          {"processi lasciati dall'installer, terminati: " + kRdExe,
+                           "tray di RustDesk non riavviato come utente del desktop: nessuna finestra del "
+                           "desktop"},
+                          43s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The installer started but nothing can wait for it: the run fails as any install failure does,
 // and the program goes on.

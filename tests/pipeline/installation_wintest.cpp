@@ -12,6 +12,7 @@
 #include "core/base64.h"
 #include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
+#include "core/text.h"
 #include "core/wide_win.h"
 #include "core/win_handle.h"
 #include "rustdesk/machine_places.h"
@@ -65,7 +66,8 @@ struct Outcome {
   std::vector<PageMessage> messages;
   std::string log;  // the log file's text
   std::string logPath;
-  std::vector<std::string> windowAsked;  // what the program's own confirmation window asked
+  std::vector<std::string> windowAsked;    // what the program's own confirmation window asked
+  std::vector<std::string> desktopStarts;  // what the desktop's shell was asked to start
 };
 
 class InstallationOnWine : public ::testing::Test {
@@ -116,7 +118,8 @@ class InstallationOnWine : public ::testing::Test {
       EXPECT_EQ(program.clipboard.writes(),
                 std::vector<std::string>{view.messages().back().arg["password"].get<std::string>()});
     }
-    return {view.messages(), readText(program.log.path()), program.log.path(), program.windowAsked};
+    return {view.messages(), readText(program.log.path()), program.log.path(), program.windowAsked,
+            program.desktopStarts};
   }
 
   static std::string rd(const std::vector<std::string>& args) {
@@ -226,9 +229,18 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_NE(out.log.find("firma: signer=\"Purslane Test Signer\" offline=false err=<nil>"), std::string::npos)
       << out.log;
   EXPECT_NE(out.log.find("installer terminato: <nil>"), std::string::npos) << out.log;
-  const std::vector<DWORD> trays = trayPids();  // RustDesk's tray program, started by its installer
+  // RustDesk's tray program, started by its installer with the installer's token, is gone with the
+  // installer's job, and the desktop's shell was asked for one as the user at the screen.
+  const std::vector<DWORD> trays = trayPids();
   ASSERT_EQ(trays.size(), 1u);
-  EXPECT_TRUE(stillRunning(trays[0]));
+  EXPECT_TRUE(processGone(trays[0], 0ms));
+  const std::size_t ended = out.log.find("processi lasciati dall'installer, terminati: ");
+  ASSERT_NE(ended, std::string::npos) << out.log;
+  EXPECT_NE(out.log.substr(ended, out.log.find('\n', ended) - ended).find(installedExe()), std::string::npos)
+      << out.log;
+  EXPECT_NE(out.log.find("tray di RustDesk riavviato come utente del desktop"), std::string::npos) << out.log;
+  EXPECT_EQ(out.desktopStarts,
+            std::vector<std::string>{installedExe() + " --tray in " + std::string(dirName(installedExe()))});
 }
 
 // The shipped settings name no publisher. A validly signed installer beside the program (anyone who
@@ -300,14 +312,21 @@ TEST_F(InstallationOnWine, SignedInstallerWithTheReleasesDigestRunsUnasked) {
 TEST_F(InstallationOnWine, MissingServiceIsCreatedWithoutOpeningRustDesk) {
   installBeforehand("installer_no_service = 1\n");
   ASSERT_FALSE(realServiceManager().open("RustDesk").ok());
-  const std::vector<DWORD> before = trayPids();
+  // The user's own tray (the installer's went with it): --install-service would kill it.
+  Result<std::unique_ptr<RunningProcess>> userTray =
+      realProcessRunner().start(installedExe(), {"--tray"}, 200s);
+  ASSERT_FALSE(userTray.err) << userTray.err.message();
+  std::vector<DWORD> before;
+  for (int i = 0; i < 100 && before.size() < 2; ++i, std::this_thread::sleep_for(50ms)) before = trayPids();
+  ASSERT_EQ(before.size(), 2u);
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
   EXPECT_NE(out.log.find("servizio RustDesk assente: lo creo"), std::string::npos) << out.log;
   EXPECT_EQ(out.log.find("--install-service"), std::string::npos) << out.log;
   const std::vector<DWORD> trays = trayPids();
   ASSERT_EQ(trays, before);
-  for (DWORD pid : trays) EXPECT_TRUE(stillRunning(pid)) << pid;
+  EXPECT_TRUE(stillRunning(trays[1]));
+  userTray.value->endJob();
 }
 
 // The program as a whole is left (its window closed) while the installer runs: the program ends

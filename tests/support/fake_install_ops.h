@@ -50,6 +50,10 @@ class FakeInstallOps : public InstallOps {
   std::optional<Clock::Duration> serviceAfter = std::chrono::seconds(35);  // none: never
   Clock::Duration installerRuns = std::chrono::seconds(40);                // until it exits by itself
   Error installerExit;                                                     // its result then
+  // What it leaves running in its job once it has ended, until the job is ended: as RustDesk's
+  // installer, its tray ("<rdExe>" --tray).
+  std::vector<std::string> installerLeaves{rdExe};
+  Error desktopShellError;  // startAsDesktopUser fails with this
 
   // --- the service
   bool installServiceCreates = true;  // "--install-service" creates the service ...
@@ -106,6 +110,11 @@ class FakeInstallOps : public InstallOps {
   // for RustDesk's executable after starting the installer).
   bool wasHeld(const std::string& what) const;
   int heldNow() const;
+
+  // The desktop shell's start of a program as the user at the screen (InstallEnv's
+  // startAsDesktopUser), recorded as "desktop start <program> <arguments> in <folder>".
+  Error startAsDesktopUser(const std::string& program, const std::string& arguments,
+                           const std::string& folder);
 
   // InstallOps
   Error programFolders() override;

@@ -51,6 +51,11 @@ class StickProgram {
       windowAsked.push_back(text);
       return windowSaysYes;
     };
+    installEnv.startAsDesktopUser = [this](const std::string& program, const std::string& arguments,
+                                           const std::string& folder) {
+      desktopStarts.push_back(program + " " + arguments + " in " + folder);
+      return Error();
+    };
     bindHostFunctions(view, bridge);
   }
   ~StickProgram() { log.close(); }
@@ -71,6 +76,9 @@ class StickProgram {
   // on its own): what it asked (run task only) and the answer it gives.
   std::vector<std::string> windowAsked;
   bool windowSaysYes = true;
+  // What the desktop's shell was asked to start as the user at the screen (run task only), in
+  // place of the real shell (tested end to end): "<program> <arguments> in <folder>".
+  std::vector<std::string> desktopStarts;
   BridgeEnv bridge;
 };
 
