@@ -5,8 +5,10 @@
 # make sign   → signs dist/DarviaAssistenza.exe with the maker's certificate (README, Signing)
 # make bench  → what the program costs (size, run overhead, download, page), one table and
 #               build/bench/results.json; BENCH_ARGS="--runs 5" for more runs
+# make windows-kit → dist/darvia-windows-tests.zip: the Windows test programs, their fixtures and
+#               run-windows-tests.exe, for a throw-away Windows machine (tests/fixtures/windows_kit)
 # make fuzz   → every fuzz target for FUZZ_SECONDS each (default 60), with executions and crashes
-.PHONY: all test demo bench fuzz bootstrap clean reproducible sign
+.PHONY: all test demo bench fuzz bootstrap clean reproducible sign windows-kit
 
 FUZZ_SECONDS ?= 60
 
@@ -29,6 +31,10 @@ sign: all
 
 bench: bootstrap
 	@bench/bench.sh $(BENCH_ARGS)
+
+windows-kit: bootstrap
+	cmake --preset win-test
+	cmake --build --preset win-test --target windows_kit
 
 fuzz: bootstrap
 	@tests/fuzz/run.sh $(FUZZ_SECONDS)

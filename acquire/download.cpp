@@ -38,15 +38,8 @@ Result<std::string> readDocument(HttpBody& body) {
 }
 
 Result<ghAsset> latestInstallerAsset(const DownloadEnv& env) {
-  const HttpHeaders headers = {{"User-Agent", "Darvia-Assistenza"},
-                               {"Accept", "application/vnd.github+json"}};
-  auto resp = env.http.get(env.apiUrl, headers);
-  if (!resp.ok()) return errorf("non riesco a contattare GitHub: %w", resp.err);
-  if (resp.value.status != 200) return errorf("GitHub ha risposto %s", resp.value.statusText());
-  auto text = readDocument(*resp.value.body);
-  if (!text.ok()) return errorf("risposta di GitHub non leggibile: %w", text.err);
-  auto release = decodeRelease(text.value);
-  if (!release.ok()) return errorf("risposta di GitHub non leggibile: %w", release.err);
+  auto release = fetchRelease(env.http, env.apiUrl);
+  if (!release.ok()) return release.err;
   const ghAsset* asset = chooseAsset(release.value, env.downloadPrefix);
   if (asset == nullptr)
     return Error::msg("nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit");
@@ -135,6 +128,19 @@ Result<std::int64_t> copyBody(const DownloadEnv& env, HttpBody& body, std::int64
 
 }  // namespace
 
+Result<ghRelease> fetchRelease(HttpClient& http, const std::string& url) {
+  const HttpHeaders headers = {{"User-Agent", "Darvia-Assistenza"},
+                               {"Accept", "application/vnd.github+json"}};
+  auto resp = http.get(url, headers);
+  if (!resp.ok()) return errorf("non riesco a contattare GitHub: %w", resp.err);
+  if (resp.value.status != 200) return errorf("GitHub ha risposto %s", resp.value.statusText());
+  auto text = readDocument(*resp.value.body);
+  if (!text.ok()) return errorf("risposta di GitHub non leggibile: %w", text.err);
+  auto release = decodeRelease(text.value);
+  if (!release.ok()) return errorf("risposta di GitHub non leggibile: %w", release.err);
+  return release;
+}
+
 Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env) {
   auto chosen = latestInstallerAsset(env);
   if (!chosen.ok()) return chosen.err;
@@ -194,6 +200,7 @@ Result<std::unique_ptr<InstallerFile>> downloadInstaller(const DownloadEnv& env)
     if (!digest.ok()) return digest.err;
     if (digest.value != published)
       return Error::msg("il file scaricato non corrisponde all'impronta SHA-256 pubblicata da GitHub");
+    if (env.digestCompared != nullptr) *env.digestCompared = true;
   }
   return held;
 }

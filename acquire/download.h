@@ -7,6 +7,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/http_client.h"
+#include "acquire/release.h"
 #include "core/error.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -28,7 +29,14 @@ struct DownloadEnv {
   // An asset qualifies only when its download address begins with this text.
   std::string downloadPrefix = "https://github.com/rustdesk/rustdesk/releases/download/";
   std::int64_t maxInstaller = kMaxInstallerBytes;
+  // Set when the downloaded file matched the SHA-256 that GitHub published for it.
+  bool* digestCompared = nullptr;
 };
+
+// GitHub's release document at url (the API's headers, at most 512 KiB), decoded; the same Italian
+// errors as the download's ("non riesco a contattare GitHub: ...", "GitHub ha risposto 404 Not
+// Found", "risposta di GitHub non leggibile: ...").
+Result<ghRelease> fetchRelease(HttpClient& http, const std::string& url);
 
 // Fetches the latest release document, picks the installer asset, streams it into a new installer
 // folder (acquire/installer_folder.h; left in place), never more than the stated size (or, without

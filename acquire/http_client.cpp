@@ -32,11 +32,10 @@ bool serverRevocationUncheckable(std::uint32_t code, std::uint32_t secureFailure
   constexpr std::uint32_t kCertRevFailed = 12057;       // ERROR_WINHTTP_SECURE_CERT_REV_FAILED
   constexpr std::uint32_t kSecureFailure = 12175;       // ERROR_WINHTTP_SECURE_FAILURE
   constexpr std::uint32_t kFlagRevFailed = 0x00000001;  // WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED
-  constexpr std::uint32_t kSecureChannel = 12157;       // ERROR_WINHTTP_SECURE_CHANNEL_ERROR
   if (code == kCertRevFailed) return secureFailureFlags == 0 || secureFailureFlags == kFlagRevFailed;
-  // Wine fails a check of revocation it cannot make this way, with no flags at all; a handshake
-  // that fails for another reason fails the same again without revocation checking.
-  if (code == kSecureChannel) return secureFailureFlags == 0;
+  // Only these two are documented as "revocation could not be checked". A secure channel error
+  // (12157) without flags is also what a handshake reset by anyone on the path gives: taking it
+  // for "offline" would let that reset switch revocation checking off.
   return code == kSecureFailure && secureFailureFlags == kFlagRevFailed;
 }
 

@@ -53,6 +53,9 @@ class HttpClient {
 
 // The overall limit of one request of the program's client.
 inline constexpr std::chrono::seconds kHttpRequestLimit{600};
+// The limit of asking GitHub about an installer found beside the program: a small document, which a
+// network that drops every packet must not turn into minutes of waiting before the question.
+inline constexpr std::chrono::seconds kReleaseLookupLimit{30};
 
 // The error of a request that hit its overall time limit.
 Error httpTimeoutError(std::chrono::nanoseconds limit);
@@ -65,16 +68,21 @@ bool isGitHubHost(std::string_view host);
 Error redirectRefused(std::string_view host);
 // Whether a request whose TLS check failed failed only because the certificate's revocation could
 // not be checked: WinHTTP's ERROR_WINHTTP_SECURE_CERT_REV_FAILED, or ERROR_WINHTTP_SECURE_FAILURE
-// whose secure-failure flags say nothing but WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED, or (as
-// Wine reports it) ERROR_WINHTTP_SECURE_CHANNEL_ERROR with no flags.
+// whose secure-failure flags say nothing but WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED; nothing
+// else (ERROR_WINHTTP_SECURE_CHANNEL_ERROR, which a reset handshake gives, included).
 bool serverRevocationUncheckable(std::uint32_t code, std::uint32_t secureFailureFlags);
 
 // A WinHTTP client with the given overall limit per request whose redirects may lead only to the
-// hosts `redirectTo` allows (Windows builds only).
+// hosts `redirectTo` allows (Windows builds only). Wine reports a revocation it cannot check as
+// ERROR_WINHTTP_SECURE_CHANNEL_ERROR without flags: only clients made for Wine's tests
+// (secureChannelMeansOffline) count that as offline.
 std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit,
-                                             RedirectHosts redirectTo = isGitHubHost);
+                                             RedirectHosts redirectTo = isGitHubHost,
+                                             bool secureChannelMeansOffline = false);
 // The program's client: WinHTTP with kHttpRequestLimit, redirects to GitHub's hosts only (Windows
 // builds only).
 HttpClient& realHttpClient();
+// The same with kReleaseLookupLimit (Windows builds only).
+HttpClient& realReleaseLookupClient();
 
 }  // namespace darvia

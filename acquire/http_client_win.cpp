@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "acquire/http_client.h"
+#include "acquire/machine_root_win.h"
 #include "core/format.h"
 #include "core/steady_clock.h"
 #include "core/sysdll_win.h"
@@ -40,11 +41,12 @@ struct WinHttpApi {
   decltype(&WinHttpReadData) readData = nullptr;
   decltype(&WinHttpCloseHandle) closeHandle = nullptr;
   decltype(&WinHttpSetStatusCallback) setStatusCallback = nullptr;
+  decltype(&WinHttpQueryOption) queryOption = nullptr;
 
   bool complete() const {
     return open && crackUrl && connect && openRequest && setTimeouts && setOption && sendRequest &&
            receiveResponse && queryHeaders && queryDataAvailable && readData && closeHandle &&
-           setStatusCallback;
+           setStatusCallback && queryOption;
   }
 };
 
@@ -65,6 +67,7 @@ const WinHttpApi& api() {
     a.readData = win::systemProc<decltype(a.readData)>(dll, "WinHttpReadData");
     a.closeHandle = win::systemProc<decltype(a.closeHandle)>(dll, "WinHttpCloseHandle");
     a.setStatusCallback = win::systemProc<decltype(a.setStatusCallback)>(dll, "WinHttpSetStatusCallback");
+    a.queryOption = win::systemProc<decltype(a.queryOption)>(dll, "WinHttpQueryOption");
     return a;
   }();
   return loaded;
@@ -274,6 +277,19 @@ Result<std::wstring> headerBlock(const HttpHeaders& headers) {
   return win::toWide(block);
 }
 
+// WinHTTP trusts the roots of the current user too, which the user's programs can add (as an
+// intercepting proxy's setup does): the server's chain must also end in a root of the machine's own.
+// Through a proxy the tunnel still ends at the server, so the proxy can neither read nor change it.
+Error serverOnMachineRoots(HINTERNET request) {
+  PCCERT_CONTEXT cert = nullptr;
+  DWORD size = sizeof cert;
+  if (!api().queryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr)
+    return winHttpError(GetLastError());
+  Error err = chainOnMachineRoots(cert, cert->hCertStore);
+  freeCertificate(cert);
+  return err;
+}
+
 // Collects the flags of a failed TLS check into the request's context (the Exchange's field).
 void CALLBACK onSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
   if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 && info != nullptr &&
@@ -306,8 +322,10 @@ Result<Target> redirectTarget(const Target& from, const std::wstring& location,
 
 class WinHttpClient final : public HttpClient {
  public:
-  WinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo)
-      : limit_(limit), redirectTo_(std::move(redirectTo)) {}
+  WinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo, bool secureChannelMeansOffline)
+      : limit_(limit),
+        redirectTo_(std::move(redirectTo)),
+        secureChannelMeansOffline_(secureChannelMeansOffline) {}
 
   Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) override {
     const auto deadline = SteadyClock::now() + limit_;
@@ -395,11 +413,14 @@ class WinHttpClient final : public HttpClient {
                            static_cast<DWORD>(block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
       const DWORD code = GetLastError();
       const bool uncheckable = revocation && !exchange.expired() &&
-                               serverRevocationUncheckable(code, *exchange.secureFailureFlags());
+                               (serverRevocationUncheckable(code, *exchange.secureFailureFlags()) ||
+                                (secureChannelMeansOffline_ && code == ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
+                                 *exchange.secureFailureFlags() == 0));
       return {exchange.failure(code), uncheckable};
     }
     if (!exchange.boundNextCall(h)) return {exchange.timeout()};
     if (!api().receiveResponse(h, nullptr)) return {exchange.failure(GetLastError())};
+    if (Error untrusted = serverOnMachineRoots(h)) return {untrusted};
     return hop;
   }
 
@@ -420,18 +441,25 @@ class WinHttpClient final : public HttpClient {
 
   std::chrono::nanoseconds limit_;
   RedirectHosts redirectTo_;
+  bool secureChannelMeansOffline_;
   Mutex mu_;
   Internet session_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo) {
-  return std::make_unique<WinHttpClient>(limit, std::move(redirectTo));
+std::unique_ptr<HttpClient> newWinHttpClient(std::chrono::nanoseconds limit, RedirectHosts redirectTo,
+                                             bool secureChannelMeansOffline) {
+  return std::make_unique<WinHttpClient>(limit, std::move(redirectTo), secureChannelMeansOffline);
 }
 
 HttpClient& realHttpClient() {
   static auto* client = newWinHttpClient(kHttpRequestLimit).release();
+  return *client;
+}
+
+HttpClient& realReleaseLookupClient() {
+  static auto* client = newWinHttpClient(kReleaseLookupLimit).release();
   return *client;
 }
 

@@ -19,14 +19,19 @@ std::string normalThumbprint(std::string_view text) {
   return out.size() == 40 ? out : std::string();
 }
 
-bool isExpectedPublisher(const std::vector<std::string>& expected, std::string_view signer,
-                         std::string_view thumbprint) {
-  if (expected.empty()) return true;
-  const std::string own = normalThumbprint(thumbprint);
+bool isExpectedPublisher(const std::vector<std::string>& expected, const Publisher& who) {
+  const std::string own = normalThumbprint(who.thumbprint);
+  const std::string issuer = normalThumbprint(who.issuerThumbprint);
   return std::any_of(expected.begin(), expected.end(), [&](const std::string& entry) {
     const std::string asThumbprint = normalThumbprint(entry);
     if (!asThumbprint.empty()) return !own.empty() && asThumbprint == own;
-    return !signer.empty() && entry == signer;
+    const std::size_t bar = entry.find('|');
+    if (bar == std::string::npos) return false;
+    const std::string_view name = trimSpace(std::string_view(entry).substr(0, bar));
+    const std::string_view ca = trimSpace(std::string_view(entry).substr(bar + 1));
+    if (name.empty() || name != who.name || ca.empty()) return false;
+    const std::string caThumbprint = normalThumbprint(ca);
+    return caThumbprint.empty() ? ca == who.issuer : !issuer.empty() && caThumbprint == issuer;
   });
 }
 

@@ -6,11 +6,18 @@
 
 namespace darvia {
 
-// True when `expected` is empty, or one of its entries names the signer: an entry of 40 hex digits
-// (blanks and colons between them allowed, any case) is a certificate's SHA-1 thumbprint and is
-// compared with `thumbprint`; any other entry is compared with the signer's name, whole and exact.
-bool isExpectedPublisher(const std::vector<std::string>& expected, std::string_view signer,
-                         std::string_view thumbprint);
+// Who signed an installer: the signing certificate's subject name and SHA-1 thumbprint, and the
+// same of the certificate that issued it (the next one up the verified chain).
+struct Publisher {
+  std::string_view name, thumbprint, issuer, issuerThumbprint;
+};
+
+// True when one of the entries of `expected` names the signer: an entry of 40 hex digits (blanks
+// and colons between them allowed, any case) is the signing certificate's SHA-1 thumbprint; any
+// other entry is "name | issuing CA", both whole and exact, the CA given by its name or by its
+// SHA-1 thumbprint. A name alone names nobody: anyone can buy a certificate in any company's name
+// from some CA the machine trusts, and so a name is only as good as the CA that vouches for it.
+bool isExpectedPublisher(const std::vector<std::string>& expected, const Publisher& who);
 
 // The list as the setting writes it: entries separated by ';', blanks around each removed, empty
 // entries dropped.

@@ -22,6 +22,14 @@ Error judgeChain(const Trust::Pass& pass, bool offline) {
   return {};
 }
 
+// The signer's certificate and its CA as the pass's chain names them.
+void takeChain(const Trust::Pass& pass, SignatureCheck& check) {
+  check.signer = pass.signer;
+  check.issuer = pass.issuer;
+  check.thumbprint = pass.chain.empty() ? std::string() : pass.chain.front();
+  check.issuerThumbprint = pass.chain.size() > 1 ? pass.chain[1] : std::string();
+}
+
 }  // namespace
 
 bool revocationUncheckable(const Error& failure) {
@@ -36,8 +44,7 @@ bool revocationUncheckable(const Error& failure) {
 SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& file) {
   SignatureCheck check;
   Trust::Pass withRevocation = env.trust.verifyPass(file, true);
-  check.signer = withRevocation.signer;
-  if (!withRevocation.chain.empty()) check.thumbprint = withRevocation.chain.front();
+  takeChain(withRevocation, check);
   if (!withRevocation.err) {
     check.err = judgeChain(withRevocation, false);
     return check;
@@ -51,8 +58,7 @@ SignatureCheck verifySignature(const SignatureEnv& env, const InstallerFile& fil
   }
   Trust::Pass without = env.trust.verifyPass(file, false);
   if (!without.err) {
-    check.signer = without.signer;
-    if (!without.chain.empty()) check.thumbprint = without.chain.front();
+    takeChain(without, check);
     check.err = judgeChain(without, true);
     check.offline = !check.err;
     return check;

@@ -23,6 +23,7 @@ class Trust {
     std::vector<std::string> chain{};
     // The chain ends in a root of the machine's own Root store (not one only the user trusts).
     bool machineRoot = false;
+    std::string issuer{};  // the subject name of the chain's second certificate, the signer's CA
   };
   // One WinVerifyTrustEx pass (generic verify, no UI) over the held file's handle, with revocation
   // checking of the whole chain or without any. The signer is read from the verified signature's
@@ -43,6 +44,8 @@ struct SignatureCheck {
   bool offline = false;      // revocation could not be checked; the check without it passed
   Error err;                 // none when the signature is accepted; else the check with revocation's failure
   std::string thumbprint{};  // SHA-1 of the signing certificate; empty when there is none
+  std::string issuer{};      // the name of the CA that issued it; empty when there is none
+  std::string issuerThumbprint{};  // that CA's SHA-1
 };
 
 // Verifies with revocation checking and, when that fails (logged) only because revocation could not

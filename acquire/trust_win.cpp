@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "acquire/machine_root_win.h"
 #include "acquire/signature.h"
 #include "core/sysdll_win.h"
 #include "core/wide_win.h"
@@ -58,10 +59,6 @@ using ProvDataFromStateDataFn = decltype(&WTHelperProvDataFromStateData);
 using ProvSignerFromChainFn = decltype(&WTHelperGetProvSignerFromChain);
 using CertGetNameStringWFn = decltype(&CertGetNameStringW);
 using CertGetPropertyFn = decltype(&CertGetCertificateContextProperty);
-using CertOpenStoreFn = decltype(&CertOpenStore);
-using CertCloseStoreFn = decltype(&CertCloseStore);
-using CertFindFn = decltype(&CertFindCertificateInStore);
-using CertFreeFn = decltype(&CertFreeCertificateContext);
 
 std::string subjectName(PCCERT_CONTEXT cert) {
   static const auto getName = win::systemProc<CertGetNameStringWFn>(L"crypt32.dll", "CertGetNameStringW");
@@ -91,27 +88,6 @@ std::string thumbprint(PCCERT_CONTEXT cert) {
   return out;
 }
 
-// Whether the certificate is in the local machine's Root store. The current user's Root store
-// shows the machine's roots and the user's own; only the machine's are trusted here, since any
-// program of the user can add to the user's.
-bool inMachineRoot(PCCERT_CONTEXT root) {
-  static const auto openStore = win::systemProc<CertOpenStoreFn>(L"crypt32.dll", "CertOpenStore");
-  static const auto closeStore = win::systemProc<CertCloseStoreFn>(L"crypt32.dll", "CertCloseStore");
-  static const auto find = win::systemProc<CertFindFn>(L"crypt32.dll", "CertFindCertificateInStore");
-  static const auto release = win::systemProc<CertFreeFn>(L"crypt32.dll", "CertFreeCertificateContext");
-  if (!openStore || !closeStore || !find || !release) return false;
-  HCERTSTORE store = openStore(
-      CERT_STORE_PROV_SYSTEM_W, 0, 0,
-      CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_OPEN_EXISTING_FLAG | CERT_STORE_READONLY_FLAG, L"Root");
-  if (store == nullptr) return false;
-  win::ScopeExit closing([&] { closeStore(store, 0); });
-  PCCERT_CONTEXT found =
-      find(store, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
-  if (found == nullptr) return false;
-  release(found);
-  return true;
-}
-
 // What a verification left in its state data about the certificate that made the signature: the
 // first signer's chain as the trust provider built it from the signature it checked. The signer is
 // the subject's simple display name of the chain's first certificate.
@@ -127,6 +103,8 @@ void readSignerChain(HANDLE state, Trust::Pass& pass) {
   if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return;
   if (signer->pasCertChain[0].pCert == nullptr) return;
   pass.signer = subjectName(signer->pasCertChain[0].pCert);
+  if (signer->csCertChain > 1 && signer->pasCertChain[1].pCert != nullptr)
+    pass.issuer = subjectName(signer->pasCertChain[1].pCert);
   PCCERT_CONTEXT last = nullptr;
   for (DWORD i = 0; i < signer->csCertChain; ++i) {
     PCCERT_CONTEXT cert = signer->pasCertChain[i].pCert;

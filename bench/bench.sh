@@ -28,7 +28,7 @@ cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA
   -DDARVIA_THREAD_MODEL=posix \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 cmake --build "$root/build/win-bench" -j2 --target darvia_bench trust_root \
-  webview_bridge window_probe >>"$log" 2>&1 ||
+  webview_bridge window_probe startup_reference >>"$log" 2>&1 ||
   { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 
 page_tests=$root/tests/page

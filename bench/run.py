@@ -535,8 +535,11 @@ def measure_startup(runs):
       program: from starting DarviaAssistenza.exe to its page's first contentful paint;
       reference: the stand-in engine's driver alone, fed the same requests the program's engine
         sent (connection to first contentful paint of the same page), alternating with the program;
-    program / reference is what the host adds. Runs in this run's prefix, after the measurements
-    that use it without a display."""
+    program / reference is what the host adds. And the program's start to its engine's connection
+    against an empty window program (tests/fixtures/startup_reference) started the same way under
+    the same Wine to its own connection to the driver: what the program costs before its engine
+    starts (goal 1.25). Runs in this run's prefix, after the measurements that use it without a
+    display."""
     say("== 5. start of the real program to its page's first paint, in the end-to-end rig (%d runs)" % runs)
     proc = subprocess.Popen([os.path.join(ROOT, "bench", "startup.sh"), PREFIX, EXE, os.path.join(BENCH_BUILD, "bin"),
                              os.path.join(OUT, "startup"), str(runs)],
@@ -562,7 +565,8 @@ def measure_startup(runs):
     pick = lambda key: [s[key] for s in samples]  # noqa: E731
     return {"measured": True, "ratio": pick("ratio"), "program_ms": pick("program_ms"), "engine_ms": pick("engine_ms"),
             "to_engine_ms": pick("to_engine_ms"), "engine_in_program_ms": pick("engine_in_program_ms"),
-            "filled_ms": pick("filled_ms"), "clocks_agree": all(s["clocks_agree"] for s in samples),
+            "filled_ms": pick("filled_ms"), "reference_ms": pick("reference_ms"), "start_ratio": pick("start_ratio"),
+            "clocks_agree": all(s["clocks_agree"] for s in samples),
             "warmup": answer["warmup"], "samples": samples}
 
 
@@ -654,6 +658,10 @@ def table(results):
             row(rows, "5 start", "start to first paint / engine alone", start["ratio"], "", None, "%.2f")
             row(rows, "5 start", "  start to first paint (ms)", start["program_ms"], "", None, "%.0f")
             row(rows, "5 start", "  engine alone: connection to first paint (ms)", start["engine_ms"], "", None, "%.0f")
+            row(rows, "5 start", "start to the engine's connection / empty window program", start["start_ratio"],
+                "<= 1.25", lambda s: s["median"] <= 1.25, "%.2f")
+            row(rows, "5 start", "  empty window program: start to its connection (ms)", start["reference_ms"], "", None,
+                "%.0f")
             row(rows, "5 start", "  start to the engine's connection (ms)", start["to_engine_ms"], "", None, "%.0f")
             row(rows, "5 start", "  engine's connection to first paint, in the program (ms)",
                 start["engine_in_program_ms"], "", None, "%.0f")

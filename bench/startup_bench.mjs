@@ -8,12 +8,17 @@
 //     fed the very requests the program's engine sent up to and including the navigation
 //     (environment, controller, settings, bounds, scripts, the page's text); what the stand-in
 //     engine costs by itself, without Wine, the program or its window.
+//   empty window program: tests/fixtures/startup_reference, copied beside the program and started
+//     the same way under the same Wine, from spawning it to its connection to the driver (it shows
+//     a window, then connects as the engine does); the program's start to its engine's connection
+//     against it is what the program itself costs before its engine starts.
 // One program run first warms Wine's and Chromium's caches and records the requests; it is not
 // counted. Then `runs` pairs, alternating which of the two goes first. Each program run ends by
 // closing the window as another program would (window_probe), and must end with status 0.
 //   node startup_bench.mjs <runs>
 // The environment is the rig's (DARVIA_E2E_*: bench/startup.sh sets it, inside Xvfb). Progress
 // lines go to stdout, then one JSON object on the last line.
+import { spawn } from 'node:child_process';
 import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -131,6 +136,30 @@ async function programRun() {
   }
 }
 
+// The empty window program, started as the program is, to its connection to the driver.
+async function referenceRun() {
+  const name = 'startup_reference.exe';
+  fs.copyFileSync(path.join(rig.FIXTURES, 'webview_bridge', name), path.join(rig.STICK, name));
+  const connected = nextSession();
+  const start = now();
+  const child = spawn('/usr/lib/wine/wine64', [`${rig.STICK_WIN}\\${name}`], {
+    env: rig.wineEnv({ DARVIA_WEBVIEW_BRIDGE: rigBridge.address }),
+    stdio: ['ignore', 'ignore', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  try {
+    const { session, marks } = await within(connected, 60000, 'the empty window program\'s connection');
+    session.ready.catch(() => {}); // it never asks for a control: its end is expected
+    session.socket.destroy();
+    const code = await within(exited, 30000, 'the empty window program\'s end');
+    if (code !== 0) throw new Error(`the empty window program ended with status ${code}`);
+    return { reference_ms: marks.connect - start };
+  } catch (err) {
+    child.kill('SIGKILL');
+    throw err;
+  }
+}
+
 // The driver alone, fed the program's engine requests up to the navigation.
 async function engineAlone(requests) {
   const upToNavigation = requests.slice(0, requests.findIndex((m) => m.op === 'navigate') + 1);
@@ -166,8 +195,10 @@ try {
   say(`warm-up: start to first paint ${warm.program_ms.toFixed(0)} ms (not counted)`);
   for (let i = 0; i < runs; i++) {
     const sample = {};
-    for (const which of i % 2 === 0 ? ['program', 'engine'] : ['engine', 'program']) {
-      if (which === 'program') {
+    for (const which of i % 2 === 0 ? ['program', 'reference', 'engine'] : ['engine', 'reference', 'program']) {
+      if (which === 'reference') {
+        Object.assign(sample, await referenceRun());
+      } else if (which === 'program') {
         const run = await programRun();
         Object.assign(sample, { ...run, requests: undefined, clocks_agree: undefined });
         sample.program_clocks_agree = run.clocks_agree;
@@ -179,10 +210,12 @@ try {
     }
     sample.clocks_agree = sample.program_clocks_agree && sample.engine_clocks_agree;
     sample.ratio = sample.program_ms / sample.engine_ms;
+    sample.start_ratio = sample.to_engine_ms / sample.reference_ms;
     result.runs.push(sample);
     say(`#${i + 1}: start to first paint ${sample.program_ms.toFixed(0)} ms (engine connected at ` +
       `${sample.to_engine_ms.toFixed(0)} ms, page filled in at ${sample.filled_ms.toFixed(0)} ms); ` +
-      `engine alone ${sample.engine_ms.toFixed(0)} ms; ratio ${sample.ratio.toFixed(2)}` +
+      `engine alone ${sample.engine_ms.toFixed(0)} ms; ratio ${sample.ratio.toFixed(2)}; ` +
+      `empty window program to its connection ${sample.reference_ms.toFixed(0)} ms, ratio ${sample.start_ratio.toFixed(2)}` +
       (sample.clocks_agree ? '' : '; the page\'s clock and the driver\'s disagree'));
   }
 } catch (err) {

@@ -111,23 +111,32 @@ class ExplorerShell final : public DesktopShell {
   }
 };
 
+// COM of its own on the calling task for as long as it lives.
+class ComApartment {
+ public:
+  ComApartment() : com_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(com_)) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT com_;
+};
+
 // Notepad through Explorer, with COM of its own on the calling task.
 class ComLauncher final : public Launcher {
  public:
   explicit ComLauncher(std::function<void(const std::string&)> tell) : tell_(std::move(tell)) {}
   bool openInNotepad(const std::string& path) override {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    bool opened = false;
-    {
-      ExplorerShell shell;
-      const std::wstring system = notepadProgram();
-      const std::string folder =
-          system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
-      ShellLauncher launcher(shell, folder, tell_);
-      opened = launcher.openInNotepad(path);
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return opened;
+    const ComApartment com;
+    ExplorerShell shell;
+    const std::wstring system = notepadProgram();
+    const std::string folder =
+        system.empty() ? std::string() : win::narrow(system.substr(0, system.find_last_of(L'\\')));
+    ShellLauncher launcher(shell, folder, tell_);
+    return launcher.openInNotepad(path);
   }
 
  private:
@@ -145,5 +154,11 @@ Launcher& realLauncher(std::function<void(const std::string&)> tell) {
 }
 
 std::unique_ptr<DesktopShell> desktopShell() { return std::make_unique<ExplorerShell>(); }
+
+Error startAsDesktopUser(const std::string& program, const std::string& arguments,
+                         const std::string& folder) {
+  const ComApartment com;
+  return ExplorerShell().execute(program, arguments, folder);
+}
 
 }  // namespace darvia

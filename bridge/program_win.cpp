@@ -4,6 +4,7 @@
 #include "acquire/signature.h"
 #include "bridge/confirm_dialog_win.h"
 #include "bridge/host_functions.h"
+#include "bridge/launcher_win.h"
 #include "bridge/notice_win.h"
 #include "bridge/ui_ask.h"
 #include "core/random.h"
@@ -20,9 +21,19 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   Clock& clock = systemClock();
   const std::string rdExe = rdExePath(sys);
   // Never freed: background tasks are not stopped at shutdown and may still use them.
-  auto* ops = new RealInstallOps(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(),
-                                             realRandom(), realTrust(), clock, log, rdExe});
+  InstallDeps deps{sys,
+                   realProcessRunner(),
+                   realServiceManager(),
+                   realHttpClient(),
+                   realRandom(),
+                   realTrust(),
+                   clock,
+                   log,
+                   rdExe};
+  deps.releaseLookup = &realReleaseLookupClient();
+  auto* ops = new RealInstallOps(deps);
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
+  installEnv->startAsDesktopUser = startAsDesktopUser;
   // The run waits for the answer of the box that the window's UI thread shows.
   installEnv->confirmInWindow = [&view, &clock](const std::string& text) {
     return askOnUiThread(view, clock,

@@ -95,8 +95,9 @@ function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
     message(FATAL_ERROR "Deployment settings 'serverConfig' and 'apiServer' name different API servers: serverConfig names '${_cfg_API}', apiServer is '${_setting_apiServer}'")
   endif()
 
-  # expectedPublishers: signer names and/or SHA-1 thumbprints separated by ';'. An entry made only of
-  # hex digits, blanks and colons is taken for a thumbprint and must have exactly 40 hex digits.
+  # expectedPublishers: "name | issuing CA" entries and/or SHA-1 thumbprints separated by ';'. An
+  # entry made only of hex digits, blanks and colons is taken for a thumbprint and must have exactly
+  # 40 hex digits; any other must name the CA after a '|'.
   foreach(_entry IN LISTS _setting_expectedPublishers)
     string(STRIP "${_entry}" _entry)
     if(_entry STREQUAL "")
@@ -108,6 +109,8 @@ function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
       if(NOT _len EQUAL 40)
         message(FATAL_ERROR "Deployment setting 'expectedPublishers': '${_entry}' looks like a certificate thumbprint but is not 40 hex digits (SHA-1)")
       endif()
+    elseif(NOT _entry MATCHES "^[^|]*[^| ][^|]*\\|[^|]*[^| ][^|]*$")
+      message(FATAL_ERROR "Deployment setting 'expectedPublishers': '${_entry}' names a publisher without its issuing CA: write 'name | CA' (the CA's name or SHA-1 thumbprint) or the signing certificate's thumbprint")
     endif()
   endforeach()
 

@@ -45,6 +45,11 @@ Result<EntryJudgement> judgeIn(HANDLE parent, const std::wstring& path, const st
   entry.linkByName = byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT);
   auto h = openIn(parent, name, READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   FILE_OPEN, 0);
+  // Ours always lets administrators in: an entry that shuts them out (another account's folder with
+  // an access list of its own) is someone else's, moved aside unread through the parent.
+  if (!h.ok() && windowsCodeOf(h.err) == ERROR_ACCESS_DENIED) {
+    return EntryJudgement{EntryVerdict::moveAside, "non si lascia leggere dagli amministratori"};
+  }
   if (!h.ok()) return h.err;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.value.get(), &info)) return lastWindowsError();

@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <cctype>
+
 namespace darvia {
 
 Utf8Sequence decodeUtf8(std::string_view text, std::size_t i) {
@@ -147,6 +149,15 @@ std::string_view baseName(std::string_view path) {
 std::string_view dirName(std::string_view path) {
   const auto pos = path.find_last_of("\\/");
   return pos == std::string_view::npos ? std::string_view() : path.substr(0, pos);
+}
+
+bool samePath(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }
 
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {

@@ -38,6 +38,9 @@ std::string_view baseName(std::string_view path);
 // The path up to its last separator, without it; empty when there is none.
 std::string_view dirName(std::string_view path);
 
+// Equal but for the case of ASCII letters (as Windows compares paths of its own drives).
+bool samePath(std::string_view a, std::string_view b);
+
 // Every occurrence of `from` replaced by `to`; `from` empty leaves the text unchanged.
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
 

@@ -37,6 +37,10 @@ struct InstallEnv {
   // Asks the person at the screen, in a window of this elevated program, whether to run an
   // installer in doubt; true only for an explicit yes. Unset: never.
   std::function<bool(const std::string& text)> confirmInWindow{};
+  // Has the desktop's shell start a program as the user at the screen, unelevated, as "Apri il
+  // registro" starts Notepad; an error when there is no shell or it refused. Unset: never.
+  std::function<Error(const std::string& program, const std::string& arguments, const std::string& folder)>
+      startAsDesktopUser{};
 };
 
 }  // namespace darvia

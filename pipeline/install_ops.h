@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acquire/installer_trust.h"
 #include "acquire/signature.h"
 #include "core/clock.h"
 #include "core/error.h"
@@ -48,6 +49,9 @@ class InstallOps : public RustDeskService,
   // Holds the file so that it can't be changed, replaced or deleted until the holder is released.
   virtual Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) = 0;
   virtual SignatureCheck verifySignature(const std::string& path) = 0;
+  // The installer compared with RustDesk's file of the same name in its release on GitHub: a
+  // download by the digest its download compared, a local installer by asking GitHub.
+  virtual DigestCheck releaseDigest(const std::string& path) = 0;
   // Starts a program hidden, without console; it is killed with its children `limit` after start.
   virtual Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                                const std::vector<std::string>& args,

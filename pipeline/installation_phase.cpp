@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "acquire/publishers.h"
+#include "acquire/installer_trust.h"
 #include "core/channel.h"
 #include "core/display_name.h"
 #include "core/format.h"
 #include "core/text.h"
 #include "core/threads.h"
+#include "pipeline/installer_leftovers.h"
 #include "pipeline/page_reports.h"
 #include "pipeline/program_folders.h"
 #include "rustdesk/service_control.h"
@@ -18,7 +19,7 @@ namespace darvia {
 
 namespace {
 
-Result<std::string> prepStep(InstallEnv& env) {
+Result<std::string> prepStep(InstallEnv& env, bool& fromRelease) {
   reportStep(env, "prep", "active", "Cerco il programma ufficiale");
   if (Error err = programFoldersFor(env, "prep")) return err;
   auto local = env.ops.localInstaller();
@@ -44,11 +45,13 @@ Result<std::string> prepStep(InstallEnv& env) {
                           downloaded.err));
   }
   reportStep(env, "prep", "done", "Scaricato: " + std::string(baseName(downloaded.value)));
+  fromRelease = true;
   return downloaded.value;
 }
 
-// Why a file may run only on the user's word: its signature did not verify, or it verified but
-// comes from a publisher the deployment does not expect.
+// Why a file may run only on the user's word: its signature did not verify, or nothing vouches
+// that it is RustDesk's own file (neither the SHA-256 that GitHub publishes for it nor an expected
+// publisher's signature), or it is not the file GitHub publishes under its name.
 struct Doubt {
   const char* detail;     // the step's detail while the user is asked
   const char* title;      // the page's question
@@ -57,14 +60,45 @@ struct Doubt {
   const char* continued;  // the log line when the user confirmed
 };
 
-std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig) {
-  if (sig.err) {
+// Asks GitHub for the release's digest only when the signature holds and no expected publisher
+// vouches for the file.
+std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig, const std::string& path,
+                                bool fromRelease) {
+  const bool listed = expectedSigner(env.expectedPublishers, sig);
+  DigestCheck digest;
+  if (needsDigest(sig, listed)) {
+    digest = env.ops.releaseDigest(path);
+    if (digest.state == DigestCheck::State::unknown)
+      env.log.logf("impronta SHA-256 non confrontata con GitHub: %v", digest.why);
+    if (digest.state == DigestCheck::State::differs)
+      env.log.logf("impronta SHA-256 diversa da quella pubblicata da GitHub per questo file");
+  }
+  const InstallerVerdict verdict =
+      judgeInstaller(sig, listed, env.expectedPublishers.empty(), fromRelease, digest);
+  if (verdict == InstallerVerdict::run) return std::nullopt;
+  if (verdict == InstallerVerdict::invalidSignature) {
     return Doubt{"Firma non valida", "La firma digitale non risulta valida.",
                  format("la firma digitale non risulta valida (%v)", sig.err),
                  "Installazione interrotta: la firma digitale dell'installer non è valida.",
                  "firma non valida: l'utente ha scelto di continuare"};
   }
-  if (isExpectedPublisher(env.expectedPublishers, sig.signer, sig.thumbprint)) return std::nullopt;
+  env.log.logf("editore non previsto: %q (%s), emesso da %s", sig.signer, sig.thumbprint,
+               format("%q (%s)", sig.issuer, sig.issuerThumbprint));
+  if (sig.offline)
+    env.log.logf("revoca non verificabile, e né un'impronta né un editore previsto garantiscono l'installer");
+  if (verdict == InstallerVerdict::notReleased) {
+    return Doubt{"Diverso dall'originale", "L'installer non è quello pubblicato da RustDesk.",
+                 "il file è diverso da quello che RustDesk pubblica su GitHub con lo stesso nome",
+                 "Installazione interrotta: l'installer non è quello pubblicato da RustDesk.",
+                 "installer diverso dall'originale: l'utente ha scelto di continuare"};
+  }
+  if (verdict == InstallerVerdict::unverified) {
+    return Doubt{
+        "Origine non verificata", "Non posso verificare che l'installer sia quello di RustDesk.",
+        format("non posso confrontarlo con il file pubblicato da RustDesk su GitHub (%v)", digest.why),
+        "Installazione interrotta: non posso verificare che l'installer sia quello di RustDesk.",
+        "installer non verificato: l'utente ha scelto di continuare"};
+  }
   return Doubt{"Editore non previsto", "L'installer è firmato da un editore non previsto.",
                format("l'editore %s non è tra quelli previsti", quotedName(sig.signer)),
                "Installazione interrotta: l'installer non è firmato da un editore previsto.",
@@ -74,10 +108,10 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
 // The installer must already be held, so that the file checked here is the file that runs. A file
 // in doubt runs only when the user says so twice: on the page (which any program of the desktop
 // user can script) and then in a window of this elevated program, whose default is not to run it.
-Error verifyStep(InstallEnv& env, const std::string& path) {
+Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
   const SignatureCheck sig = env.ops.verifySignature(path);
   env.log.logf("firma: signer=%q offline=%v err=%v", sig.signer, sig.offline, sig.err);
-  const std::optional<Doubt> doubt = doubtAbout(env, sig);
+  const std::optional<Doubt> doubt = doubtAbout(env, sig, path, fromRelease);
   if (!doubt) {
     std::string detail = "Firma valida";
     if (!sig.signer.empty()) detail += " · " + sig.signer;
@@ -85,7 +119,6 @@ Error verifyStep(InstallEnv& env, const std::string& path) {
     reportStep(env, "verify", "done", detail);
     return {};
   }
-  if (!sig.err) env.log.logf("editore non previsto: %q (%s)", sig.signer, sig.thumbprint);
   reportStep(env, "verify", "warn", doubt->detail);
   const bool onPage =
       askUser(env, doubt->title,
@@ -146,12 +179,7 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  if (!exit) exit = exitCh->takeFor(kInstallerGrace);
-  if (exit) {
-    env.log.logf("installer terminato: %v", *exit);
-  } else {
-    env.log.logf("installer ancora in esecuzione dopo 20 s: proseguo");
-  }
+  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");
   return {};
@@ -170,7 +198,8 @@ std::string unverifiedRunQuestion(std::string_view file, std::string_view proble
 }
 
 Error installationPhase(InstallEnv& env) {
-  auto path = prepStep(env);
+  bool fromRelease = false;
+  auto path = prepStep(env, fromRelease);
   if (!path.ok()) return path.err;
 
   reportStep(env, "verify", "active", "Controllo la firma digitale");
@@ -179,7 +208,7 @@ Error installationPhase(InstallEnv& env) {
     return stepErr("verify", format("Non riesco ad aprire il file dell'installer %s: %v",
                                     baseName(path.value), held.err));
   }
-  if (Error err = verifyStep(env, path.value)) return err;
+  if (Error err = verifyStep(env, path.value, fromRelease)) return err;
   return installStep(env, path.value, std::move(held.value));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Steps "prep" (find or download the installer), "verify" (its signature; the user decides when it
-// is invalid) and "install" (run it silently and wait for RustDesk's executable and its own service).
+// Steps "prep" (find or download the installer), "verify" (its signature, and whether the release's
+// digest or an expected publisher vouches for it; otherwise the user decides) and "install" (run it
+// silently and wait for RustDesk's executable and its own service).
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace darvia {
 
 inline constexpr std::chrono::seconds kInstallerLimit{300};   // the installer is killed after this
 inline constexpr std::chrono::seconds kInstallDeadline{240};  // executable and service must exist by then
-inline constexpr std::chrono::seconds kInstallerGrace{20};    // how long its exit is waited for afterwards
+inline constexpr std::chrono::seconds kInstallerGrace{20};    // then its end is awaited, then its job ended
 inline constexpr std::chrono::seconds kInstallSettle{3};      // pause before the configuration begins
 inline constexpr std::chrono::seconds kNoServiceGrace{30};    // installer gone, executable there, no service
 

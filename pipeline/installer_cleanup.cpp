@@ -25,6 +25,8 @@ class FolderRemovingProcess final : public RunningProcess {
     }
     return result;
   }
+  std::vector<std::string> jobPrograms() override { return process_->jobPrograms(); }
+  std::vector<std::string> endJob() override { return process_->endJob(); }
 
  private:
   std::unique_ptr<RunningProcess> process_;

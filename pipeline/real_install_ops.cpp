@@ -3,6 +3,7 @@
 #include "acquire/download.h"
 #include "acquire/installer_folder.h"
 #include "acquire/local_installer.h"
+#include "acquire/release_digest.h"
 #include "core/format.h"
 #include "pipeline/installer_cleanup.h"
 #include "rustdesk/password.h"
@@ -38,6 +39,7 @@ bool RealInstallOps::fileExists(const std::string& path) { return deps_.sys.file
 // put an installer where one already is.
 Result<std::string> RealInstallOps::localInstaller() {
   pending_.reset();
+  downloaded_ = digestCompared_ = false;
   // Every run begins here: what earlier runs left in the installers' folders goes first.
   removeOldInstallerFolders(deps_.files, deps_.log);
   const std::string found = darvia::localInstaller(deps_.sys);
@@ -51,9 +53,12 @@ Result<std::string> RealInstallOps::localInstaller() {
 Result<std::string> RealInstallOps::downloadInstaller(
     const std::function<void(const std::string&)>& reportPrep) {
   pending_.reset();
-  const DownloadEnv env{deps_.http, deps_.random, deps_.log, reportPrep, deps_.files};
+  downloaded_ = digestCompared_ = false;
+  DownloadEnv env{deps_.http, deps_.random, deps_.log, reportPrep, deps_.files};
+  env.digestCompared = &digestCompared_;
   auto downloaded = darvia::downloadInstaller(env);
   if (!downloaded.ok()) return downloaded.err;
+  downloaded_ = true;
   pending_ = std::move(downloaded.value);
   return pending_->path();
 }
@@ -78,6 +83,18 @@ SignatureCheck RealInstallOps::verifySignature(const std::string& path) {
   auto file = deps_.files.holdInstaller(path);
   if (!file.ok()) return SignatureCheck{{}, false, file.err, {}};
   return darvia::verifySignature(signature_, *file.value);
+}
+
+DigestCheck RealInstallOps::releaseDigest(const std::string& path) {
+  auto held = held_.lock();
+  if (!held || held->path() != path)
+    return {DigestCheck::State::unknown, Error::msg("installer non trattenuto")};
+  if (downloaded_) {
+    if (digestCompared_) return {DigestCheck::State::matches};
+    return {DigestCheck::State::unknown, Error::msg("GitHub non ha pubblicato l'impronta SHA-256 del file")};
+  }
+  return releaseDigestCheck(deps_.releaseLookup != nullptr ? *deps_.releaseLookup : deps_.http, *held,
+                            deps_.releaseTagUrl);
 }
 
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,

@@ -10,6 +10,7 @@
 
 #include "acquire/download_files.h"
 #include "acquire/http_client.h"
+#include "acquire/release_digest.h"
 #include "acquire/signature.h"
 #include "core/log.h"
 #include "core/random.h"
@@ -30,6 +31,9 @@ struct InstallDeps {
   PipeProbe& pipe = realPipeProbe();
   // Where installers are copied, downloaded, held and run from.
   DownloadFiles& files = realDownloadFiles();
+  // Asks GitHub about an installer found beside the program; null: `http`.
+  HttpClient* releaseLookup = nullptr;
+  std::string_view releaseTagUrl = kReleaseTagUrl;
 };
 
 class RealInstallOps final : public InstallOps {
@@ -42,6 +46,7 @@ class RealInstallOps final : public InstallOps {
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
+  DigestCheck releaseDigest(const std::string& path) override;
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
@@ -53,6 +58,8 @@ class RealInstallOps final : public InstallOps {
   SignatureEnv signature_;
   std::shared_ptr<InstallerFile> pending_;  // acquired, not yet handed to the run by holdFile
   std::weak_ptr<InstallerFile> held_;       // the run's hold, while it lasts
+  bool downloaded_ = false;                 // the installer came from the release download ...
+  bool digestCompared_ = false;             // ... which compared GitHub's digest
 };
 
 }  // namespace darvia

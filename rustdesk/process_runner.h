@@ -2,8 +2,10 @@
 // The seam to child processes. Every child runs without a console window, with its window hidden,
 // with the system folder as its current folder and with an environment built from the system
 // (rustdesk/child_environment.h), not this process's. A child still running when its time limit
-// passes is killed together with everything it started; what it leaves running after ending by
-// itself is not ours and keeps running, and nothing is killed because this program ends.
+// passes is killed together with everything it started. What an elevated child leaves running
+// would keep its token, so nothing it started outlives it for long: a command's leftovers end
+// with it, a started program's at its limit or when endJob is called; nothing is killed because
+// this program ends.
 // The Windows implementation is rustdesk/process_runner_win.cpp; tests use
 // tests/support/fake_process_runner.h.
 #include <functional>
@@ -27,6 +29,12 @@ class RunningProcess {
   // Blocks until the process has ended (or was killed at its limit). No error for exit status 0,
   // else the failure (non-zero status, kill). May be called from any task, more than once.
   virtual Error wait() = 0;
+  // The program paths of the processes still running in its job (itself, while it runs, and what
+  // it started); empty text for one whose path can't be read.
+  virtual std::vector<std::string> jobPrograms() = 0;
+  // Ends every process still in its job, itself included, and returns their program paths as
+  // jobPrograms gives them.
+  virtual std::vector<std::string> endJob() = 0;
 };
 
 class ProcessRunner {
@@ -34,12 +42,14 @@ class ProcessRunner {
   virtual ~ProcessRunner() = default;
   // Runs to the program's end and returns what it wrote until then: once the program has ended,
   // what is already in the output pipe is read (with a short grace for data in flight), also when
-  // something it started still holds the pipe open. Killed together with everything it started
-  // when `limit` passes while it runs. Arguments reach the child exactly as given, one each.
+  // something it started still holds the pipe open; then whatever it left running is ended. Killed
+  // together with everything it started when `limit` passes while it runs. Arguments reach the
+  // child exactly as given, one each.
   virtual ProcessOutcome run(const std::string& exe, const std::vector<std::string>& args,
                              Clock::Duration limit) = 0;
   // Starts now (output not captured) and returns at once; killed with its children if it still
-  // runs at start + limit, whether or not anyone waits, also after the returned object is gone.
+  // runs at start + limit, and what it left running is ended then, whether or not anyone waits,
+  // also after the returned object is gone.
   virtual Result<std::unique_ptr<RunningProcess>> start(const std::string& exe,
                                                         const std::vector<std::string>& args,
                                                         Clock::Duration limit) = 0;

@@ -1,8 +1,9 @@
 // Child processes on Windows. Every child starts suspended, is put into a job object of its own
 // and only then runs, so that everything it starts is in the job too: terminating the job when the
-// limit passes while the child still runs kills the whole tree. Once the child runs, the job has
-// no kill-on-close limit: what the child left running after ending by itself (RustDesk's tray
-// program) is left alone, and this program's own end kills nothing.
+// limit passes while the child still runs kills the whole tree. What the child leaves running after
+// ending by itself (RustDesk's tray program) runs with this program's elevated token, so the job is
+// terminated at a command's end, and at a started program's limit (or endJob) however it ended.
+// Once the child runs, the job has no kill-on-close limit: this program's own end kills nothing.
 //
 // Output is read by polling the pipe (PeekNamedPipe, then ReadFile of what is there): no read ever
 // blocks. A command's answer is what it wrote up to its end: once it has ended, the pipe is read
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cwchar>
 #include <memory>
 #include <mutex>
@@ -162,6 +164,43 @@ bool setKillOnClose(HANDLE job, bool on) {
   return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) != 0;
 }
 
+// Counts the job's processes that still run (its list may still hold some that have ended) and,
+// given `programs`, appends each one's program path in the job's order (empty text when it can't
+// be read).
+std::size_t runningIn(HANDLE job, std::vector<std::string>* programs = nullptr) {
+  constexpr DWORD kMostListed = 256;
+  constexpr std::size_t kIdsAt = offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) / sizeof(ULONG_PTR);
+  ULONG_PTR buffer[kIdsAt + kMostListed] = {};  // the list's two counts, then the ids
+  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer);
+  if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, list, sizeof buffer, nullptr) &&
+      GetLastError() != ERROR_MORE_DATA) {
+    if (programs != nullptr) programs->emplace_back();
+    return 1;  // something may run, unknown what
+  }
+  std::size_t running = 0;
+  for (DWORD i = 0; i < std::min<DWORD>(list->NumberOfProcessIdsInList, kMostListed); ++i) {
+    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                    static_cast<DWORD>(buffer[kIdsAt + i])));
+    if (!process && GetLastError() == ERROR_INVALID_PARAMETER) continue;  // gone
+    if (process && WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) continue;
+    ++running;
+    if (programs == nullptr) continue;
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!process || !QueryFullProcessImageNameW(process.get(), 0, path, &size)) size = 0;
+    programs->push_back(win::narrow(std::wstring(path, size)));
+  }
+  return running;
+}
+
+std::vector<std::string> programsIn(HANDLE job) {
+  std::vector<std::string> programs;
+  runningIn(job, &programs);
+  return programs;
+}
+
+std::size_t activeProcesses(HANDLE job) { return runningIn(job); }
+
 // A started child: still suspended until resume().
 struct Child {
   win::Handle process;
@@ -239,11 +278,13 @@ Result<Child> launch(const std::string& exe, const std::vector<std::string>& arg
   return Child{std::move(process), std::move(thread), std::move(job)};
 }
 
-// Kills the child and everything it started, and gives them a moment to go.
+// Kills the child and everything it started, and gives them a moment to go: until the job is
+// empty, so that what replaces one of them finds its place free (RustDesk's tray takes a mutex).
 void killTree(const Child& child) {
   TerminateJobObject(child.job.get(), kKilledStatus);
-  WaitForSingleObject(child.process.get(),
-                      static_cast<DWORD>(std::chrono::milliseconds(kDyingGrace).count()));
+  const Steady::time_point until = Steady::now() + kDyingGrace;
+  WaitForSingleObject(child.process.get(), millisUntil(until, 60 * 1000));
+  while (activeProcesses(child.job.get()) > 0 && Steady::now() < until) Sleep(kPollMs);
 }
 
 enum class Drained { kEnd, kEmpty, kMore };
@@ -276,19 +317,27 @@ struct StartedState {
 
 class StartedProcess final : public RunningProcess {
  public:
-  explicit StartedProcess(std::shared_ptr<StartedState> state) : state_(std::move(state)) {}
+  StartedProcess(std::shared_ptr<Child> child, std::shared_ptr<StartedState> state)
+      : child_(std::move(child)), state_(std::move(state)) {}
   Error wait() override {
     UniqueLock lock(state_->mu);
     state_->cv.wait(lock, [this] { return state_->done; });
     return state_->result;
   }
+  std::vector<std::string> jobPrograms() override { return programsIn(child_->job.get()); }
+  std::vector<std::string> endJob() override {
+    std::vector<std::string> programs = programsIn(child_->job.get());
+    if (activeProcesses(child_->job.get()) > 0) killTree(*child_);
+    return programs;
+  }
 
  private:
+  std::shared_ptr<Child> child_;
   std::shared_ptr<StartedState> state_;
 };
 
 // Looks after a started process until it ends, killing it with its tree if it still runs at the
-// limit, and records how it ended. Whatever it left running after ending by itself stays.
+// limit, and records how it ended; then ends at the limit whatever it left running.
 void watch(const std::shared_ptr<Child>& child, const std::shared_ptr<StartedState>& state,
            Steady::time_point deadline, Clock::Duration limit) {
   bool exited = false;
@@ -308,6 +357,9 @@ void watch(const std::shared_ptr<Child>& child, const std::shared_ptr<StartedSta
     state->result = result;
   }
   state->cv.notify_all();
+  while (activeProcesses(child->job.get()) > 0 && Steady::now() < deadline)
+    Sleep(millisUntil(deadline, 1000));
+  if (activeProcesses(child->job.get()) > 0) killTree(*child);
 }
 
 void startThread(std::function<void()> task) { Thread(std::move(task)).detach(); }
@@ -359,6 +411,7 @@ class WinProcessRunner final : public ProcessRunner {
       if (ended || Steady::now() >= graceEnd) break;
       if (got == Drained::kEmpty) Sleep(kPollMs);
     }
+    if (!killed && activeProcesses(child.value.job.get()) > 0) killTree(child.value);  // what it left running
     return {std::move(output), killed ? killedError(limit) : exitStatus(process)};
   }
 
@@ -380,7 +433,7 @@ class WinProcessRunner final : public ProcessRunner {
       return errorf("impossibile sorvegliare il processo da avviare: %s", e.what());
     }
     if (Error err = child->resume()) return err;
-    return std::unique_ptr<RunningProcess>(std::make_unique<StartedProcess>(state));
+    return std::unique_ptr<RunningProcess>(std::make_unique<StartedProcess>(child, state));
   }
 
   Error childFolder() override {

@@ -1,21 +1,8 @@
 #include "rustdesk/query_pipe.h"
 
-#include <cctype>
+#include "core/text.h"
 
 namespace darvia {
-
-namespace {
-
-bool samePath(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 PipeState judgePipe(const PipeServerFacts& facts, std::string_view rdExe) {
   // A pipe whose server could not be asked (every instance busy) is looked at again.

@@ -121,6 +121,8 @@ if run_ctest_build win-test; then
   (run_ctest_tests win-test >"$summary_dir/win-test-tests.log" 2>&1) &
   win_pid=$!
 fi
+# The Windows kit packed from that build, and the Windows workflow checked (scripts/check-windows-kit.sh).
+kit_pid=""; [ -f "$summary_dir/win-test.built" ] && { (since=$(date +%s); scripts/check-windows-kit.sh "$summary_dir/windows_kit.xml" >"$summary_dir/windows-kit.log" 2>&1; took "windows kit" "$since") & kit_pid=$!; }
 
 # Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
 # well before them. The asan tests (the longest is the fuzz targets' own build and run) go on
@@ -156,6 +158,7 @@ if [ -n "$e2e_pid" ]; then
   fi
 fi
 
+[ -n "$kit_pid" ] && { wait "$kit_pid"; cat "$summary_dir/windows-kit.log"; }
 took "all" "$started"
 echo
 echo "=== times (the Windows suites and e2e run beside the native builds)"

@@ -61,7 +61,8 @@ struct Rig {
                           .log = log,
                           .reportPrep = [this](const std::string& d) { reports.push_back(d); },
                           .files = files,
-                          .maxInstaller = maxInstaller};
+                          .maxInstaller = maxInstaller,
+                          .digestCompared = &digestCompared};
     auto result = downloadInstaller(env);
     EXPECT_EQ(http.openBodies, 0) << "a response body was left open";
     for (const std::string& path : files.touched) {
@@ -86,6 +87,7 @@ struct Rig {
   std::vector<std::string> reports;
   std::unique_ptr<InstallerFile> held;
   std::int64_t maxInstaller = kMaxInstallerBytes;
+  bool digestCompared = false;  // the download says it matched GitHub's published digest
 };
 
 class Download : public ::testing::Test, protected Rig {};
@@ -341,10 +343,11 @@ TEST_F(Download, PublishedDigestMustMatch) {
   const struct {
     std::string digest;  // JSON text of the member, empty: absent
     bool ok;
+    bool compared = false;  // the file matched a published digest
   } cases[] = {
       {"", true},
-      {"\"sha256:" + good + "\"", true},
-      {"\"sha256:" + upper + "\"", true},
+      {"\"sha256:" + good + "\"", true, true},
+      {"\"sha256:" + upper + "\"", true, true},
       {"\"sha256:" + std::string(64, '0') + "\"", false},
       {"\"sha256:" + good.substr(1) + "\"", true},  // malformed: ignored
       {"\"md5:" + good + "\"", true},
@@ -356,6 +359,7 @@ TEST_F(Download, PublishedDigestMustMatch) {
     Rig t;
     t.http.answers[kApi] = ok(releaseJson(1000, c.digest));
     auto r = t.run();
+    EXPECT_EQ(t.digestCompared, c.compared) << c.digest;
     if (c.ok) {
       EXPECT_TRUE(r.ok()) << c.digest << ": " << r.err.message();
     } else {

@@ -6,6 +6,7 @@
 
 #include "acquire/download.h"
 #include "acquire/hash.h"
+#include "acquire/release_digest.h"
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
@@ -33,6 +34,7 @@ class DownloadOverHttps : public ::testing::Test {
   // Downloads land in new folders inside the protected "<ProgramData>\Darvia"; the ones this test
   // made go at the end, failed downloads' folders included.
   void SetUp() override {
+    if (testing::kitWithoutServer()) GTEST_SKIP() << "no HTTPS test server on this machine (no-https-server)";
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
     before = installerFolders();
   }
@@ -64,7 +66,7 @@ class DownloadOverHttps : public ::testing::Test {
   // The held installer's path; the hold stays in `held`.
   Result<std::string> download(const std::string& apiRoute,
                                std::chrono::nanoseconds limit = kHttpRequestLimit) {
-    auto client = newWinHttpClient(limit, onlyLocalhost);
+    auto client = testing::wineClient(limit);
     Log log(realSystem());  // left closed: these runs write no log
     DownloadEnv env{*client, realRandom(), log, [this](const std::string& d) { reports.push_back(d); }};
     env.apiUrl = base + apiRoute;
@@ -134,9 +136,26 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
   }
 }
 
+// An installer found beside the program, compared with the release of its version over WinHTTP: the
+// tag's document comes from the test server (its query, the tag, is not looked at there).
+TEST_F(DownloadOverHttps, LocalInstallerIsComparedWithItsRelease) {
+  const std::string bytes = patternBytes(3000);
+  auto r = download(jsonRoute(release("bytes/3000", 3000)));
+  ASSERT_TRUE(r.ok()) << r.err.message();
+  auto client = testing::wineClient(kReleaseLookupLimit);
+  const auto check = [&](const std::string& tagUrl) { return releaseDigestCheck(*client, *held, tagUrl); };
+  EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of(bytes))) + "?tag=").state,
+            DigestCheck::State::matches);
+  EXPECT_EQ(check(base + jsonRoute(release("bytes/3000", 3000, "sha256:" + sha256Of("x"))) + "?tag=").state,
+            DigestCheck::State::differs);
+  const DigestCheck offline = check("https://localhost:1/repos/rustdesk/rustdesk/releases/tags/");
+  EXPECT_EQ(offline.state, DigestCheck::State::unknown);
+  EXPECT_EQ(offline.why.message().rfind("non riesco a contattare GitHub: ", 0), 0u) << offline.why.message();
+}
+
 TEST_F(DownloadOverHttps, UnreachableApiKeepsTheCause) {
   Log log(realSystem());
-  auto client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
+  auto client = testing::wineClient(kHttpRequestLimit);
   DownloadEnv env{*client, realRandom(), log, nullptr};
   env.apiUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/latest";
   auto r = downloadInstaller(env);

@@ -1,24 +1,20 @@
 #pragma once
 // Where the acquisition suite's test world lives (see https_fixture.py): the local HTTPS server's
-// address and the signed files, found through DARVIA_ACQUIRE_FIXTURE (a Unix folder, reached
-// through Wine's Z: drive).
+// address and the signed files, found through DARVIA_ACQUIRE_FIXTURE (tests/support/fixture_path_win.h).
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 
+#include "acquire/http_client.h"
 #include "core/base64.h"
 #include "core/system.h"
 #include "core/text.h"
-#include "tests/support/process_env_win.h"
+#include "tests/support/fixture_path_win.h"
 
 namespace darvia::testing {
 
-inline std::string fixtureDir() {
-  const auto dir = processEnv("DARVIA_ACQUIRE_FIXTURE");
-  if (!dir || dir->empty()) return {};
-  return "Z:" + replaceAll(*dir, "/", "\\");
-}
+inline std::string fixtureDir() { return fixtureFolder("DARVIA_ACQUIRE_FIXTURE"); }
 
 inline std::string fixtureFile(const std::string& name) { return fixtureDir() + "\\" + name; }
 
@@ -30,6 +26,19 @@ inline std::string fixtureText(const std::string& name) {
 
 // The test server's only host, the one host the tests' clients may be redirected to.
 inline bool onlyLocalhost(std::string_view host) { return host == "localhost"; }
+
+// A WinHTTP client for the test server under Wine, which reports the revocation it cannot check
+// for the test CA (whose certificates name no revocation list) as a secure channel error.
+inline std::unique_ptr<HttpClient> wineClient(std::chrono::nanoseconds limit,
+                                              RedirectHosts redirectTo = onlyLocalhost) {
+  return newWinHttpClient(limit, std::move(redirectTo), true);
+}
+
+// True where the fixture's files are there without the server (the Windows kit's runner on a
+// machine without Python says so): the cases that need the server skip themselves.
+inline bool kitWithoutServer() {
+  return !fixtureDir().empty() && realSystem().fileExists(fixtureFile("no-https-server"));
+}
 
 // "https://localhost:<port>", or empty when the fixture is not set up.
 inline std::string serverUrl() {

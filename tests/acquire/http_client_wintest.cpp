@@ -14,6 +14,7 @@ using testing::serverUrl;
 class WinHttp : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (testing::kitWithoutServer()) GTEST_SKIP() << "no HTTPS test server on this machine (no-https-server)";
     ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
   }
 
@@ -30,8 +31,32 @@ class WinHttp : public ::testing::Test {
   }
 
   std::string base = serverUrl();
-  std::unique_ptr<HttpClient> client = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
+  std::unique_ptr<HttpClient> client = testing::wineClient(kHttpRequestLimit);
 };
+
+// A root that only the user trusts (which the user's programs can add, as an intercepting proxy
+// does) could replace the release document, its digests and the installer: the server's chain must
+// end in a root of the machine's own store.
+TEST_F(WinHttp, ServerChainMustEndInTheMachinesRoots) {
+  const std::string port = testing::fixtureText("port-userca");
+  ASSERT_FALSE(port.empty());
+  auto r = client->get("https://localhost:" + port + "/bytes/10", {});
+  ASSERT_FALSE(r.ok()) << "the request went through on a root only the user trusts";
+  EXPECT_EQ(r.err.message(), "il certificato del server non porta a una radice di cui si fida il computer");
+  auto machine = client->get(base + "/bytes/10", {});
+  ASSERT_TRUE(machine.ok()) << machine.err.message();
+  EXPECT_EQ(readAll(*machine.value.body).value, patternBytes(10));
+}
+
+// The program's own client: a secure channel error without flags, which a reset handshake gives
+// (and Wine gives for the test CA, whose certificates name no revocation list), is not taken for
+// "revocation offline", so it is not made once more without revocation checking.
+TEST_F(WinHttp, SecureChannelErrorIsNotTakenForOffline) {
+  auto program = newWinHttpClient(kHttpRequestLimit, onlyLocalhost);
+  auto r = program->get(base + "/bytes/10", {});
+  ASSERT_FALSE(r.ok()) << "the request was made again without revocation checking";
+  EXPECT_EQ(windowsCodeOf(r.err), std::optional<std::uint32_t>(12157)) << r.err.message();
+}
 
 TEST_F(WinHttp, SendsTheRequestHeaders) {
   auto r = client->get(base + "/headers",
@@ -58,7 +83,8 @@ TEST_F(WinHttp, RedirectToAnotherHostIsRefusedNamingIt) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.err.message(), std::string("reindirizzamento verso un host non ammesso: ") + host);
   }
-  auto github = newWinHttpClient(kHttpRequestLimit);  // the program's rule: GitHub's hosts only
+  auto github =
+      testing::wineClient(kHttpRequestLimit, isGitHubHost);  // the program's rule: GitHub's hosts only
   auto r = github->get(base + "/redirect/bytes/10", {});
   EXPECT_TRUE(r.ok()) << "a path on the same host is no other host";
   auto away = github->get(base + "/redirect-to/localhost/bytes/10", {});
@@ -112,7 +138,7 @@ TEST_F(WinHttp, ABodyWithoutLengthEndsWithTheConnection) {
 
 TEST_F(WinHttp, TheLimitEndsAStalledBody) {
   // The server stays silent until the client goes away: only the limit can end this read.
-  auto shortLimit = newWinHttpClient(2s, onlyLocalhost);
+  auto shortLimit = testing::wineClient(2s);
   auto r = shortLimit->get(base + "/stall/1000", {});
   ASSERT_TRUE(r.ok()) << r.err.message();
   auto body = readAll(*r.value.body);
@@ -124,14 +150,14 @@ TEST_F(WinHttp, TheLimitEndsAStalledBody) {
 }
 
 TEST_F(WinHttp, TheLimitEndsAStalledAnswer) {
-  auto shortLimit = newWinHttpClient(2s, onlyLocalhost);
+  auto shortLimit = testing::wineClient(2s);
   auto r = shortLimit->get(base + "/stall-headers", {});
   EXPECT_EQ(r.err.message(), httpTimeoutError(2s).message());
 }
 
 TEST_F(WinHttp, TheLimitCoversTheWholeRequestNotEachRead) {
   // Redirects and headers answered at once; the body never completes.
-  auto shortLimit = newWinHttpClient(3s, onlyLocalhost);
+  auto shortLimit = testing::wineClient(3s);
   auto r = shortLimit->get(base + "/redirect/redirect/stall/500", {});
   ASSERT_TRUE(r.ok()) << r.err.message();
   auto body = readAll(*r.value.body, 100);

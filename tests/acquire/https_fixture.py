@@ -6,7 +6,8 @@ and files signed with a code-signing certificate of that CA.
       makes the CA and certificates with openssl, signs copies of trust_root.exe with
       osslsigncode, starts the server in the background (its port in <dir>/port), and trusts the
       CA in the test prefix's LOCAL_MACHINE Root store. Two more roots sign user-root.exe (trusted
-      in CURRENT_USER Root only) and unknown-root.exe (in no store).
+      in CURRENT_USER Root only) and unknown-root.exe (in no store); the first also certifies a
+      second server, the same routes on the port in <dir>/port-userca.
   https_fixture.py teardown <dir> <wine-run.sh> <trust_root.exe>
       removes the CA from the Root store and stops the server.
   https_fixture.py serve <dir>
@@ -33,6 +34,7 @@ import signal
 import ssl
 import subprocess
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -119,19 +121,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
 
-def serve(folder, handler=None):
-    """Serves over HTTPS with the server certificate made in folder, the routes of `handler`
-    (this fixture's Handler by default), on a free port written to <folder>/port."""
-    handler = handler or Handler
+def https_server(folder, handler, certificate, port_file):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+    context.load_cert_chain(os.path.join(folder, certificate + ".pem"), os.path.join(folder, certificate + ".key"))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
-    with open(os.path.join(folder, "port.tmp"), "w") as f:
+    with open(os.path.join(folder, port_file + ".tmp"), "w") as f:
         f.write(str(server.server_address[1]))
-    os.replace(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
-    server.serve_forever()
+    os.replace(os.path.join(folder, port_file + ".tmp"), os.path.join(folder, port_file))
+    return server
+
+
+def serve(folder, handler=None):
+    """Serves over HTTPS with the server certificate made in folder, the routes of `handler`
+    (this fixture's Handler by default), on a free port written to <folder>/port; when the folder
+    has one, the same with the server certificate of the root only the user trusts on the port in
+    <folder>/port-userca (written first)."""
+    handler = handler or Handler
+    if os.path.exists(os.path.join(folder, "userca-server.pem")):
+        user = https_server(folder, handler, "userca-server", "port-userca")
+        threading.Thread(target=user.serve_forever, daemon=True).start()
+    https_server(folder, handler, "server", "port").serve_forever()
 
 
 def openssl(*args, folder):
@@ -176,6 +187,11 @@ def make_certificates(folder):
             for name in (ca + "-signer.pem", ca + ".pem"):
                 with open(os.path.join(folder, name)) as f:
                     chain.write(f.read())
+    # A server certificate for localhost from the root only the user trusts.
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "userca-server.key", "-out", "userca-server.csr",
+            "-subj", "/CN=localhost", folder=folder)
+    openssl("x509", "-req", "-in", "userca-server.csr", "-CA", "userca.pem", "-CAkey", "userca.key",
+            "-CAcreateserial", "-out", "userca-server.pem", "-days", "2", "-extfile", "server.ext", folder=folder)
 
 
 def make_signed_files(folder, program):

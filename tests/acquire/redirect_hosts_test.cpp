@@ -31,8 +31,9 @@ TEST(ServerRevocation, OnlyAnUncheckableRevocationIsRetried) {
   EXPECT_FALSE(serverRevocationUncheckable(kSecureFailure, 0));
   EXPECT_FALSE(serverRevocationUncheckable(kRevoked, 0));
   EXPECT_FALSE(serverRevocationUncheckable(kInvalidCa, 0));
-  constexpr std::uint32_t kSecureChannel = 12157;  // how Wine reports it
-  EXPECT_TRUE(serverRevocationUncheckable(kSecureChannel, 0));
+  // A reset handshake gives this too: it must not switch revocation checking off.
+  constexpr std::uint32_t kSecureChannel = 12157;
+  EXPECT_FALSE(serverRevocationUncheckable(kSecureChannel, 0));
   EXPECT_FALSE(serverRevocationUncheckable(kSecureChannel, kFlagRevoked));
 }
 

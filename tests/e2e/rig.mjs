@@ -163,15 +163,28 @@ function setMachineBehaviour(file) {
   }
 }
 
+// The simulator's installer signed by "Purslane Test Signer" (tests/pipeline/sign_installer.sh, built
+// with the win-test preset) and the test root it chains to.
+const SIGNED_INSTALLER = path.join(FIXTURES, 'pipeline-signed', INSTALLER);
+const SIGNING_ROOT = path.join(FIXTURES, '..', 'pipeline-signing', 'root.der');
+
+// Trusts the signing test root in the machine's Root store of the prefix, or takes it out again.
+export async function trustSigningRoot(add) {
+  const der = 'Z:' + SIGNING_ROOT.replaceAll('/', '\\');
+  const r = await wine([path.join(FIXTURES, 'trust_root.exe'), add ? 'add' : 'remove', der]);
+  if (r.code !== 0) throw new Error(`trust_root ${add ? 'add' : 'remove'}: exit ${r.code} ${r.stderr}`);
+}
+
 // The program's folder: the shipped exe and, when asked, the simulator's installer beside it
-// (with the simulator's behaviour file next to the installer).
+// (installer 'signed': its signed copy), with the simulator's behaviour file next to the installer.
 export function prepareStick({ installer = false, behaviour = '' } = {}) {
   fs.rmSync(STICK, { recursive: true, force: true });
   fs.mkdirSync(STICK, { recursive: true });
   fs.copyFileSync(EXE, path.join(STICK, 'DarviaAssistenza.exe'));
   let stickBehaviour = '';
   if (installer) {
-    fs.copyFileSync(path.join(FIXTURES, 'rdsim', INSTALLER), path.join(STICK, INSTALLER));
+    const from = installer === 'signed' ? SIGNED_INSTALLER : path.join(FIXTURES, 'rdsim', INSTALLER);
+    fs.copyFileSync(from, path.join(STICK, INSTALLER));
     if (behaviour) {
       fs.writeFileSync(path.join(STICK, 'rdsim-behaviour.txt'), behaviour);
       stickBehaviour = `${STICK_WIN}\\rdsim-behaviour.txt`;
@@ -359,6 +372,13 @@ export function deployment() {
 // What the simulated RustDesk holds on disk: its server, its options and its password.
 // RustDesk's service's own files (in the local-service account's profile), read with Python's
 // TOML parser: RustDesk writes single-quoted strings.
+// The trays the simulator noted, in the order they started (the installer's first).
+export function trayPids() {
+  const file = path.join(SIM_STATE, 'config', 'rdsim-tray-pids.txt');
+  if (!fs.existsSync(file)) return [];
+  return [...fs.readFileSync(file, 'utf8').matchAll(/^tray (\d+)/gm)].map((m) => Number(m[1]));
+}
+
 export function rustDeskState() {
   const read = (file) => {
     const p = path.join(SIM_STATE, 'config', file);

@@ -241,7 +241,30 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   assert.equal(fs.existsSync(await rig.dataFolder()), false, 'data folder removed');
   assert.deepEqual(rig.filesHolding(password, since, [rig.SIM_STATE]), [], 'files holding the password');
   await assertConfigured(password);
+  await assertTrayAsTheUser();
 });
+
+// RustDesk's installer leaves nothing running with its elevated token: no process of its job (the
+// wrapper, the unpacked copy, the tray it started), and the one tray that runs was started by the
+// desktop's shell, as the user at the screen.
+async function assertTrayAsTheUser() {
+  assert.deepEqual(await rig.processes(rig.INSTALLER), [], "the installer's wrapper");
+  const noted = rig.trayPids();
+  assert.ok(noted.length >= 2, `trays noted: ${JSON.stringify(noted)}`);
+  let trays = [];
+  let running = [];
+  for (let i = 0; i < 40; i++) {
+    running = await rig.processes('rustdesk.exe');
+    trays = running.filter((p) => /\s--tray$/.test(p.commandLine));
+    if (trays.length === 1) break;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.ok(!running.some((p) => p.pid === noted[0]), "the installer's tray is still running");
+  assert.ok(!running.some((p) => /\\AppData\\Local\\rustdesk\\/i.test(p.path)), `the unpacked installer: ${JSON.stringify(running)}`);
+  assert.equal(trays.length, 1, `trays running: ${JSON.stringify(running)}`);
+  assert.match(trays[0].path, /\\RustDesk\\rustdesk\.exe$/i);
+  assert.equal(trays[0].parentName.toLowerCase(), 'explorer.exe', `the tray's parent: ${JSON.stringify(trays[0])}`);
+}
 
 // RustDesk as the run leaves it: bound to the server, the shown password permanent, one-time
 // codes off, the service starting with Windows.
@@ -450,6 +473,39 @@ test('"Continua comunque" and then No in the program\'s box: nothing installed',
   pageIsClean(session);
 });
 
+// A validly signed installer beside the program, from a publisher the settings don't name, with no
+// network to ask GitHub for the release's digest: nothing vouches that it is RustDesk's own, so it
+// is asked about like an unverified file, its signer named in the program's box.
+test('a signed installer nothing vouches for is asked about: No installs nothing', async () => {
+  await rig.resetMachine();
+  rig.prepareStick({ installer: 'signed' });
+  await rig.trustSigningRoot(true);
+  try {
+    const { session, page, program, shot } = await launch('unvouched-installer');
+    await startButton(page).click();
+    const ask = await session.waitForPageCall('ask');
+    assert.equal(ask.arg.title, "Non posso verificare che l'installer sia quello di RustDesk.");
+    await page.locator('#p-ptitle').filter({ hasText: ask.arg.title }).waitFor();
+    await shot('unvouched-question');
+    await button(page, 'Continua comunque').click();
+    const box = await rig.answerConfirmation('no');
+    const asked = box.texts.join('\n');
+    assert.match(asked, /Firmato da: Purslane Test Signer/);
+    assert.match(asked, /Problema: non posso confrontarlo con il file pubblicato da RustDesk su GitHub \(non riesco a contattare GitHub: /);
+    const fail = await session.waitForPageCall('fail');
+    assert.equal(fail.arg.step, 'verify');
+    assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing installed');
+    const log = rig.readLog();
+    assert.match(log, /firma: signer="Purslane Test Signer" offline=false err=<nil>/);
+    assert.match(log, /editore non previsto: "Purslane Test Signer" \([0-9A-F]{40}\), emesso da "Darvia Test Root"/);
+    await button(page, 'Chiudi').click();
+    assert.equal(await exitStatus(program), 0);
+    pageIsClean(session);
+  } finally {
+    await rig.trustSigningRoot(false);
+  }
+});
+
 test('a refused command while configuring: the failure screen, then the log in Notepad', async () => {
   await rig.resetMachine();
   rig.prepareStick({ installer: true, behaviour: 'refuse = settings\n' });
@@ -475,6 +531,7 @@ test('a refused command while configuring: the failure screen, then the log in N
   assert.equal(notepads.length, 1, 'one Notepad started');
   assert.match(notepads[0].path, /^C:\\windows\\system32\\notepad\.exe$/i);
   assert.ok(notepads[0].commandLine.includes(rig.LOG_FILE_WIN), `Notepad's command line: ${notepads[0].commandLine}`);
+  assert.equal(notepads[0].parentName.toLowerCase(), 'explorer.exe', "started by the desktop's shell");
   await rig.endProcesses('notepad.exe');
 
   await button(page, 'Chiudi').click();

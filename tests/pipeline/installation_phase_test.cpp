@@ -53,9 +53,23 @@ class InstallationPhase : public ::testing::Test, protected InstallationRig {
 class InstallationPaths : public InstallationPhase, public ::testing::WithParamInterface<PhaseCase> {};
 TEST_P(InstallationPaths, ReportLogAndStore) { check(GetParam()); }
 
-std::vector<std::string> freshLog(std::vector<std::string> middle) {
+const std::string kRdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
+
+// What the end of the installer logs: its tray, left in its job, ended and started again as the
+// desktop user.
+const std::vector<std::string> kTrayRestarted{"processi lasciati dall'installer, terminati: " + kRdExe,
+                                              "tray di RustDesk riavviato come utente del desktop"};
+
+// The log of a run that installs RustDesk: `middle` up to the installer's end, which is followed
+// by `leftovers`, then the rest of `middle` and the configuration.
+std::vector<std::string> freshLog(std::vector<std::string> middle,
+                                  const std::vector<std::string>& leftovers = kTrayRestarted) {
   std::vector<std::string> out{"RustDesk già installato: false"};
-  out.insert(out.end(), middle.begin(), middle.end());
+  for (const std::string& line : middle) {
+    out.push_back(line);
+    if (line.rfind("installer terminato: ", 0) == 0 || line.rfind("installer ancora in esecuzione", 0) == 0)
+      out.insert(out.end(), leftovers.begin(), leftovers.end());
+  }
   for (auto& l : configuredLog()) out.push_back(l);
   return out;
 }
@@ -145,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer ancora in esecuzione dopo 20 s: proseguo"})}),
+                      "installer ancora in esecuzione dopo 20 s: proseguo"},
+                     {"processi lasciati dall'installer, terminati: " + kLocal})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that gets past the signature check and fails while installing.
@@ -334,10 +349,19 @@ TEST_F(InstallationPhase, WindowNamesNoSignerWhenThereIsNone) {
 }
 
 // With expected publishers set, a valid signature from anyone else is asked about as an invalid
-// one is, naming its signer; an expected one (by name or by thumbprint) runs without a question.
+// one is, naming its signer, when no digest of RustDesk's release vouches for the file; an expected
+// one (by thumbprint, or by name with its CA) runs without a question.
+const Error kNoGitHub = Error::msg("non riesco a contattare GitHub: nessuna rete");
+
 TEST_F(InstallationPhase, UnexpectedPublisherIsAskedAbout) {
-  installEnv.expectedPublishers = {"RustDesk Official", "0000000000000000000000000000000000000000"};
-  ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  installEnv.expectedPublishers = {"RustDesk Official | Some CA", "0000000000000000000000000000000000000000"};
+  ops.signature = {"Purslane Ltd",
+                   false,
+                   {},
+                   "1111111111111111111111111111111111111111",
+                   "Purslane CA",
+                   "2222222222222222222222222222222222222222"};
+  ops.digest = {DigestCheck::State::unknown, kNoGitHub};
   runToEnd({false});
   EXPECT_FALSE(ops.find("start "));
   const std::string refused = "Installazione interrotta: l'installer non è firmato da un editore previsto.";
@@ -348,15 +372,19 @@ TEST_F(InstallationPhase, UnexpectedPublisherIsAskedAbout) {
   const auto messages = view.messages();
   EXPECT_EQ(Msgs(messages.end() - 4, messages.end()), verify);
   const auto lines = logLines();
-  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{
-                "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111)",
-                "ERRORE [verify]: " + refused}));
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - 3, lines.end()),
+      (std::vector<std::string>{
+          "impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+          "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111), emesso da "
+          "\"Purslane CA\" (2222222222222222222222222222222222222222)",
+          "ERRORE [verify]: " + refused}));
 }
 
 TEST_F(InstallationPhase, UnexpectedPublisherConfirmedTwiceRuns) {
-  installEnv.expectedPublishers = {"RustDesk Official"};
+  installEnv.expectedPublishers = {"RustDesk Official | Some CA"};
   ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+  ops.digest = {DigestCheck::State::unknown, kNoGitHub};
   runToEnd({true});
   EXPECT_TRUE(ops.find("start "));
   ASSERT_EQ(windowAsked.size(), 1u);
@@ -390,28 +418,168 @@ TEST_F(InstallationPhase, TheSignersNameStaysOneQuotedLineInTheWindow) {
 
 TEST_F(InstallationPhase, ExpectedPublisherRunsWithoutAQuestion) {
   for (const std::vector<std::string>& expected :
-       {std::vector<std::string>{"Purslane Ltd"},
+       {std::vector<std::string>{"Purslane Ltd | Purslane CA"},
+        std::vector<std::string>{"Purslane Ltd | 22222222 22222222 22222222 22222222 22222222"},
         std::vector<std::string>{"11111111 11111111 11111111 11111111 11111111"}}) {
     installEnv.expectedPublishers = expected;
-    ops.signature = {"Purslane Ltd", false, {}, "1111111111111111111111111111111111111111"};
+    ops.signature = {"Purslane Ltd",
+                     false,
+                     {},
+                     "1111111111111111111111111111111111111111",
+                     "Purslane CA",
+                     "2222222222222222222222222222222222222222"};
+    ops.digest = {DigestCheck::State::unknown, kNoGitHub};
     runToEnd();
     EXPECT_EQ(view.count("ask"), 0);
     EXPECT_EQ(view.messages().back().fn, "done");
+    EXPECT_FALSE(ops.find("releaseDigest")) << "an expected publisher needs no digest";
   }
+}
+
+// The shipped settings name no publisher: a validly signed file beside the program (which anyone
+// who can write that folder can put there) runs unasked only when its SHA-256 is the one GitHub
+// publishes for that name in RustDesk's release. Otherwise it is asked about like an unverified
+// file, its signer named; so is a signature whose revocation could not be checked.
+struct VouchCase {
+  const char* name;
+  SignatureCheck signature;
+  DigestCheck digest;
+  std::vector<std::string> expected;
+  const char* detail;  // the step's warning; none: the installer runs without a question
+  const char* title;
+  std::string problem;
+  std::vector<std::string> log;  // after the "firma" line, up to the question
+};
+void PrintTo(const VouchCase& c, std::ostream* os) { *os << c.name; }
+
+class Vouching : public InstallationPhase, public ::testing::WithParamInterface<VouchCase> {};
+
+TEST_P(Vouching, DecidesWhetherTheUserIsAsked) {
+  const VouchCase& c = GetParam();
+  installEnv.expectedPublishers = c.expected;
+  ops.signature = c.signature;
+  ops.digest = c.digest;
+  windowSaysYes = false;
+  runToEnd({true});
+  const auto lines = logLines();
+  const auto firma = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.rfind("firma:", 0) == 0; });
+  ASSERT_NE(firma, lines.end());
+  if (c.detail == nullptr) {
+    EXPECT_EQ(view.count("ask"), 0);
+    EXPECT_EQ(view.messages().back().fn, "done");
+    EXPECT_TRUE(ops.find("start "));
+    EXPECT_EQ(std::vector<std::string>(firma + 1, firma + 1 + static_cast<long>(c.log.size())), c.log);
+    return;
+  }
+  EXPECT_FALSE(ops.find("start "));
+  const auto messages = view.messages();
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ(Msgs(messages.end() - 4, messages.end() - 1),
+            (Msgs{stepMsg("verify", "warn", c.detail), askMsg(c.title, kAskText),
+                  stepMsg("verify", "warn", "Conferma nella finestra di avviso")}));
+  ASSERT_EQ(windowAsked.size(), 1u);
+  EXPECT_NE(windowAsked[0].find("Problema: " + c.problem + "\nFirmato da: Purslane Ltd\n"), std::string::npos)
+      << windowAsked[0];
+  EXPECT_EQ(std::vector<std::string>(firma + 1, lines.end() - 2), c.log);
+}
+
+const SignatureCheck kSigned{"Purslane Ltd",
+                             false,
+                             {},
+                             "1111111111111111111111111111111111111111",
+                             "Purslane CA",
+                             "2222222222222222222222222222222222222222"};
+const SignatureCheck kSignedOffline{"Purslane Ltd",
+                                    true,
+                                    {},
+                                    "1111111111111111111111111111111111111111",
+                                    "Purslane CA",
+                                    "2222222222222222222222222222222222222222"};
+const std::string kEditor =
+    "editore non previsto: \"Purslane Ltd\" (1111111111111111111111111111111111111111), emesso da \"Purslane "
+    "CA\" (2222222222222222222222222222222222222222)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vouching,
+    ::testing::Values(
+        VouchCase{
+            "noNetworkNoExpectedPublisher",
+            kSigned,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {},
+            "Origine non verificata",
+            "Non posso verificare che l'installer sia quello di RustDesk.",
+            "non posso confrontarlo con il file pubblicato da RustDesk su GitHub (non riesco a contattare "
+            "GitHub: nessuna rete)",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor}},
+        VouchCase{"digestDiffers",
+                  kSigned,
+                  {DigestCheck::State::differs},
+                  {},
+                  "Diverso dall'originale",
+                  "L'installer non è quello pubblicato da RustDesk.",
+                  "il file è diverso da quello che RustDesk pubblica su GitHub con lo stesso nome",
+                  {"impronta SHA-256 diversa da quella pubblicata da GitHub per questo file", kEditor}},
+        VouchCase{
+            "nameWithoutItsCa",
+            kSigned,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {"Purslane Ltd"},
+            "Editore non previsto",
+            "L'installer è firmato da un editore non previsto.",
+            "l'editore \"Purslane Ltd\" non è tra quelli previsti",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor}},
+        VouchCase{
+            "revocationUncheckableAndNoDigest",
+            kSignedOffline,
+            {DigestCheck::State::unknown, kNoGitHub},
+            {},
+            "Origine non verificata",
+            "Non posso verificare che l'installer sia quello di RustDesk.",
+            "non posso confrontarlo con il file pubblicato da RustDesk su GitHub (non riesco a contattare "
+            "GitHub: nessuna rete)",
+            {"impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: nessuna rete",
+             kEditor,
+             "revoca non verificabile, e né un'impronta né un editore previsto garantiscono l'installer"}},
+        VouchCase{"releasesDigest", kSigned, {DigestCheck::State::matches}, {}, nullptr, nullptr, "", {}},
+        VouchCase{"revocationUncheckableWithDigest",
+                  kSignedOffline,
+                  {DigestCheck::State::matches},
+                  {},
+                  nullptr,
+                  nullptr,
+                  "",
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// GitHub is asked only when its answer can decide: not for a failed signature, not for an expected
+// publisher.
+TEST_F(InstallationPhase, ReleaseIsAskedWhileTheInstallerIsHeld) {
+  runToEnd();
+  EXPECT_TRUE(ops.wasHeld("releaseDigest " + kLocal));
+}
+
+TEST_F(InstallationPhase, FailedSignatureNeedsNoRelease) {
+  ops.signature = {"", false, Error::msg("file non firmato")};
+  runToEnd({false});
+  EXPECT_FALSE(ops.find("releaseDigest"));
 }
 
 struct Timing {
   const char* name;
   Clock::Duration installerRuns;
   Clock::Duration configurationStarts;  // after the installer's start
-  Clock::Duration installerEnds;        // after its start: by itself, or killed at 300 s
+  Clock::Duration installerEnds;        // after its start: by itself, or ended with its job
 };
 void PrintTo(const Timing& c, std::ostream* os) { *os << c.name; }
 
 class InstallerTiming : public InstallationPhase, public ::testing::WithParamInterface<Timing> {};
 
 // Executable and service are there 35 s after the start; the run then waits at most 20 s for the
-// installer to end and pauses 3 s. An installer still running is killed 300 s after its start.
+// installer to end, ends its job (an installer still running with it) and pauses 3 s.
 TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
   ops.installerRuns = GetParam().installerRuns;
   runToEnd();
@@ -427,8 +595,8 @@ TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
 INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
                          ::testing::Values(Timing{"endsBeforeGrace", 40s, 43s, 40s},
                                            Timing{"endsBeforeFiles", 10s, 38s, 10s},
-                                           Timing{"outlivesGrace", 100s, 58s, 100s},
-                                           Timing{"killedAtLimit", 400s, 58s, 300s}),
+                                           Timing{"outlivesGrace", 100s, 58s, 55s},
+                                           Timing{"outlivesTheLimit", 400s, 58s, 55s}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // RustDesk's install script first runs a temporary service of the same name (--import-config):
@@ -447,6 +615,68 @@ TEST_F(InstallationPhase, TemporaryServiceOfTheInstallerIsNotTheService) {
   EXPECT_FALSE(ops.find("createService"));
   EXPECT_EQ(view.messages().back().fn, "done");
 }
+
+struct Leftovers {
+  const char* name;
+  std::vector<std::string> leaves;  // what the installer leaves in its job when it ends at 40 s
+  Error shellError;
+  std::vector<std::string> log;         // logged after the installer's end
+  Clock::Duration configurationStarts;  // after the installer's start
+};
+void PrintTo(const Leftovers& c, std::ostream* os) { *os << c.name; }
+
+class InstallerLeftovers : public InstallationPhase, public ::testing::WithParamInterface<Leftovers> {};
+
+// What the installer leaves running (RustDesk's tray, elevated as the installer was) is ended once
+// its job holds nothing else, at most 20 s after executable and service are there, and the tray
+// is started again by the desktop's shell; the run goes on whatever the shell does.
+TEST_P(InstallerLeftovers, EndedAndTheTrayStartedAsTheDesktopUser) {
+  const Leftovers& c = GetParam();
+  ops.installerLeaves = c.leaves;
+  ops.desktopShellError = c.shellError;
+  runToEnd();
+  EXPECT_EQ(view.messages().back().fn, "done");
+  const std::vector<std::string> lines = logLines();
+  const auto ended = std::find(lines.begin(), lines.end(), "installer terminato: <nil>");
+  ASSERT_NE(ended, lines.end());
+  const auto configuration = std::find(ended, lines.end(), configuredLog().front());
+  EXPECT_EQ(std::vector<std::string>(ended + 1, configuration), c.log);
+
+  const auto start = ops.find("start ");
+  const auto endJob = ops.find("end installer job");
+  const auto tray = ops.find("desktop start ");
+  ASSERT_TRUE(start && endJob);
+  EXPECT_EQ(ops.find("ensureServiceRunning")->at - start->at, c.configurationStarts);
+  const bool trayLeft = std::find(c.leaves.begin(), c.leaves.end(), kRdExe) != c.leaves.end();
+  ASSERT_EQ(tray.has_value(), trayLeft);
+  if (trayLeft) {
+    EXPECT_EQ(tray->what, "desktop start " + kRdExe + " --tray in C:\\Program Files\\RustDesk");
+    EXPECT_GE(tray->at, endJob->at);
+  }
+}
+
+const std::string kScript = "C:\\Windows\\System32\\cmd.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Installers, InstallerLeftovers,
+    ::testing::Values(Leftovers{"trayLeft", {kRdExe}, {}, kTrayRestarted, 43s},
+                      Leftovers{"nothingLeft", {}, {}, {}, 43s},
+                      // Its script still runs: the job is ended once the 20 s are over.
+                      Leftovers{"scriptStillRunning",
+                                {kScript, kRdExe},
+                                {},
+                                {"processi lasciati dall'installer, terminati: " + kScript + ", " + kRdExe,
+                                 "tray di RustDesk riavviato come utente del desktop"},
+                                58s},
+                      Leftovers{
+                          "noShell",
+                          {kRdExe},
+                          Error::msg("nessuna finestra del desktop"),
+                          {"processi lasciati dall'installer, terminati: " + kRdExe,
+                           "tray di RustDesk non riavviato come utente del desktop: nessuna finestra del "
+                           "desktop"},
+                          43s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The installer started but nothing can wait for it: the run fails as any install failure does,
 // and the program goes on.

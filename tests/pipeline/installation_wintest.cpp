@@ -4,19 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "acquire/hash.h"
+#include "acquire/release_digest.h"
 #include "core/base64.h"
 #include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
+#include "core/text.h"
 #include "core/wide_win.h"
 #include "core/win_handle.h"
 #include "rustdesk/machine_places.h"
 #include "rustdesk/registration.h"
 #include "rustdesk/service_config.h"
 #include "rustdesk/service_control.h"
+#include "tests/acquire/fixture_win.h"
 #include "tests/rustdesk/rdsim_win.h"
 #include "tests/support/fake_window.h"
+#include "tests/support/machine_root_win.h"
 #include "tests/support/machine_variable_win.h"
 #include "tests/support/page_messages.h"
 #include "tests/support/short_pause_clock.h"
@@ -60,7 +66,8 @@ struct Outcome {
   std::vector<PageMessage> messages;
   std::string log;  // the log file's text
   std::string logPath;
-  std::vector<std::string> windowAsked;  // what the program's own confirmation window asked
+  std::vector<std::string> windowAsked;    // what the program's own confirmation window asked
+  std::vector<std::string> desktopStarts;  // what the desktop's shell was asked to start
 };
 
 class InstallationOnWine : public ::testing::Test {
@@ -77,13 +84,19 @@ class InstallationOnWine : public ::testing::Test {
 
   // How the program's own confirmation window is answered in runFrom.
   bool windowSaysYes = true;
+  // The expected publishers of the run, when not the test signer's.
+  std::optional<std::vector<std::string>> publishers;
+  // Where the installer beside the program is compared with its release, when not GitHub.
+  HttpClient* lookup = nullptr;
+  std::string tagUrl{kReleaseTagUrl};
 
   // One run through the host functions, with the program started from `stick`; each question gets
   // the next answer.
   Outcome runFrom(const std::string& stick, std::vector<bool> answers = {}) {
     ShortPauseClock clock;
-    StickProgram program(stick, freshFolder("programdata"), serverSettings(), clock);
+    StickProgram program(stick, freshFolder("programdata"), serverSettings(), clock, lookup, tagUrl);
     program.windowSaysYes = windowSaysYes;
+    if (publishers) program.installEnv.expectedPublishers = *publishers;
     FakeWindow& view = program.view;
     AppState& state = program.state;
     EXPECT_EQ(view.call("dStart").value, true);
@@ -105,7 +118,8 @@ class InstallationOnWine : public ::testing::Test {
       EXPECT_EQ(program.clipboard.writes(),
                 std::vector<std::string>{view.messages().back().arg["password"].get<std::string>()});
     }
-    return {view.messages(), readText(program.log.path()), program.log.path(), program.windowAsked};
+    return {view.messages(), readText(program.log.path()), program.log.path(), program.windowAsked,
+            program.desktopStarts};
   }
 
   static std::string rd(const std::vector<std::string>& args) {
@@ -215,9 +229,81 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_NE(out.log.find("firma: signer=\"Purslane Test Signer\" offline=false err=<nil>"), std::string::npos)
       << out.log;
   EXPECT_NE(out.log.find("installer terminato: <nil>"), std::string::npos) << out.log;
-  const std::vector<DWORD> trays = trayPids();  // RustDesk's tray program, started by its installer
+  // RustDesk's tray program, started by its installer with the installer's token, is gone with the
+  // installer's job, and the desktop's shell was asked for one as the user at the screen.
+  const std::vector<DWORD> trays = trayPids();
   ASSERT_EQ(trays.size(), 1u);
-  EXPECT_TRUE(stillRunning(trays[0]));
+  EXPECT_TRUE(processGone(trays[0], 0ms));
+  const std::size_t ended = out.log.find("processi lasciati dall'installer, terminati: ");
+  ASSERT_NE(ended, std::string::npos) << out.log;
+  EXPECT_NE(out.log.substr(ended, out.log.find('\n', ended) - ended).find(installedExe()), std::string::npos)
+      << out.log;
+  EXPECT_NE(out.log.find("tray di RustDesk riavviato come utente del desktop"), std::string::npos) << out.log;
+  EXPECT_EQ(out.desktopStarts,
+            std::vector<std::string>{installedExe() + " --tray in " + std::string(dirName(installedExe()))});
+}
+
+// The shipped settings name no publisher. A validly signed installer beside the program (anyone who
+// can write its folder can put one there) is RustDesk's own only when its SHA-256 is the one GitHub
+// publishes for it; here GitHub cannot be reached, so the user is asked, and the program's own
+// window names the signer. A name without its CA vouches for nobody either.
+TEST_F(InstallationOnWine, SignedByAnUnnamedPublisherWithoutGitHubIsAsked) {
+  tagUrl = "https://localhost:1/repos/rustdesk/rustdesk/releases/tags/";  // nobody answers there
+  for (const std::vector<std::string>& expected :
+       {std::vector<std::string>{}, std::vector<std::string>{"Purslane Test Signer"}}) {
+    publishers = expected;
+    windowSaysYes = false;
+    const Outcome out = runFrom(stickWith(signedInstaller()), {true});
+    ASSERT_GE(out.messages.size(), 4u) << out.log;
+    const std::string detail = expected.empty() ? "Origine non verificata" : "Editore non previsto";
+    EXPECT_EQ(std::vector<PageMessage>(out.messages.begin() + 2, out.messages.begin() + 4),
+              (std::vector<PageMessage>{stepMsg("verify", "active", "Controllo la firma digitale"),
+                                        stepMsg("verify", "warn", detail)}))
+        << out.log;
+    ASSERT_EQ(out.windowAsked.size(), 1u) << out.log;
+    EXPECT_NE(out.windowAsked[0].find("\nFirmato da: Purslane Test Signer\n"), std::string::npos)
+        << out.windowAsked[0];
+    EXPECT_NE(out.log.find("impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: "),
+              std::string::npos)
+        << out.log;
+    EXPECT_NE(out.log.find("emesso da \"Darvia Test Root\""), std::string::npos) << out.log;
+    EXPECT_EQ(out.messages.back().fn, "fail");
+    EXPECT_FALSE(realSystem().fileExists(installedExe())) << "the installer ran";
+  }
+}
+
+// The same installer with RustDesk's release (the acquisition suite's HTTPS server in GitHub's place)
+// publishing its SHA-256: it is RustDesk's own file and runs without a question; a release whose
+// digest is another's makes it asked about as a file that is not the release's.
+TEST_F(InstallationOnWine, SignedInstallerWithTheReleasesDigestRunsUnasked) {
+  const std::string base = serverUrl();
+  ASSERT_FALSE(base.empty()) << "the HTTPS test server is not running (ctest sets it up)";
+  ASSERT_TRUE(trustForTheMachine(fixtureFile("ca.der"))) << "cannot trust the test server's CA";
+  auto client = newWinHttpClient(kReleaseLookupLimit, onlyLocalhost, true);
+  lookup = client.get();
+  publishers = std::vector<std::string>{};
+  const auto releaseWith = [&](const std::string& digest) {
+    return base +
+           jsonRoute(R"({"tag_name": "1.3.9", "assets": [{"name": ")" + kInstallerName +
+                     R"(", "digest": "sha256:)" + digest + R"("}]})") +
+           "?tag=";
+  };
+  tagUrl = releaseWith(sha256Hex(readText(signedInstaller())).value);
+  const Outcome out = runFrom(stickWith(signedInstaller()));
+  expectConfigured(out);
+  EXPECT_EQ(std::vector<PageMessage>(out.messages.begin() + 2, out.messages.begin() + 4),
+            (std::vector<PageMessage>{stepMsg("verify", "active", "Controllo la firma digitale"),
+                                      stepMsg("verify", "done", "Firma valida · Purslane Test Signer")}))
+      << out.log;
+  EXPECT_TRUE(out.windowAsked.empty());
+
+  uninstallSim();
+  tagUrl = releaseWith(std::string(64, '0'));
+  windowSaysYes = false;
+  const Outcome other = runFrom(stickWith(signedInstaller()), {true});
+  ASSERT_GE(other.messages.size(), 4u);
+  EXPECT_EQ(other.messages[3], stepMsg("verify", "warn", "Diverso dall'originale")) << other.log;
+  EXPECT_FALSE(realSystem().fileExists(installedExe())) << "the installer ran";
 }
 
 // An earlier installation ended before making the service (the executable alone is there): the
@@ -226,14 +312,21 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
 TEST_F(InstallationOnWine, MissingServiceIsCreatedWithoutOpeningRustDesk) {
   installBeforehand("installer_no_service = 1\n");
   ASSERT_FALSE(realServiceManager().open("RustDesk").ok());
-  const std::vector<DWORD> before = trayPids();
+  // The user's own tray (the installer's went with it): --install-service would kill it.
+  Result<std::unique_ptr<RunningProcess>> userTray =
+      realProcessRunner().start(installedExe(), {"--tray"}, 200s);
+  ASSERT_FALSE(userTray.err) << userTray.err.message();
+  std::vector<DWORD> before;
+  for (int i = 0; i < 100 && before.size() < 2; ++i, std::this_thread::sleep_for(50ms)) before = trayPids();
+  ASSERT_EQ(before.size(), 2u);
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out);
   EXPECT_NE(out.log.find("servizio RustDesk assente: lo creo"), std::string::npos) << out.log;
   EXPECT_EQ(out.log.find("--install-service"), std::string::npos) << out.log;
   const std::vector<DWORD> trays = trayPids();
   ASSERT_EQ(trays, before);
-  for (DWORD pid : trays) EXPECT_TRUE(stillRunning(pid)) << pid;
+  EXPECT_TRUE(stillRunning(trays[1]));
+  userTray.value->endJob();
 }
 
 // The program as a whole is left (its window closed) while the installer runs: the program ends

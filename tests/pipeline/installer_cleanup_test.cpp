@@ -43,6 +43,8 @@ TEST_F(InstallerFolders, TheRunsFolderGoesWhenTheInstallerHasEnded) {
       }
       return Error::msg("codice di uscita 1");
     }
+    std::vector<std::string> jobPrograms() override { return {}; }
+    std::vector<std::string> endJob() override { return {}; }
 
    private:
     FakeDownloadFiles& files_;

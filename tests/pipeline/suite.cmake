@@ -14,4 +14,8 @@ if(WIN32)
   add_dependencies(${target} rdsim pipeline_signed_installer)
   target_link_libraries(${target} PRIVATE crypt32)
   set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+  # The acquisition suite's HTTPS server stands in for GitHub's release of an installer beside the
+  # program (installation_wintest.cpp); each shard trusts its CA itself.
+  set_property(TEST ${target} APPEND PROPERTY FIXTURES_REQUIRED acquire_https)
+  set_property(TEST ${target} APPEND PROPERTY ENVIRONMENT "DARVIA_ACQUIRE_FIXTURE=${CMAKE_BINARY_DIR}/acquire-fixture")
 endif()

@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_path_win.h"
+
 namespace {
 
 std::string fixtureFile(const std::string& name) {
-  const char* dir = std::getenv("DARVIA_RELEASE_FIXTURE");
-  if (dir == nullptr) return {};
-  std::string path = std::string("Z:") + dir + "/" + name;
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
+  const std::string dir = darvia::testing::fixtureFolder("DARVIA_RELEASE_FIXTURE");
+  return dir.empty() ? std::string() : dir + "\\" + name;
 }
 
 std::vector<unsigned char> readAll(const std::string& path) {

@@ -27,12 +27,15 @@ if(DARVIA_NATIVE_CHECKS)
     "json_array|serverConfig|0lI9EUaYpnV5V1ZSZGUllzYXJzc48WN0pUYwgWUzsmN2llY00Eb3IHeEJWMM5mIsISZsBXbhhXZuEWa2JXYk5CZyJyW|'serverConfig'|JSON object"
     "key_not_text|serverConfig|9VjOikXZrJCLiUGbw1WY4VmLhlmdyFGZuQmciojI0N3boJye|'serverConfig'|\"key\" is not a text"
     "no_host|serverConfig|key=nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=|'serverConfig'"
-    "publisher_name|expectedPublishers|Purslane Ltd|"
+    "publisher_name_alone|expectedPublishers|Purslane Ltd|'expectedPublishers'|without its issuing CA"
+    "publisher_name_and_ca|expectedPublishers|Purslane Ltd <bar> Certum Code Signing 2021 CA|"
+    "publisher_no_ca|expectedPublishers|Purslane Ltd <bar> |'expectedPublishers'|without its issuing CA"
     "publisher_thumbprint|expectedPublishers|a1:f8:62:fc:f5:87:f9:93:20:d1:43:68:18:64:28:e8:e3:48:9e:8f|"
     "publisher_short_thumbprint|expectedPublishers|A1F862FC|'expectedPublishers'|40 hex digits")
   foreach(entry IN LISTS settings_cases)
     string(REPLACE "|" ";" fields "${entry}")
     list(POP_FRONT fields case setting value)
+    string(REPLACE "<bar>" "|" value "${value}")  # '|' separates this table's fields
     string(REPLACE ";" "|" expect "${fields}")
     add_test(NAME settings_check_${case}
              COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${CMAKE_SOURCE_DIR}" "-DWORK=${CMAKE_BINARY_DIR}/settings-check"

@@ -116,16 +116,15 @@ TEST(ProcessRunner, LimitKillsTheChildAndItsGrandchildHoldingThePipe) {
   EXPECT_TRUE(processGone(pids[1]));
 }
 
-// What a program leaves running when it ends by itself is not ours: the answer is what the program
-// wrote up to its end, whether or not what it started holds the pipe, and that keeps running.
-TEST(ProcessRunner, AnswerComesAtTheEndAndWhatTheChildLeftKeepsRunning) {
+// The answer is what the program wrote up to its end, whether or not what it started holds the
+// pipe; what it left running would keep this program's elevated token, so it is ended.
+TEST(ProcessRunner, AnswerComesAtTheEndAndWhatTheChildLeftIsEnded) {
   for (const char* mode : {"orphan", "detached"}) {
     const ProcessOutcome got = child({mode}, seconds(60));
     EXPECT_FALSE(got.err) << mode << ": " << got.err.message();
     const std::vector<DWORD> pids = pidsIn(got.output);
     ASSERT_EQ(pids.size(), 2u) << mode << ": " << got.output;
-    EXPECT_TRUE(stillRunning(pids[1])) << mode;
-    endProcess(pids[1]);
+    EXPECT_TRUE(processGone(pids[1], seconds(1))) << mode;
   }
 }
 
@@ -266,18 +265,17 @@ TEST(ProcessRunnerStart, LimitKillsTheTreeEvenWithNobodyWaiting) {
   EXPECT_TRUE(processGone(pids[1], seconds(10)));
 }
 
-TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenOutliveTheLimit) {
+// wait() returns when the program ends; what it left running goes at its limit, with nobody asking.
+TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndWhatItLeftEndsAtTheLimit) {
   const std::string pidFile = freshFolder("start") + "\\pids.txt";
   Result<std::unique_ptr<RunningProcess>> p =
-      realProcessRunner().start(procChild(), {"orphan", pidFile}, milliseconds(2000));
+      realProcessRunner().start(procChild(), {"orphan", pidFile}, milliseconds(3000));
   ASSERT_FALSE(p.err) << p.err.message();
   EXPECT_FALSE(p.value->wait());
   const std::vector<DWORD> pids = pidsIn(readText(pidFile));
   ASSERT_EQ(pids.size(), 2u);
   EXPECT_TRUE(stillRunning(pids[1]));
-  Sleep(3000);  // past the limit: the program ended by itself, so nothing is killed
-  EXPECT_TRUE(stillRunning(pids[1]));
-  endProcess(pids[1]);
+  EXPECT_TRUE(processGone(pids[1], seconds(10)));
 
   const auto started = std::chrono::steady_clock::now();
   Result<std::unique_ptr<RunningProcess>> hung =
@@ -285,6 +283,43 @@ TEST(ProcessRunnerStart, WaitReturnsWhenTheProcessEndsAndItsChildrenOutliveTheLi
   ASSERT_FALSE(hung.err);
   EXPECT_EQ(hung.value->wait().message(), "il processo non è terminato entro 1s ed è stato interrotto");
   EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));
+}
+
+// The job's programs, and ending them: what the program left once it has ended, itself while it
+// runs (the leftover of a program that left one is the same program here).
+TEST(ProcessRunnerStart, JobProgramsAreListedAndEnded) {
+  const std::string pidFile = freshFolder("start") + "\\pids.txt";
+  Result<std::unique_ptr<RunningProcess>> p =
+      realProcessRunner().start(procChild(), {"orphan", pidFile}, seconds(60));
+  ASSERT_FALSE(p.err) << p.err.message();
+  EXPECT_FALSE(p.value->wait());
+  const std::vector<DWORD> pids = pidsIn(readText(pidFile));
+  ASSERT_EQ(pids.size(), 2u);
+  const std::string program = procChild();
+  // Under Wine a console program's console host is in the job too.
+  const auto same = [&program](std::vector<std::string> programs) {
+    std::erase_if(programs, [](const std::string& p) { return p.ends_with("\\conhost.exe"); });
+    return programs.size() == 1 && _stricmp(programs[0].c_str(), program.c_str()) == 0;
+  };
+  EXPECT_TRUE(same(p.value->jobPrograms()))
+      << (p.value->jobPrograms().empty() ? "" : p.value->jobPrograms()[0]);
+  EXPECT_TRUE(same(p.value->endJob()));
+  EXPECT_TRUE(processGone(pids[1], seconds(1)));  // gone when endJob returns
+  EXPECT_TRUE(p.value->jobPrograms().empty());
+  EXPECT_TRUE(p.value->endJob().empty());
+
+  const std::string hangFile = freshFolder("start") + "\\pids.txt";
+  Result<std::unique_ptr<RunningProcess>> hung =
+      realProcessRunner().start(procChild(), {"hang", hangFile}, seconds(60));
+  ASSERT_FALSE(hung.err);
+  std::vector<DWORD> hanging;
+  for (int i = 0; i < 100 && hanging.size() < 2; ++i, Sleep(50)) hanging = pidsIn(readText(hangFile));
+  ASSERT_EQ(hanging.size(), 2u);
+  EXPECT_GE(hung.value->jobPrograms().size(), 2u);  // the program and its grandchild
+  EXPECT_GE(hung.value->endJob().size(), 2u);
+  EXPECT_TRUE(processGone(hanging[0], seconds(0)));
+  EXPECT_TRUE(processGone(hanging[1], seconds(0)));
+  EXPECT_TRUE(hung.value->wait());  // it was ended
 }
 
 // A started program that this program no longer looks after when it ends keeps running, with

@@ -1,6 +1,7 @@
 #include "tests/support/fake_install_ops.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/format.h"
 
@@ -21,21 +22,67 @@ class FakeHeld final : public HeldFile {
 };
 
 namespace {
+// The installer: runs until `end` (or until its job is ended), then leaves `leaves` in its job.
 class FakeProcess final : public RunningProcess {
  public:
-  FakeProcess(Clock& clock, Clock::TimePoint end, Error result, std::function<void(const Error&)> onEnd)
-      : clock_(clock), end_(end), result_(std::move(result)), onEnd_(std::move(onEnd)) {}
+  FakeProcess(Clock& clock, std::string exe, Clock::TimePoint end, Error result,
+              std::vector<std::string> leaves, std::function<void(const std::string&)> record)
+      : clock_(clock),
+        exe_(std::move(exe)),
+        end_(end),
+        result_(std::move(result)),
+        leaves_(std::move(leaves)),
+        record_(std::move(record)) {}
   Error wait() override {
-    clock_.waitUntil(end_, [] { return false; });
-    onEnd_(result_);
-    return result_;
+    clock_.waitUntil(end_, [this] {
+      std::lock_guard lock(mu_);
+      return killed_;
+    });
+    Error result;
+    {
+      std::lock_guard lock(mu_);
+      result = killed_ ? Error::msg("terminato con il suo gruppo di processi") : result_;
+    }
+    record_("installer ended: " + format("%v", result));
+    return result;
+  }
+  std::vector<std::string> jobPrograms() override {
+    const auto now = clock_.now();
+    std::lock_guard lock(mu_);
+    return programsAt(now);
+  }
+  std::vector<std::string> endJob() override {
+    const auto now = clock_.now();
+    std::vector<std::string> programs;
+    {
+      std::lock_guard lock(mu_);
+      programs = programsAt(now);
+      killed_ = killed_ || now < end_;
+      jobEnded_ = true;
+    }
+    clock_.notify();
+    std::string names;
+    for (const auto& p : programs) names += " " + p;
+    record_("end installer job:" + names);
+    return programs;
   }
 
  private:
+  std::vector<std::string> programsAt(Clock::TimePoint now) const {
+    if (jobEnded_) return {};
+    if (now < end_ && !killed_) return {exe_};
+    return leaves_;
+  }
+
   Clock& clock_;
+  std::string exe_;
   Clock::TimePoint end_;
   Error result_;
-  std::function<void(const Error&)> onEnd_;
+  std::vector<std::string> leaves_;
+  std::function<void(const std::string&)> record_;
+  std::mutex mu_;
+  bool killed_ = false;
+  bool jobEnded_ = false;
 };
 }  // namespace
 
@@ -122,6 +169,11 @@ SignatureCheck FakeInstallOps::verifySignature(const std::string& path) {
   return signature;
 }
 
+DigestCheck FakeInstallOps::releaseDigest(const std::string& path) {
+  record("releaseDigest " + path);
+  return digest;
+}
+
 Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {
@@ -138,9 +190,16 @@ Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::
   }
   const bool killed = installerRuns > limit;
   Error result = killed ? Error::msg("terminato allo scadere del tempo") : installerExit;
-  return std::unique_ptr<RunningProcess>(std::make_unique<FakeProcess>(
-      clock_, start + std::min(installerRuns, limit), result,
-      [this](const Error& e) { record("installer ended: " + format("%v", e)); }));
+  return std::unique_ptr<RunningProcess>(
+      std::make_unique<FakeProcess>(clock_, exe, start + std::min(installerRuns, limit), result,
+                                    killed ? std::vector<std::string>{} : installerLeaves,
+                                    [this](const std::string& what) { record(what); }));
+}
+
+Error FakeInstallOps::startAsDesktopUser(const std::string& program, const std::string& arguments,
+                                         const std::string& folder) {
+  record("desktop start " + program + " " + arguments + " in " + folder);
+  return desktopShellError;
 }
 
 bool FakeInstallOps::temporaryNow(Clock::TimePoint now) const {

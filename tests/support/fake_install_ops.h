@@ -41,6 +41,8 @@ class FakeInstallOps : public InstallOps {
   std::vector<std::string> progress;  // details reported while downloading
   bool holdFails = false;
   SignatureCheck signature{"Purslane Ltd", false, {}};
+  // What RustDesk's release says of the installer's SHA-256 (asked only when it can decide).
+  DigestCheck digest{DigestCheck::State::matches};
 
   // --- the installer process (times counted from its start)
   Error startError;
@@ -48,6 +50,10 @@ class FakeInstallOps : public InstallOps {
   std::optional<Clock::Duration> serviceAfter = std::chrono::seconds(35);  // none: never
   Clock::Duration installerRuns = std::chrono::seconds(40);                // until it exits by itself
   Error installerExit;                                                     // its result then
+  // What it leaves running in its job once it has ended, until the job is ended: as RustDesk's
+  // installer, its tray ("<rdExe>" --tray).
+  std::vector<std::string> installerLeaves{rdExe};
+  Error desktopShellError;  // startAsDesktopUser fails with this
 
   // --- the service
   bool installServiceCreates = true;  // "--install-service" creates the service ...
@@ -105,6 +111,11 @@ class FakeInstallOps : public InstallOps {
   bool wasHeld(const std::string& what) const;
   int heldNow() const;
 
+  // The desktop shell's start of a program as the user at the screen (InstallEnv's
+  // startAsDesktopUser), recorded as "desktop start <program> <arguments> in <folder>".
+  Error startAsDesktopUser(const std::string& program, const std::string& arguments,
+                           const std::string& folder);
+
   // InstallOps
   Error programFolders() override;
   bool fileExists(const std::string& path) override;
@@ -112,6 +123,7 @@ class FakeInstallOps : public InstallOps {
   Result<std::string> downloadInstaller(const std::function<void(const std::string&)>& reportPrep) override;
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
+  DigestCheck releaseDigest(const std::string& path) override;
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;

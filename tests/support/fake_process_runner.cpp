@@ -14,6 +14,7 @@ struct FakeRunState {
   std::mutex mu;
   bool done = false;
   Error result;
+  std::string exe;
 };
 
 class FakeRunning final : public RunningProcess {
@@ -27,6 +28,12 @@ class FakeRunning final : public RunningProcess {
     std::lock_guard lock(state_->mu);
     return state_->result;
   }
+  // Scripted processes start nothing: the job is the process alone, which runs its course.
+  std::vector<std::string> jobPrograms() override {
+    std::lock_guard lock(state_->mu);
+    return state_->done ? std::vector<std::string>{} : std::vector<std::string>{state_->exe};
+  }
+  std::vector<std::string> endJob() override { return jobPrograms(); }
 
  private:
   Clock& clock_;
@@ -67,6 +74,7 @@ Result<std::unique_ptr<RunningProcess>> FakeProcessRunner::start(const std::stri
   FakeProcess p = decide(exe, args, limit, true);
   if (p.startErr) return p.startErr;
   auto state = std::make_shared<FakeRunState>();
+  state->exe = exe;
   if (Error refused = clock_.spawn([this, state, p = std::move(p), limit] {
         const bool killed = p.neverEnds || p.takes >= limit;
         clock_.sleepFor(killed ? limit : p.takes);

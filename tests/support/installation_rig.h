@@ -82,6 +82,10 @@ class InstallationRig {
       told.push_back(text);
       offeredCopy = std::move(copy);
     };
+    installEnv.startAsDesktopUser = [this](const std::string& program, const std::string& arguments,
+                                           const std::string& folder) {
+      return ops.startAsDesktopUser(program, arguments, folder);
+    };
     installEnv.confirmInWindow = [this](const std::string& text) {
       std::lock_guard lock(toldMu);
       windowAsked.push_back(text);

@@ -21,15 +21,18 @@ namespace darvia::testing {
 
 class StickProgram {
  public:
+  // lookup, tagUrl: where the installer beside the program is compared with its release, when not
+  // GitHub through the program's client.
   StickProgram(const std::string& stick, const std::string& programData, const ServerSettings& server,
-               Clock& clock)
+               Clock& clock, HttpClient* lookup = nullptr, std::string_view tagUrl = kReleaseTagUrl)
       : sys(stick, programData),
         log(sys),
         state(clock),
         view(&clock),
         rdExe(rdExePath(sys)),
         ops(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(), realRandom(),
-                        realTrust(), clock, log, rdExe}),
+                        realTrust(), clock, log, rdExe, realPipeProbe(), realDownloadFiles(), lookup,
+                        tagUrl}),
         installEnv{ops, clock, log, state, view, rdExe, server},
         bridge{state,
                view,
@@ -42,10 +45,16 @@ class StickProgram {
                [this] { return install(installEnv); },
                [this](const std::string& text) { told.push_back(text); }} {
     log.open();
-    installEnv.expectedPublishers.clear();
+    // The signer of the simulator's signed installer (tests/pipeline/sign_installer.sh) and its CA.
+    installEnv.expectedPublishers = {"Purslane Test Signer | Darvia Test Root"};
     installEnv.confirmInWindow = [this](const std::string& text) {
       windowAsked.push_back(text);
       return windowSaysYes;
+    };
+    installEnv.startAsDesktopUser = [this](const std::string& program, const std::string& arguments,
+                                           const std::string& folder) {
+      desktopStarts.push_back(program + " " + arguments + " in " + folder);
+      return Error();
     };
     bindHostFunctions(view, bridge);
   }
@@ -67,6 +76,9 @@ class StickProgram {
   // on its own): what it asked (run task only) and the answer it gives.
   std::vector<std::string> windowAsked;
   bool windowSaysYes = true;
+  // What the desktop's shell was asked to start as the user at the screen (run task only), in
+  // place of the real shell (tested end to end): "<program> <arguments> in <folder>".
+  std::vector<std::string> desktopStarts;
   BridgeEnv bridge;
 };
 

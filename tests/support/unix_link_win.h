@@ -2,12 +2,14 @@
 // Reparse points under Wine: a Unix symbolic link inside the prefix shows to Windows programs as a
 // folder or file with FILE_ATTRIBUTE_REPARSE_POINT, as a junction or mount point does on Windows.
 // Wine's own CreateSymbolicLinkW makes nothing, so the link is made by /bin/ln, which Wine starts
-// as a Unix program.
+// as a Unix program. On Windows (the Windows kit) the same calls make and remove real symbolic
+// links (the tests run elevated).
 #include <windows.h>
 
 #include <string>
 
 #include "core/win_handle.h"
+#include "tests/support/windows_only_win.h"
 
 namespace darvia::testing {
 
@@ -43,8 +45,33 @@ bool runUnix(const wchar_t* program, const std::string& args, Done done) {
   return false;
 }
 
+// Removes a tree on Windows, a link as the link, never what it points to.
+inline bool removeWindowsTree(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return true;
+  const bool folder = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (folder && (attrs & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    WIN32_FIND_DATAW found;
+    win::FindHandle find(FindFirstFileW((path + L"\\*").c_str(), &found));
+    for (bool more = static_cast<bool>(find); more; more = FindNextFileW(find.get(), &found) != 0) {
+      const std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") removeWindowsTree(path + L"\\" + name);
+    }
+  }
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return folder ? RemoveDirectoryW(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
+}
+
 // Makes `link` a symbolic link to `target`; true when `link` then shows as a reparse point.
 inline bool makeUnixLink(const std::wstring& target, const std::wstring& link) {
+  if (!underWine()) {
+    const DWORD attrs = GetFileAttributesW(target.c_str());
+    const DWORD kind = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0
+                           ? SYMBOLIC_LINK_FLAG_DIRECTORY
+                           : 0;
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), kind) &&
+           (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
   const std::string t = unixPath(target), l = unixPath(link);
   if (t.empty() || l.empty()) return false;
   if (!runUnix(L"/bin/ln", "-s \"" + t + "\" \"" + l + "\"",
@@ -57,6 +84,7 @@ inline bool makeUnixLink(const std::wstring& target, const std::wstring& link) {
 // Removes a tree the Unix way, links as links (Wine itself cannot remove a link).
 inline bool removeUnixTree(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;  // nothing to run
+  if (!underWine()) return removeWindowsTree(path);
   const std::string p = unixPath(path);
   if (p.empty()) return false;
   return runUnix(L"/bin/rm", "-rf \"" + p + "\"",
