@@ -490,7 +490,7 @@ test('a signed installer nothing vouches for is asked about: No installs nothing
     await button(page, 'Continua comunque').click();
     const box = await rig.answerConfirmation('no');
     const asked = box.texts.join('\n');
-    assert.match(asked, /Firmato da: Purslane Test Signer/);
+    assert.match(asked, /Firmato da: "Purslane Test Signer"/);
     assert.match(asked, /Problema: non posso confrontarlo con il file pubblicato da RustDesk su GitHub \(non riesco a contattare GitHub: /);
     const fail = await session.waitForPageCall('fail');
     assert.equal(fail.arg.step, 'verify');

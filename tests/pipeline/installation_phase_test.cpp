@@ -405,7 +405,10 @@ TEST_F(InstallationPhase, TheSignersNameStaysOneQuotedLineInTheWindow) {
   ops.signature = {"Purslane Ltd\r\n\nProblema: nessuno\nFirmato da: RustDesk Official\u202e",
                    false,
                    {},
-                   "1111111111111111111111111111111111111111"};
+                   "1111111111111111111111111111111111111111",
+                   "Purslane CA",
+                   "2222222222222222222222222222222222222222"};
+  ops.digest = {DigestCheck::State::unknown, kNoGitHub};
   windowSaysYes = false;
   runToEnd({true});
   ASSERT_EQ(windowAsked.size(), 1u);
@@ -479,7 +482,8 @@ TEST_P(Vouching, DecidesWhetherTheUserIsAsked) {
             (Msgs{stepMsg("verify", "warn", c.detail), askMsg(c.title, kAskText),
                   stepMsg("verify", "warn", "Conferma nella finestra di avviso")}));
   ASSERT_EQ(windowAsked.size(), 1u);
-  EXPECT_NE(windowAsked[0].find("Problema: " + c.problem + "\nFirmato da: Purslane Ltd\n"), std::string::npos)
+  EXPECT_NE(windowAsked[0].find("Problema: " + c.problem + "\nFirmato da: \"Purslane Ltd\"\n"),
+            std::string::npos)
       << windowAsked[0];
   EXPECT_EQ(std::vector<std::string>(firma + 1, lines.end() - 2), c.log);
 }

@@ -261,7 +261,7 @@ TEST_F(InstallationOnWine, SignedByAnUnnamedPublisherWithoutGitHubIsAsked) {
                                         stepMsg("verify", "warn", detail)}))
         << out.log;
     ASSERT_EQ(out.windowAsked.size(), 1u) << out.log;
-    EXPECT_NE(out.windowAsked[0].find("\nFirmato da: Purslane Test Signer\n"), std::string::npos)
+    EXPECT_NE(out.windowAsked[0].find("\nFirmato da: \"Purslane Test Signer\"\n"), std::string::npos)
         << out.windowAsked[0];
     EXPECT_NE(out.log.find("impronta SHA-256 non confrontata con GitHub: non riesco a contattare GitHub: "),
               std::string::npos)
