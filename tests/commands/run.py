@@ -13,8 +13,9 @@ of its own: a command that rots fails `make test`.
     demo           `make demo`, whole and headless: it must reach the done screen and say that it
                    answered the program's confirmation box
     bench          `make bench BENCH_ARGS="--runs 1"`: every measurement made, none failed
-    wait:<file>    waits (up to 30 minutes) until <file> exists; fails the next cases when it never
-                   does (make test: the win-test build's mark, before the demo)
+    wait:<done>[:<ok>]  waits (up to 30 minutes) until the file <done> exists; fails the next
+                   cases when <ok> (default <done>) does not (make test: the win-test build's
+                   marks, before the demo)
 Each case's output: <junit folder>/commands-<case>.log.
 """
 import hashlib
@@ -189,11 +190,11 @@ def main(argv):
     status = 0
     for name in argv[2:]:
         if name.startswith("wait:"):
-            mark = name[len("wait:"):]
+            done, _, ok = name[len("wait:"):].partition(":")
             deadline = time.time() + 1800
-            while not os.path.exists(mark) and time.time() < deadline:
+            while not os.path.exists(done) and time.time() < deadline:
                 time.sleep(2)
-            blocked = None if os.path.exists(mark) else "%s never appeared" % mark
+            blocked = None if os.path.exists(ok or done) else "%s is not there (the build it needs failed)" % (ok or done)
             continue
         title, run = CASES[name]
         case = ET.SubElement(suite, "testcase", name=title, classname="commands")
