@@ -241,8 +241,9 @@ def main():
         raise Failure("%s is signed already; a release starts from the unsigned build (rm %s && make)"
                       % (args.exe, args.exe))
     # Written aside and put in place whole: a release that fails half-way leaves no folder that
-    # looks like a release.
+    # looks like a release, neither its own nor an earlier one.
     final, out = args.out, args.out + ".partial"
+    shutil.rmtree(final, ignore_errors=True)
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     try:
@@ -250,7 +251,6 @@ def main():
     except BaseException:
         shutil.rmtree(out, ignore_errors=True)
         raise
-    shutil.rmtree(final, ignore_errors=True)
     os.rename(out, final)
     for name in sorted(os.listdir(final)):
         print("release: %s" % os.path.relpath(os.path.join(final, name), ROOT))

@@ -148,7 +148,8 @@ def case_release(c):
                 pass
             else:
                 raise Failed("make release accepted a signature that does not verify against DARVIA_SIGN_CA_FILE")
-    expect(not os.path.exists(RELEASE + ".partial"), "a failed make release left dist/release.partial behind")
+    for left in (RELEASE, RELEASE + ".partial"):
+        expect(not os.path.exists(left), "a failed make release left %s behind" % left)
 
 
 def case_reproducible(c):
