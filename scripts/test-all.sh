@@ -102,18 +102,24 @@ fi
 echo "=== win-release: configure and build (make)"
 since=$(date +%s)
 commands_pid=""
+clones_pid=""
 if make --no-print-directory all >"$summary_dir/win-release-build.log" 2>&1; then
   took "win-release build" "$since"
   last=$(tail -n 1 "$summary_dir/win-release-build.log")
   [ "$last" = "$(sha256sum dist/DarviaAssistenza.exe)" ] && note_case make "" ||
     note_case make "make: the last line is not the executable's SHA-256: $last"
-  # The project's commands as a user runs them (tests/commands/run.py), one after the other in the
-  # background: those that need only the release first; the demo once the rig's win-test build is
-  # there (its mark below).
-  (since=$(date +%s) && python3 tests/commands/run.py "$summary_dir/commands.xml" release reproducible \
-    "wait:$summary_dir/win-test.done:$summary_dir/win-test.built" demo bench >"$summary_dir/commands.log" 2>&1
+  # The project's commands as a user runs them (tests/commands/run.py), in the background. Those
+  # that use the build trees one after the other (each configures win-release): the release and
+  # the benchmarks, then the demo once the rig's win-test build is there (its mark below). Beside
+  # them the reproducibility check, which builds clones of the commit elsewhere.
+  (since=$(date +%s) && python3 tests/commands/run.py "$summary_dir/commands.xml" release bench \
+    "wait:$summary_dir/win-test.done:$summary_dir/win-test.built" demo >"$summary_dir/commands.log" 2>&1
     took "commands" "$since") &
   commands_pid=$!
+  (since=$(date +%s) && python3 tests/commands/run.py "$summary_dir/commands-clones.xml" reproducible \
+    >"$summary_dir/commands-clones.log" 2>&1
+    took "commands (reproducible)" "$since") &
+  clones_pid=$!
   # The release executable's size, against its ceiling (the largest contributors when over).
   echo "=== release size"
   python3 scripts/check-size.py "$root/dist/DarviaAssistenza.exe" "$root/build/win-release/DarviaAssistenza.map" \
@@ -177,9 +183,9 @@ if [ -n "$e2e_pid" ]; then
 fi
 
 if [ -n "$commands_pid" ]; then
-  wait "$commands_pid"
-  echo "=== commands: make release, sign, reproducible, demo, bench (logs: build/summary/commands-*.log)"
-  cat "$summary_dir/commands.log"
+  wait "$commands_pid" "$clones_pid"
+  echo "=== commands: make release, sign, bench, demo, reproducible (logs: build/summary/commands-*.log)"
+  cat "$summary_dir/commands.log" "$summary_dir/commands-clones.log"
 else
   note_failure commands "the release did not build: the commands were not run"
 fi
