@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "tests/support/peer_process_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
@@ -20,7 +21,7 @@ using testing::PeerProcess;
 // environment from the user's own settings): the log and the browser's data folder go to the
 // system's known folder whatever they say, and the log names the account the folder is open to.
 TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
-  const std::string planted = joinPath({realSystem().tempDir().value, "darvia-program-test"});
+  const std::string planted = joinPath({testing::systemTempDir(), "darvia-program-test"});
   (void)realSystem().removeTree(planted);
   ASSERT_FALSE(realSystem().createDirectories(planted));
   auto programData = realSystem().systemFolder(SystemFolder::ProgramData);

@@ -21,6 +21,7 @@
 #include "platform/engine_trouble.h"
 #include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
@@ -401,7 +402,7 @@ TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
 // little while after its control has closed, and shutdown removes the folder right after the loop.
 TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   RUN_WITH_WINDOWS();
-  const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
+  const std::wstring folder = win::wide(joinPath({testing::systemTempDir(), "darvia-webview-data"}));
   (void)realSystem().removeTree(win::narrow(folder));
   options.dataFolder = folder;
   std::vector<std::string> notes;
