@@ -11,6 +11,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/system.h"
@@ -189,17 +191,24 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   int runs = 0;
+  int insideEvent = 0;
   ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
     ++runs;
+    // Not within the engine's WebMessageReceived, which waits for the host (dCopy may wait for
+    // the clipboard): the call is queued and runs from the loop.
+    insideEvent += hook<int (*)()>("fakeHandlingMessage")();
     return a + b;
   }));
-  window->dispatch([&] { window->eval("D.step(0)"); });
+  // Dispatched from another thread; every call into the engine is still made on the UI thread.
+  std::thread([&] { window->dispatch([&] { window->eval("D.step(0)"); }); }).join();
   EXPECT_EQ(pageMessage(LR"({"id":1,"name":"add","args":[2,3]})"), S_OK);
   EXPECT_EQ(pageMessage(LR"("not a call")"), S_OK);
   EXPECT_EQ(pageMessage(LR"({"id":2,"name":"add","args":["2",3]})"), S_OK);
   window->dispatch([&] { window->terminate(); });
   window->run();
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(insideEvent, 0);
+  EXPECT_EQ(find("wrong thread"), -1);
   const int first = find("execute D.step(0)");
   const int answer = find("execute window.__darviaHost&&window.__darviaHost.settle(1,true,5);");
   const int rejected = find("execute window.__darviaHost&&window.__darviaHost.settle(2,false,");
@@ -217,6 +226,8 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
 // into the window some other way (a dropped file, a link) is not answered.
 TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
   RUN_WITH_WINDOWS();
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   std::vector<int> calls;
@@ -232,6 +243,11 @@ TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
   window->dispatch([&] { window->terminate(); });
   window->run();
   EXPECT_EQ(calls, std::vector<int>{5});
+  // Dropped, but not silently: an engine that named our own document differently would otherwise
+  // leave a dead page and an empty log. Once, not for every message.
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "messaggio della pagina ignorato: viene da "
+                       "\"file:///C:/Users/utente/Downloads/pagina.html\", non da about:blank"}));
   EXPECT_EQ(find("execute window.__darviaHost&&window.__darviaHost.settle(1,"), -1);
   EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(2,true,5);"), 0);
 }
@@ -556,21 +572,30 @@ TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
 
 // A failure of the engine, refusing the start at once or reporting it later, comes back with the
 // engine's code and the system's text for it (an engine that is there and fails is no missing
-// runtime); the half-made window is gone and nothing asks the loop to end.
+// runtime); the half-made window is gone and nothing asks the loop to end. A failure that may pass
+// was tried again within the wait, each retry in the log; ERROR_INVALID_STATE is never retried. A
+// browser that ran (its environment arrived) has ended with all its processes before the start
+// answers: start-up removes its data folder next.
 TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
   RUN_WITH_WINDOWS();
+  options.engineStartWait = std::chrono::seconds(2);
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
   const struct {
     const wchar_t* mode;
     const char* step;
     HRESULT code;
+    bool retried;
   } cases[] = {
-      {L"refuse", "CreateCoreWebView2Environment", E_FAIL},
-      {L"fail-environment", "CreateCoreWebView2Environment", E_ACCESSDENIED},
-      {L"fail-controller", "CreateCoreWebView2Controller", E_FAIL},
+      {L"refuse", "CreateCoreWebView2Environment", E_FAIL, true},
+      {L"fail-environment", "CreateCoreWebView2Environment", E_ACCESSDENIED, true},
+      {L"fail-controller", "CreateCoreWebView2Controller", E_FAIL, true},
+      {L"invalid-state", "CreateCoreWebView2Environment", HRESULT_FROM_WIN32(ERROR_INVALID_STATE), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(win::narrow(c.mode));
     SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
+    notes.clear();
     auto started = createWebViewWindow(options);
     EXPECT_EQ(started.value, nullptr);
     ASSERT_TRUE(started.err);
@@ -581,6 +606,54 @@ TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
     EXPECT_FALSE(started.err.cause().message().empty());
     EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
     EXPECT_FALSE(quitPending());
+    if (c.retried) {
+      ASSERT_GE(notes.size(), 2u);
+      EXPECT_EQ(
+          notes[0], started.err.message() + " (codice 0x" + [&] {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08lX", static_cast<unsigned long>(c.code));
+            return std::string(hex);
+          }() + "): nuovo tentativo fra 250ms");
+      EXPECT_NE(notes[1].find("nuovo tentativo fra 500ms"), std::string::npos) << notes[1];
+    } else {
+      EXPECT_TRUE(notes.empty()) << notes[0];
+    }
+    if (std::wstring(c.mode) != L"fail-controller") continue;  // no environment, no browser to wait for
+    win::Handle browser = browserProcess(), child = childProcess();
+    for (HANDLE process : {browser.get(), child.get()}) {
+      EXPECT_TRUE(process == nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+          << "the start answered while its browser still ran";
+    }
+  }
+}
+
+// Failures that pass (elevated hosts get "Element not found" for a while after logon): the
+// environment, or the control on the same environment, is asked again after a growing pause, and
+// the window starts; the log says what was retried.
+TEST_F(FakeEngine, TransientFailuresWhileStartingAreRetried) {
+  RUN_WITH_WINDOWS();
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
+  for (const auto& [mode, call, creates] :
+       {std::tuple{L"element-not-found", "CreateCoreWebView2Environment", 3},
+        std::tuple{L"controller-element-not-found", "CreateCoreWebView2Controller", 1}}) {
+    SCOPED_TRACE(win::narrow(mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    notes.clear();
+    auto window = createWebViewWindow(options);
+    ASSERT_FALSE(window.err) << window.err.message();
+    ASSERT_NE(window.value, nullptr);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].rfind(std::string(call) + " non riuscito: ", 0), 0u) << notes[0];
+    EXPECT_NE(notes[0].find("(codice 0x80070490): nuovo tentativo fra 250ms"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("(codice 0x80070490): nuovo tentativo fra 500ms"), std::string::npos) << notes[1];
+    const auto lines = log();
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }),
+        creates);
+    EXPECT_GE(find("visible 1"), 0);
+    window.value.reset();
   }
 }
 
@@ -653,86 +726,154 @@ TEST_F(FakeEngine, ARendererThatFailsGetsThePageAgainAFewTimes) {
 // folder, the settings, the host functions and the page; the page's calls are answered again.
 TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
   RUN_WITH_WINDOWS();
-  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"child-lingers");  // its renderer outlives it
-  std::vector<std::string> notes;
-  options.note = [&](const std::string& line) { notes.push_back(line); };
-  auto window = createWebViewWindow(options).value;
-  ASSERT_NE(window, nullptr);
-  int lost = 0;
-  window->whenPageLost([&] { ++lost; });
-  ASSERT_FALSE(bindTyped(*window, "add", [](int a, int b) { return a + b; }));
-  window->setHtml("<p>pagina</p>");
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
-  win::Handle oldBrowser = browserProcess();
-  ASSERT_TRUE(oldBrowser);
-  const DWORD oldBrowserId = hook<DWORD (*)()>("fakeBrowserProcessId")();
+  // Its renderer outlives it, ProcessFailed first; or the engine tells of the end first.
+  for (const wchar_t* mode : {L"child-lingers", L"exit-first"}) {
+    SCOPED_TRACE(win::narrow(mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    std::vector<std::string> notes;
+    options.note = [&](const std::string& line) { notes.push_back(line); };
+    auto window = createWebViewWindow(options).value;
+    ASSERT_NE(window, nullptr);
+    int lost = 0;
+    window->whenPageLost([&] { ++lost; });
+    ASSERT_FALSE(bindTyped(*window, "add", [](int a, int b) { return a + b; }));
+    window->setHtml("<p>pagina</p>");
+    ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
+    win::Handle oldBrowser = browserProcess();
+    ASSERT_TRUE(oldBrowser);
+    const DWORD oldBrowserId = hook<DWORD (*)()>("fakeBrowserProcessId")();
 
-  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
-  const auto lines = log();
-  const auto failed = std::find(lines.begin(), lines.end(), "process failed 0");
-  ASSERT_NE(failed, lines.end());
-  const std::vector<std::string> after(failed, lines.end());
-  const auto at = [&](const std::string& start) {
-    const auto it =
-        std::find_if(after.begin(), after.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; });
-    return it == after.end() ? -1 : static_cast<int>(it - after.begin());
-  };
-  EXPECT_GE(at("failure unlisten 9"), 0);
-  EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
-  // The new browser starts on the data folder only once every process of the old one has gone.
-  const std::string oldGone = "browser processes exited " + std::to_string(oldBrowserId);
-  EXPECT_GE(at(oldGone), 0);
-  EXPECT_GT(at("create kind=0"), at(oldGone));
-  EXPECT_GT(at("devtools 0"), at("create kind=0"));
-  EXPECT_GT(at("detectscale 0"), at("create kind=0"));
-  EXPECT_GT(at("failure listen"), at("create kind=0"));
-  EXPECT_GT(at("addscript"), at("failure listen"));
-  EXPECT_GT(at("navigate scripts=2"), at("addscript"));
-  EXPECT_EQ(WaitForSingleObject(oldBrowser.get(), 0), WAIT_OBJECT_0);
-  win::Handle newBrowser = browserProcess();
-  ASSERT_TRUE(newBrowser);
-  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(notes, (std::vector<std::string>{"il processo del browser è terminato: riavvio il browser",
-                                             "browser riavviato: ricarico la pagina"}));
+    EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
+    ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
+    const auto lines = log();
+    const auto failed = std::find(lines.begin(), lines.end(), "process failed 0");
+    ASSERT_NE(failed, lines.end());
+    const std::vector<std::string> after(failed, lines.end());
+    const auto at = [&](const std::string& start) {
+      const auto it =
+          std::find_if(after.begin(), after.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; });
+      return it == after.end() ? -1 : static_cast<int>(it - after.begin());
+    };
+    EXPECT_GE(at("failure unlisten 9"), 0);
+    EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
+    // The new browser starts on the data folder only once every process of the old one has gone.
+    const std::string oldGone = "browser processes exited " + std::to_string(oldBrowserId);
+    EXPECT_GE(at(oldGone), 0);
+    EXPECT_GT(at("create kind=0"), at(oldGone));
+    EXPECT_GT(at("devtools 0"), at("create kind=0"));
+    EXPECT_GT(at("detectscale 0"), at("create kind=0"));
+    EXPECT_GT(at("failure listen"), at("create kind=0"));
+    EXPECT_GT(at("addscript"), at("failure listen"));
+    EXPECT_GT(at("navigate scripts=2"), at("addscript"));
+    EXPECT_EQ(WaitForSingleObject(oldBrowser.get(), 0), WAIT_OBJECT_0);
+    win::Handle newBrowser = browserProcess();
+    ASSERT_TRUE(newBrowser);
+    EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(notes, (std::vector<std::string>{"il processo del browser è terminato: riavvio il browser",
+                                               "browser riavviato: ricarico la pagina"}));
 
-  EXPECT_EQ(pageMessage(LR"({"id":7,"name":"add","args":[2,3]})"), S_OK);
-  window->dispatch([&] { window->terminate(); });
-  window->run();
-  EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(7,true,5);"), 0);
-  EXPECT_EQ(lost, 0);
-  window.reset();
-  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(pageMessage(LR"({"id":7,"name":"add","args":[2,3]})"), S_OK);
+    window->dispatch([&] { window->terminate(); });
+    window->run();
+    EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(7,true,5);"), 0);
+    EXPECT_EQ(lost, 0);
+    window.reset();
+    EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 20000), WAIT_OBJECT_0);
+  }
 }
 
-// An engine that cannot be started again is tried a few times, then the page is given up; the
-// window stays, and its loop ends as usual.
+// An engine that cannot be started again is tried a few times, each restart after a longer pause
+// (1 s, 2 s, 4 s), then the page is given up; one that fails for a reason no retry mends
+// (ERROR_INVALID_STATE) is given up after the first. The window stays, and its loop ends as usual.
 TEST_F(FakeEngine, ABrowserThatCannotStartAgainLosesThePage) {
   RUN_WITH_WINDOWS();
-  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"no-restart");
+  options.engineStartWait = std::chrono::seconds(1);  // each restart's own retries
+  for (const auto& [mode, restarts] :
+       {std::pair{L"no-restart", 3}, std::pair{L"no-restart-invalid-state", 1}}) {
+    SCOPED_TRACE(win::narrow(mode));
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    std::vector<std::string> notes;
+    options.note = [&](const std::string& line) { notes.push_back(line); };
+    auto window = createWebViewWindow(options).value;
+    ASSERT_NE(window, nullptr);
+    int lost = 0;
+    window->whenPageLost([&] { ++lost; });
+    window->setHtml("<p>pagina</p>");
+    ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
+    const ULONGLONG failedAt = GetTickCount64();
+    EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
+    // Three restarts with their pauses and each one's own retries: longer than one pumpUntil.
+    for (int round = 0; round < 6 && lost == 0; ++round) pumpUntil([&] { return lost == 1; });
+    ASSERT_EQ(lost, 1);
+    const ULONGLONG took = GetTickCount64() - failedAt;
+    EXPECT_EQ(
+        std::count_if(notes.begin(), notes.end(),
+                      [](const auto& n) { return n.rfind("riavvio del browser non riuscito: ", 0) == 0; }),
+        restarts);
+    EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
+    if (restarts == 3) {
+      EXPECT_GE(took, 7000u) << "the restarts did not wait between attempts";
+    } else {
+      const auto lines = log();
+      EXPECT_EQ(
+          std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }),
+          2)
+          << "retried a failure that cannot pass";
+    }
+    EXPECT_TRUE(IsWindow(static_cast<HWND>(window->nativeHandle())));
+    window->eval("D.step({})");  // nowhere to go, and no harm
+    window->dispatch([&] { window->terminate(); });
+    window->run();
+    EXPECT_EQ(lost, 1);
+  }
+}
+
+// An Evergreen update while the program runs: the version loaded at start-up may be gone by the
+// time the browser fails. The restart looks the runtime up again and starts the one now recorded.
+TEST_F(FakeEngine, ARestartLooksTheRuntimeUpAgain) {
+  RUN_WITH_WINDOWS();
+  auto window = createWebViewWindow(options).value;
+  ASSERT_NE(window, nullptr);
+  window->setHtml("<p>pagina</p>");
+  ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
+  constexpr wchar_t kUpdated[] = L"121.0.2277.83";
+  const fs::path updated = installEngine(knownFolder(FOLDERID_ProgramFilesX86), kUpdated);
+  recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kUpdated);
+  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
+  const auto updatedLog = [&]() -> std::string {
+    HMODULE m = GetModuleHandleW(updated.c_str());
+    if (m == nullptr) return {};
+    auto fn = reinterpret_cast<const wchar_t* (*)()>(reinterpret_cast<void*>(GetProcAddress(m, "fakeLog")));
+    return win::narrow(fn());
+  };
+  ASSERT_TRUE(pumpUntil([&] {
+    return updatedLog().find("navigate scripts=0 <p>pagina</p>") != std::string::npos;
+  })) << "the restart did not start the updated runtime";
+  EXPECT_EQ(updatedLog().rfind("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView", 0), 0u);
+  const auto lines = log();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }), 1);
+  window->dispatch([&] { window->terminate(); });
+  window->run();
+}
+
+// A page too large for the engine (NavigateToString takes about 1.5 MiB of text) is not a dead
+// window without a word: the refusal is in the log.
+TEST_F(FakeEngine, APageTheEngineRefusesIsLogged) {
+  RUN_WITH_WINDOWS();
   std::vector<std::string> notes;
   options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
-  int lost = 0;
-  window->whenPageLost([&] { ++lost; });
-  window->setHtml("<p>pagina</p>");
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
-  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
-  ASSERT_TRUE(pumpUntil([&] { return lost == 1; }));
-  const auto lines = log();
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }), 4);
-  EXPECT_EQ(
-      std::count_if(notes.begin(), notes.end(),
-                    [](const auto& n) { return n.rfind("riavvio del browser non riuscito: ", 0) == 0; }),
-      3);
-  EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
-  EXPECT_TRUE(IsWindow(static_cast<HWND>(window->nativeHandle())));
-  window->eval("D.step({})");  // nowhere to go, and no harm
-  window->dispatch([&] { window->terminate(); });
-  window->run();
-  EXPECT_EQ(lost, 1);
+  window->setHtml("<p>" + std::string(1600 * 1024, 'x') + "</p>");
+  EXPECT_GE(find("navigate too large"), 0);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("NavigateToString non riuscito: ", 0), 0u) << notes[0];
+  EXPECT_NE(notes[0].find("la pagina (1638407 byte) non si carica"), std::string::npos) << notes[0];
+  window->setHtml("<p>piccola</p>");
+  EXPECT_GE(find("navigate scripts=0 <p>piccola</p>"), 0);
 }
 
 }  // namespace
