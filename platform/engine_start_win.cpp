@@ -23,7 +23,8 @@ using Microsoft::WRL::ComPtr;
 // One start: the answer goes out once, the failure when the wait is over first. A failure that may
 // pass is tried again after a pause (EngineStartAttempts), within the same wait.
 struct PendingStart {
-  explicit PendingStart(std::chrono::milliseconds limit) : wait(limit), attempts(systemClock(), limit) {}
+  PendingStart(std::chrono::milliseconds limit, bool retry)
+      : wait(limit), attempts(systemClock(), retry ? limit : std::chrono::milliseconds(0)) {}
 
   CreateWebViewEnvironmentFn createEnvironment = nullptr;
   std::wstring dataFolder;
@@ -189,9 +190,9 @@ Error engineError(const char* what, HRESULT hr) {
 }
 
 void startEngine(CreateWebViewEnvironmentFn createEnvironment, const std::wstring& dataFolder, HWND parent,
-                 std::chrono::milliseconds wait, std::function<void(const std::string&)> note,
+                 std::chrono::milliseconds wait, bool retry, std::function<void(const std::string&)> note,
                  EngineStarted started) {
-  auto start = std::make_shared<PendingStart>(wait);
+  auto start = std::make_shared<PendingStart>(wait, retry);
   start->createEnvironment = createEnvironment;
   start->dataFolder = dataFolder;
   start->parent = parent;

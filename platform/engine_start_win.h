@@ -42,12 +42,12 @@ Error engineError(const char* what, HRESULT hr);
 // within this call when the engine refuses at once, otherwise later through the thread's messages.
 // An engine that has not completed both within `wait` fails the start with kEngineNoAnswer
 // (platform/engine_trouble.h), naming the call it did not answer; a control that arrives after
-// `started` has had its answer is closed. A call that fails for a reason that may pass
-// (EngineStartAttempts) is made again after a pause within the same wait, each retry told to
+// `started` has had its answer is closed. With `retry`, a call that fails for a reason that may
+// pass (EngineStartAttempts) is made again after a pause within the same wait, each retry told to
 // `note` (may be empty). A start that fails after the environment arrived gives its exit watch with
 // the failure, so that its browser can be waited for.
 void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, const std::wstring& dataFolder,
-                 HWND parent, std::chrono::milliseconds wait, std::function<void(const std::string&)> note,
-                 EngineStarted started);
+                 HWND parent, std::chrono::milliseconds wait, bool retry,
+                 std::function<void(const std::string&)> note, EngineStarted started);
 
 }  // namespace darvia::win

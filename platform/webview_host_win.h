@@ -39,8 +39,8 @@ struct WindowOptions {
 // runtime that is there but cannot be used, a failure the engine reports while the environment or
 // the control is being made (after the retries of platform/engine_attempts.h), no answer within
 // engineStartWait, or no COM apartment or window for it, is the error, with the engine's HRESULT, the
-// system's code or the code of platform/engine_trouble.h as its Windows code. If the user closes the window before
-// the control is ready, the window is returned without a page and its run() returns at once.
+// system's code or the code of platform/engine_trouble.h as its Windows code. If the user closes the window
+// before the control is ready, the window is returned without a page and its run() returns at once.
 Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options);
 
 }  // namespace darvia

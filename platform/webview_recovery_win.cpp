@@ -73,7 +73,8 @@ void WebViewWindow::restartEngine() {
     return;
   }
   startEngine(engine.value,
-              whileAlive([](WebViewWindow& self, const Error& failure) { self.onEngineRestarted(failure); }));
+              whileAlive([](WebViewWindow& self, const Error& failure) { self.onEngineRestarted(failure); }),
+              false);
 }
 
 void WebViewWindow::onEngineRestarted(const Error& failure) {

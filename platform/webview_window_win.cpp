@@ -165,9 +165,9 @@ LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void WebViewWindow::startEngine(CreateWebViewEnvironmentFn createEnvironment,
-                                std::function<void(Error)> ready) {
+                                std::function<void(Error)> ready, bool retry) {
   win::startEngine(
-      createEnvironment, dataFolder_, hwnd_, engineStartWait_, note_,
+      createEnvironment, dataFolder_, hwnd_, engineStartWait_, retry, note_,
       [life = std::weak_ptr<WebViewWindow*>(alive_),
        ready = std::move(ready)](Result<StartedEngine> started) {
         const auto self = life.lock();

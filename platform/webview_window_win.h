@@ -64,8 +64,10 @@ class WebViewWindow final : public Window {
   // (attach): `ready` gets the outcome once, from the thread's messages or, when the engine refuses
   // at once, from within this call; not at all when the window is gone first. When the browser
   // process has gone, the engine is looked up again and started anew (see EngineRecovery): an
-  // Evergreen update may have removed the version loaded first.
-  void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, std::function<void(Error)> ready);
+  // Evergreen update may have removed the version loaded first. `retry`: failures that may pass are
+  // tried again within the wait (a restart is one attempt of EngineRecovery's instead).
+  void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, std::function<void(Error)> ready,
+                   bool retry = true);
 
   void dispatch(std::function<void()> task) override { dispatcher_.dispatch(std::move(task)); }
   void eval(const std::string& script) override;

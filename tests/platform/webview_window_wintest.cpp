@@ -657,6 +657,22 @@ TEST_F(FakeEngine, TransientFailuresWhileStartingAreRetried) {
   }
 }
 
+// A thread that is in the multithreaded apartment already cannot host the window: that is the
+// error, with the system's code, not a missing runtime.
+TEST_F(FakeEngine, NoApartmentForTheWindowIsAnErrorNotAMissingRuntime) {
+  RUN_WITH_WINDOWS();
+  Result<std::unique_ptr<Window>> started;
+  std::thread([&] {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    started = createWebViewWindow(options);
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(started.value, nullptr);
+  ASSERT_TRUE(started.err) << "reported as no WebView2";
+  EXPECT_EQ(windowsCodeOf(started.err), std::optional<std::uint32_t>(0x80010106u));  // RPC_E_CHANGED_MODE
+  EXPECT_EQ(started.err.message().rfind("CoInitializeEx non riuscito: ", 0), 0u) << started.err.message();
+}
+
 // The user closing the window while the engine starts: no failure, a window without a page whose
 // loop ends at once.
 TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
@@ -788,7 +804,6 @@ TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
 // (ERROR_INVALID_STATE) is given up after the first. The window stays, and its loop ends as usual.
 TEST_F(FakeEngine, ABrowserThatCannotStartAgainLosesThePage) {
   RUN_WITH_WINDOWS();
-  options.engineStartWait = std::chrono::seconds(1);  // each restart's own retries
   for (const auto& [mode, restarts] :
        {std::pair{L"no-restart", 3}, std::pair{L"no-restart-invalid-state", 1}}) {
     SCOPED_TRACE(win::narrow(mode));
@@ -804,7 +819,7 @@ TEST_F(FakeEngine, ABrowserThatCannotStartAgainLosesThePage) {
     ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
     const ULONGLONG failedAt = GetTickCount64();
     EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
-    // Three restarts with their pauses and each one's own retries: longer than one pumpUntil.
+    // Three restarts with their pauses: longer than one pumpUntil.
     for (int round = 0; round < 6 && lost == 0; ++round) pumpUntil([&] { return lost == 1; });
     ASSERT_EQ(lost, 1);
     const ULONGLONG took = GetTickCount64() - failedAt;
