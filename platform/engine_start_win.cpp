@@ -1,10 +1,10 @@
 #include "platform/engine_start_win.h"
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/format.h"
@@ -43,16 +43,28 @@ struct PendingStart {
   void answer(Result<StartedEngine> outcome);
 };
 
-// The starts with a timer running, by timer (UI thread only); an answered start has none.
-std::map<UINT_PTR, std::shared_ptr<PendingStart>>& timed() {
-  static auto* starts = new std::map<UINT_PTR, std::shared_ptr<PendingStart>>();
+// The starts with a timer running, with the timer (UI thread only); an answered start has none.
+using Timed = std::vector<std::pair<UINT_PTR, std::shared_ptr<PendingStart>>>;
+Timed& timed() {
+  static auto* starts = new Timed();
   return *starts;
 }
 
-void stopTimer(UINT_PTR& timer) {
-  if (timer == 0) return;
+// The start of a timer, which is ended.
+std::shared_ptr<PendingStart> takeTimed(UINT_PTR timer) {
   KillTimer(nullptr, timer);
-  timed().erase(timer);
+  Timed& all = timed();
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    if (it->first != timer) continue;
+    auto start = std::move(it->second);
+    all.erase(it);
+    return start;
+  }
+  return nullptr;
+}
+
+void stopTimer(UINT_PTR& timer) {
+  if (timer != 0) takeTimed(timer);
   timer = 0;
 }
 
@@ -61,7 +73,7 @@ void CALLBACK timerDue(HWND, UINT, UINT_PTR timer, DWORD);
 bool startTimer(const std::shared_ptr<PendingStart>& start, UINT_PTR& timer,
                 std::chrono::milliseconds after) {
   timer = SetTimer(nullptr, 0, static_cast<UINT>(after.count()), &timerDue);
-  if (timer != 0) timed()[timer] = start;
+  if (timer != 0) timed().emplace_back(timer, start);
   return timer != 0;
 }
 
@@ -82,11 +94,8 @@ void PendingStart::answer(Result<StartedEngine> outcome) {
 void attempt(const std::shared_ptr<PendingStart>& start);
 
 void CALLBACK timerDue(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  const auto found = timed().find(timer);
-  if (found == timed().end()) return;
-  const std::shared_ptr<PendingStart> start = std::move(found->second);
-  timed().erase(found);
+  const std::shared_ptr<PendingStart> start = takeTimed(timer);
+  if (!start) return;
   if (timer == start->retry) {
     start->retry = 0;
     attempt(start);
