@@ -58,8 +58,11 @@ TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
   EXPECT_EQ(text.substr(21, firstEnd - 21),
             "======== Darvia Assistenza 1.4 - avvio su " + realSystem().computerName() + " ========");
   const std::string rest = text.substr(firstEnd + 2 + 19);
-  const std::string folderLine =
-      "  cartella dati del browser " + programData.value + "\\Darvia\\DarviaAssistenza-WebView, aperta a ";
+  DWORD session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+  const std::string folderLine = "  cartella dati del browser " + programData.value +
+                                 "\\Darvia\\DarviaAssistenza-WebView-" + std::to_string(session) +
+                                 ", aperta a ";
   EXPECT_EQ(rest.substr(0, folderLine.size()), folderLine) << rest;
   EXPECT_NE(rest.find("(" + win::processUserSid() + ", utente della sessione)\r\n"), std::string::npos)
       << rest;
