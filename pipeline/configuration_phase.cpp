@@ -6,6 +6,7 @@
 #include "pipeline/configuration_phase_options.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
+#include "pipeline/pipe_steps.h"
 #include "pipeline/program_folders.h"
 #include "pipeline/registration_wait.h"
 #include "rustdesk/config_check.h"
@@ -45,19 +46,28 @@ Error ensureRealService(InstallEnv& env) {
   }
 }
 
+// RustDesk's ID, read through the run's pipe guard: empty text when none came; the step's failure
+// when another program serves the pipe.
+Result<std::string> guardedID(InstallEnv& env, const char* step, Clock::Duration limit) {
+  PipeGuard::ID read = env.pipe.waitForID(limit);
+  if (read.pipe == PipeState::foreign) return stepErr(step, kForeignPipeText);
+  return std::move(read.id);
+}
+
 // The ID RustDesk holds now: asked again until two answers agree (RustDesk takes a new ID when the
 // ID server says another machine has this one). The answer from before the registration is the
 // first of them: an ID the registration left as it was is settled after one more question.
-std::string settledID(InstallEnv& env, const std::string& before) {
+Result<std::string> settledID(InstallEnv& env, const std::string& before) {
   std::string id = before;
   for (int i = 0; i < 4; ++i) {
-    const std::string again = env.ops.waitForID(seconds(30));
-    if (again.empty()) {
+    auto again = guardedID(env, "final", seconds(30));
+    if (!again.ok()) return again.err;
+    if (again.value.empty()) {
       id.clear();
       break;
     }
-    if (again == id) break;
-    id = again;
+    if (again.value == id) break;
+    id = again.value;
   }
   if (id.empty()) return before;
   if (id != before)
@@ -82,7 +92,9 @@ Error serviceStep(InstallEnv& env, bool installedNow) {
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
   constexpr const char* kSilent = "RustDesk è installato ma non risponde. Riavvia il computer e riprova.";
   if (Error err = serverAnswers(env, "service", kSilent)) return err;
-  if (env.ops.waitForID(seconds(30)).empty()) return stepErr("service", kSilent);
+  auto id = guardedID(env, "service", seconds(30));
+  if (!id.ok()) return id.err;
+  if (id.value.empty()) return stepErr("service", kSilent);
   reportStep(env, "service", "done", "Attivo anche dopo un riavvio");
   return {};
 }
@@ -119,10 +131,15 @@ Result<std::string> passwordStep(InstallEnv& env) {
       return stepErr("password",
                      format("Il generatore casuale di Windows non è disponibile: %v", password.err));
     }
-    if (Error err = trustPipe(env, "password")) return err;
-    const ProcessOutcome out = env.ops.runRD(seconds(60), password.value, {"--password", password.value});
-    if (Error err = refusalIn(out.output, "password")) return err;
-    if (out.output.find("Done!") != std::string::npos) confirmed = password.value;
+    const PipeGuard::Password set = env.pipe.setPassword(password.value);
+    if (set.sent.pipe == PipeState::foreign || !set.sent.ran)
+      return pipeFailure(env, set.sent.pipe, "password", kPipeSilentText);
+    if (Error err = refusalIn(set.sent.out.output, "password")) return err;
+    if (set.confirmed) {
+      confirmed = password.value;
+    } else if (set.sent.out.output.find("Done!") != std::string::npos) {
+      env.log.logf("\"Done!\" senza una password nuova nel RustDesk.toml del servizio: non vale");
+    }
   }
   if (confirmed.empty()) {
     return stepErr(
@@ -145,15 +162,17 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   if (Error err = serverAnswers(env, "final",
                                 "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
     return err;
-  if (Error err = trustPipe(env, "final")) return err;
-  const std::string firstID = env.ops.waitForID(seconds(90));
+  auto first = guardedID(env, "final", seconds(90));
+  if (!first.ok()) return first.err;
+  const std::string firstID = first.value;
   if (firstID.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
   if (Error err = enforceOptions(env, "final", OptionsCheck::afterFinal).err) return err;
   // The ID and the password are right either way; the done screen says whether the technician
   // can get through now.
   const Reach reach = waitForRegistration(env);
-  if (Error err = trustPipe(env, "final")) return err;
-  const std::string id = settledID(env, firstID);
+  auto settled = settledID(env, firstID);
+  if (!settled.ok()) return settled.err;
+  const std::string id = settled.value;
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
   } else if (reach.refused) {
@@ -179,6 +198,7 @@ Error finalStep(InstallEnv& env, const std::string& password) {
 }  // namespace
 
 Error configurationPhase(InstallEnv& env, bool installedNow) {
+  env.pipe.newRun();
   if (Error err = serviceStep(env, installedNow)) return err;
   if (Error err = serverStep(env)) return err;
   auto password = passwordStep(env);

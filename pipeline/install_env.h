@@ -8,6 +8,7 @@
 #include "pipeline/app_state.h"
 #include "pipeline/install_ops.h"
 #include "platform/window.h"
+#include "rustdesk/pipe_guard.h"
 
 namespace darvia {
 
@@ -37,6 +38,8 @@ struct InstallEnv {
   // Asks the person at the screen, in a window of this elevated program, whether to run an
   // installer in doubt; true only for an explicit yes. Unset: never.
   std::function<bool(const std::string& text)> confirmInWindow{};
+  // Every command that goes through RustDesk's query pipe, in the configuration phase.
+  PipeGuard pipe{ops, ops, ops};
 };
 
 }  // namespace darvia

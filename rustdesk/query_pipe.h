@@ -21,6 +21,9 @@ struct PipeServerFacts {
   std::string image;        // that process's program, full path; empty when unknown
   std::string user;         // its token's user SID; empty when unknown
   std::string serviceUser;  // the user SID of the RustDesk service's own process; empty when unknown
+  // The server was started by the running service's own process (after it: ids are reused).
+  // Asked only when the server's account can't be read.
+  bool serviceChild = false;
 };
 
 enum class PipeState {
@@ -29,7 +32,10 @@ enum class PipeState {
   foreign,  // some other process serves it
 };
 
-// The judgement of one look: the program compared as Windows compares paths (without case).
+// The judgement of one look: the program compared as Windows compares paths (without case). A
+// server whose account can't be read (its token refused to an administrator) counts as RustDesk's
+// only when it is the installed program started by the service's own process, which no other user
+// can make a parent of theirs; otherwise what can't be read is not known to be RustDesk's.
 PipeState judgePipe(const PipeServerFacts& facts, std::string_view rdExe);
 
 class PipeProbe {
@@ -50,11 +56,12 @@ class RustDeskPipe {
   RustDeskPipe(const RustDeskPipe&) = default;
   RustDeskPipe& operator=(const RustDeskPipe&) = default;
 
-  // Looks every second, the first time at once, until the pipe is ready or the limit has passed;
-  // the last look's state. Until the pipe is there every command answers from the caller's own
-  // profile instead. A foreign server is logged (program, process id, user) once per process.
+  // Looks every second, the first time at once, until the pipe is ready, another program serves
+  // it, or the limit has passed; the last look's state. Until the pipe is there every command
+  // answers from the caller's own profile instead. A foreign server is logged (program, process
+  // id, user) once per process.
   virtual PipeState waitForPipe(Clock::Duration limit);
-  // One look, right before a command that carries the password or whose answer counts.
+  // One look (rustdesk/pipe_guard.h makes several around each command that counts).
   virtual PipeState pipeNow();
 
  protected:
@@ -65,6 +72,9 @@ class RustDeskPipe {
   Clock* clock_ = nullptr;
   Log* log_ = nullptr;
   std::string rdExe_;
+  unsigned long logged_ = 0;  // the last process whose look was logged
+
+  PipeState judged(const PipeServerFacts& facts);
 };
 
 }  // namespace darvia

@@ -1,4 +1,6 @@
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
@@ -25,8 +27,8 @@ std::string processUser(HANDLE process) {
   return win::tokenUserSid(token.get());
 }
 
-// The user of the process that runs the service named RustDesk (0 and empty when none runs).
-std::string serviceProcessUser() {
+// The process that runs the service named RustDesk, opened for queries; none when none runs.
+win::Handle serviceProcess() {
   win::ScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return {};
   win::ScHandle service(OpenServiceW(manager.get(), L"RustDesk", SERVICE_QUERY_STATUS));
@@ -37,9 +39,29 @@ std::string serviceProcessUser() {
                             sizeof status, &needed) ||
       status.dwProcessId == 0)
     return {};
-  win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId));
-  if (!process) return {};
-  return processUser(process.get());
+  return win::Handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId));
+}
+
+ULONGLONG createdAt(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// Whether `pid` names a process that `parent` started: its parent's id is the parent's, and it
+// began after the parent did (a process id is reused once its process has ended).
+bool startedBy(DWORD pid, HANDLE process, HANDLE parent) {
+  win::FileHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snap.get(), &entry); more; more = Process32NextW(snap.get(), &entry)) {
+    if (entry.th32ProcessID != pid) continue;
+    const ULONGLONG parentTime = createdAt(parent);
+    return entry.th32ParentProcessID == GetProcessId(parent) && parentTime != 0 &&
+           createdAt(process) >= parentTime;
+  }
+  return false;
 }
 
 class RealPipeProbe final : public PipeProbe {
@@ -57,14 +79,16 @@ class RealPipeProbe final : public PipeProbe {
     facts.present = true;
     ULONG pid = 0;
     if (!GetNamedPipeServerProcessId(pipe.get(), &pid)) return facts;
+    // Opened while our end still connects to it: the id can't name a later process yet.
+    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     pipe.reset();
     facts.pid = pid;
-    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (process) {
-      facts.image = processImage(process.get());
-      facts.user = processUser(process.get());
-    }
-    facts.serviceUser = serviceProcessUser();
+    const win::Handle service = serviceProcess();
+    if (service) facts.serviceUser = processUser(service.get());
+    if (!process) return facts;
+    facts.image = processImage(process.get());
+    facts.user = processUser(process.get());
+    if (facts.user.empty() && service) facts.serviceChild = startedBy(pid, process.get(), service.get());
     return facts;
   }
 };

@@ -24,6 +24,10 @@ class RustDeskFiles {
   virtual Result<TomlStrings> serviceOptions();
   // That file's full path (for the log); empty when the Windows folder is unknown.
   virtual std::string serviceOptionsPath();
+  // The permanent password's storage as the service's own RustDesk.toml holds it (RustDesk keeps
+  // it there encrypted, a new text for every new password); empty text when it holds none. Enough
+  // to log in with: never logged.
+  virtual Result<std::string> servicePasswordStorage();
   // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
   virtual RegistrationCheck serverRegistration(std::string_view serverHost);
 
