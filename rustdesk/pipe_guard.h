@@ -23,7 +23,7 @@ inline constexpr std::chrono::seconds kPipeWait{60};  // for RustDesk's server a
 
 class PipeGuard {
  public:
-  PipeGuard(RustDeskPipe& pipe, RustDeskCommands& commands, RustDeskFiles& files)
+  PipeGuard(PipeOps& pipe, CommandOps& commands, ServiceFileOps& files)
       : pipe_(pipe), commands_(commands), files_(files) {}
 
   // A new run: what the last one saw is looked at anew.
@@ -59,9 +59,9 @@ class PipeGuard {
   PipeState looks();   // kPipeLooks looks: the first that is not ready decides
   PipeState before();  // looks, after waiting for the server when it isn't there
 
-  RustDeskPipe& pipe_;
-  RustDeskCommands& commands_;
-  RustDeskFiles& files_;
+  PipeOps& pipe_;
+  CommandOps& commands_;
+  ServiceFileOps& files_;
   bool foreign_ = false;  // another program was seen serving the pipe in this run
 };
 

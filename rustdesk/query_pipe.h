@@ -46,26 +46,27 @@ class PipeProbe {
 // The system's answers (Windows builds; elsewhere the pipe is never there).
 PipeProbe& realPipeProbe();
 
-// The pipe as a run waits for it and checks it. The operations are virtual so that the pipeline's
-// tests can stand in for them: a stand-in made with the protected constructor answers each itself.
-class RustDeskPipe {
+// What a run asks of the pipe (RustDeskPipe below; the pipeline's tests stand in).
+class PipeOps {
  public:
-  RustDeskPipe(PipeProbe& probe, Clock& clock, Log& log, std::string rdExe)
-      : probe_(&probe), clock_(&clock), log_(&log), rdExe_(std::move(rdExe)) {}
-  virtual ~RustDeskPipe() = default;
-  RustDeskPipe(const RustDeskPipe&) = default;
-  RustDeskPipe& operator=(const RustDeskPipe&) = default;
-
+  virtual ~PipeOps() = default;
   // Looks every second, the first time at once, until the pipe is ready, another program serves
   // it, or the limit has passed; the last look's state. Until the pipe is there every command
   // answers from the caller's own profile instead. A foreign server is logged (program, process
   // id, user) once per process.
-  virtual PipeState waitForPipe(Clock::Duration limit);
+  virtual PipeState waitForPipe(Clock::Duration limit) = 0;
   // One look (rustdesk/pipe_guard.h makes several around each command that counts).
-  virtual PipeState pipeNow();
+  virtual PipeState pipeNow() = 0;
+};
 
- protected:
-  RustDeskPipe() = default;
+// The pipe as the system shows it.
+class RustDeskPipe final : public PipeOps {
+ public:
+  RustDeskPipe(PipeProbe& probe, Clock& clock, Log& log, std::string rdExe)
+      : probe_(&probe), clock_(&clock), log_(&log), rdExe_(std::move(rdExe)) {}
+
+  PipeState waitForPipe(Clock::Duration limit) override;
+  PipeState pipeNow() override;
 
  private:
   PipeProbe* probe_ = nullptr;
