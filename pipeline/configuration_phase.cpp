@@ -157,8 +157,8 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered. An acceptance the
   // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
-  if (Error err = env.ops.restartServiceForgettingAcceptance())
-    env.log.logf("riavvio finale del servizio: %v", err);
+  const Error forgot = env.ops.restartServiceForgettingAcceptance();
+  if (forgot) env.log.logf("riavvio finale del servizio: %v", forgot);
   if (Error err = serverAnswers(env, "final",
                                 "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
     return err;
@@ -169,12 +169,14 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   if (Error err = enforceOptions(env, "final", OptionsCheck::afterFinal).err) return err;
   // The ID and the password are right either way; the done screen says whether the technician
   // can get through now.
-  const Reach reach = waitForRegistration(env);
+  const Reach reach = forgot ? Reach{false, false, kAcceptanceUnprovenText} : waitForRegistration(env);
   auto settled = settledID(env, firstID);
   if (!settled.ok()) return settled.err;
   const std::string id = settled.value;
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
+  } else if (forgot) {
+    reportStep(env, "final", "warn", "Collegamento al server Darvia non verificato");
   } else if (reach.refused) {
     reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");
   } else {

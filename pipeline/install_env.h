@@ -39,7 +39,7 @@ struct InstallEnv {
   // installer in doubt; true only for an explicit yes. Unset: never.
   std::function<bool(const std::string& text)> confirmInWindow{};
   // Every command that goes through RustDesk's query pipe, in the configuration phase.
-  PipeGuard pipe{ops, ops, ops};
+  PipeGuard pipe{ops, ops, ops, clock};
 };
 
 }  // namespace darvia

@@ -22,4 +22,10 @@ struct Reach {
 
 Reach waitForRegistration(InstallEnv& env);
 
+// What the done screen says when an acceptance from before the final restart could not be
+// removed, or came back: whatever the file says now does not prove this run's.
+inline constexpr const char* kAcceptanceUnprovenText =
+    "Collegamento al server Darvia non verificato: una conferma precedente è rimasta nel servizio RustDesk. "
+    "Riavvia il computer e avvia di nuovo questo programma.";
+
 }  // namespace darvia

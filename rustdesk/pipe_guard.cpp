@@ -23,7 +23,8 @@ PipeState PipeGuard::looks() {
 PipeState PipeGuard::before() {
   const PipeState state = looks();
   if (state != PipeState::absent) return state;
-  return waitForServer(kPipeWait) == PipeState::ready ? looks() : noted(PipeState::absent);
+  const PipeState waited = waitForServer(kPipeWait);
+  return waited == PipeState::ready ? looks() : waited;
 }
 
 PipeGuard::Answer PipeGuard::run(Clock::Duration limit, std::string_view secret,
@@ -48,12 +49,23 @@ PipeGuard::ID PipeGuard::waitForID(Clock::Duration limit) {
 }
 
 PipeGuard::Password PipeGuard::setPassword(const std::string& password) {
+  constexpr int kReads = 4;
+  constexpr auto kReadPause = std::chrono::milliseconds(250);
   Password set;
-  const Result<std::string> was = files_.servicePasswordStorage();
+  Result<std::string> was = files_.servicePasswordStorage();
+  for (int i = 1; i < kReads && !was.ok(); ++i) {
+    clock_.sleepFor(kReadPause);
+    was = files_.servicePasswordStorage();
+  }
   set.sent = run(std::chrono::seconds(60), password, {"--password", password});
-  if (set.sent.pipe != PipeState::ready || set.sent.out.output.find("Done!") == std::string::npos) return set;
-  const Result<std::string> now = files_.servicePasswordStorage();
-  set.confirmed = was.ok() && now.ok() && !now.value.empty() && now.value != was.value;
+  if (!was.ok() || set.sent.pipe != PipeState::ready ||
+      set.sent.out.output.find("Done!") == std::string::npos)
+    return set;
+  for (int i = 0; i < kReads && !set.confirmed; ++i) {
+    if (i > 0) clock_.sleepFor(kReadPause);
+    const Result<std::string> now = files_.servicePasswordStorage();
+    set.confirmed = now.ok() && !now.value.empty() && now.value != was.value;
+  }
   return set;
 }
 

@@ -23,8 +23,8 @@ inline constexpr std::chrono::seconds kPipeWait{60};  // for RustDesk's server a
 
 class PipeGuard {
  public:
-  PipeGuard(PipeOps& pipe, CommandOps& commands, ServiceFileOps& files)
-      : pipe_(pipe), commands_(commands), files_(files) {}
+  PipeGuard(PipeOps& pipe, CommandOps& commands, ServiceFileOps& files, Clock& clock)
+      : pipe_(pipe), commands_(commands), files_(files), clock_(clock) {}
 
   // A new run: what the last one saw is looked at anew.
   void newRun() { foreign_ = false; }
@@ -47,7 +47,9 @@ class PipeGuard {
   ID waitForID(Clock::Duration limit);
   // "--password" between looks. confirmed: RustDesk printed "Done!" and the service's own
   // RustDesk.toml now holds a password storage other than the one it held before the attempt
-  // ("Done!" alone may come from another program, or from a service that kept the old one).
+  // ("Done!" alone may come from another program, or from a service that kept the old one). The
+  // service writes its files whole at any change, so a read may meet one half written: the file
+  // is read a few times, a quarter of a second apart, before it counts against the attempt.
   struct Password {
     Answer sent;
     bool confirmed = false;
@@ -62,6 +64,7 @@ class PipeGuard {
   PipeOps& pipe_;
   CommandOps& commands_;
   ServiceFileOps& files_;
+  Clock& clock_;
   bool foreign_ = false;  // another program was seen serving the pipe in this run
 };
 

@@ -68,12 +68,20 @@ class RealPipeProbe final : public PipeProbe {
  public:
   PipeServerFacts look() override {
     PipeServerFacts facts;
-    // A client end of the pipe, opened only to ask who serves it, then closed.
-    win::FileHandle pipe(CreateFileW(kPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                     SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    // A client end of the pipe, opened only to ask who serves it, then closed. RustDesk makes its
+    // next instance only once a client has connected to the last one: a busy pipe is waited for
+    // a moment, as any client of a pipe does.
+    win::FileHandle pipe;
+    DWORD failed = ERROR_PIPE_BUSY;
+    for (int i = 0; i < 3 && !pipe && failed == ERROR_PIPE_BUSY; ++i) {
+      if (i > 0) WaitNamedPipeW(kPipe, 1000);
+      pipe.reset(CreateFileW(kPipe, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+      if (!pipe) failed = GetLastError();
+    }
     if (!pipe) {
-      // Every instance busy: it exists; ask again at the next look.
-      facts.present = GetLastError() == ERROR_PIPE_BUSY;
+      // Every instance still busy: it exists; ask again at the next look.
+      facts.present = failed == ERROR_PIPE_BUSY;
       return facts;
     }
     facts.present = true;

@@ -1,4 +1,5 @@
 // The service's restarts that mend its files while it is stopped (RustDeskService).
+#include "core/format.h"
 #include "core/text.h"
 #include "rustdesk/imported_profile.h"
 #include "rustdesk/machine_places.h"
@@ -9,21 +10,32 @@
 
 namespace darvia {
 
+// The acceptance goes while the service is stopped, and must still be gone once it runs again: an
+// error otherwise, so that no acceptance read later is taken for a new one.
 Error RustDeskService::restartServiceForgettingAcceptance() {
-  return restartServiceWith([this] {
-    const std::string windows = systemWindowsFolder();
-    if (windows.empty()) return;
-    const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskMainFile});
+  const std::string windows = systemWindowsFolder();
+  const std::string path =
+      windows.empty() ? std::string() : joinPath({serviceConfigFolder(windows), kRustDeskMainFile});
+  Error mended;
+  bool removed = false;
+  Error restarted = restartServiceWith([&] {
+    if (path.empty()) return;
     const Result<std::string> content = sys_->readFile(path);
     if (!content.ok()) return;  // no file: nothing recorded yet
     const std::string kept = withoutRegistrationMarks(content.value);
     if (kept == content.value) return;
-    if (Error err = replaceServiceFile(path, kept)) {
-      log_->logf("conferma precedente del server non tolta: %v", err);
-    } else {
-      log_->logf("conferma precedente del server tolta da %s", path);
-    }
+    mended = replaceServiceFile(path, kept);
+    if (mended) return;
+    removed = true;
+    log_->logf("conferma precedente del server tolta da %s", path);
   });
+  if (mended) return errorf("conferma precedente del server non tolta: %w", mended);
+  if (restarted) return restarted;
+  if (!removed) return {};
+  const Result<std::string> after = sys_->readFile(path);
+  if (after.ok() && withoutRegistrationMarks(after.value) != after.value)
+    return errorf("la conferma precedente del server è tornata in %s dopo il riavvio", path);
+  return {};
 }
 
 Error RustDeskService::restartServiceForgettingImport() {

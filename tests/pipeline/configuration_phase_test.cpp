@@ -9,6 +9,7 @@
 
 #include "core/format.h"
 #include "pipeline/pipe_steps.h"
+#include "pipeline/registration_wait.h"
 #include "tests/pipeline/expected_run.h"
 
 namespace darvia::testing {
@@ -242,10 +243,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"api-server non impostato: l'opzione api-server non risulta applicata",
                                       kVerified, kSetPermanent, kRegistered,
                                       "completato: ID 123456789 su PC-UFFICIO"}})},
-        ConfigCase{"finalRestartFails",
-                   [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); }, configured(),
-                   bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
-                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        // The ID and the password hold; an acceptance read now may be the one from before.
+        ConfigCase{
+            "finalRestartFails", [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); },
+            cat<PageMessage>({serviceDone(),
+                              serverDone(),
+                              passwordDone(),
+                              {stepMsg("final", "active", "Ultimo controllo"),
+                               stepMsg("final", "warn", "Collegamento al server Darvia non verificato"),
+                               doneMsg("123456789", kPassword, "PC-UFFICIO", "no",
+                                       kAcceptanceUnprovenText)}}),
+            bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
+                   "completato: ID 123456789 su PC-UFFICIO"})},
         ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
                    configured(), configuredLog()},
         ConfigCase{"oneTimeCodesReturnAfterRestart",
@@ -442,7 +451,7 @@ TEST(PipeGuardInRuns, AnotherProgramSeenAtAnyLookEndsTheRun) {
 TEST(PipeGuardInRuns, AnotherProgramOnceSeenStaysSeen) {
   InstallationRig rig;
   rig.ops.alreadyInstalled();
-  PipeGuard guard{rig.ops, rig.ops, rig.ops};
+  PipeGuard guard{rig.ops, rig.ops, rig.ops, rig.clock};
   rig.ops.foreignOnLook = {2};
   const PipeGuard::Answer first = guard.run(20s, "", {"--option", "a", "b"});
   EXPECT_EQ(first.pipe, PipeState::foreign);
