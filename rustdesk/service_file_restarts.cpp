@@ -38,14 +38,22 @@ Error RustDeskService::restartServiceForgettingAcceptance() {
   return {};
 }
 
+// What went while the service was stopped must still be gone once it runs again.
 Error RustDeskService::restartServiceForgettingImport() {
+  const std::string windows = systemWindowsFolder();
+  ImportedNames removed;
   Error mended;
-  Error restarted = restartServiceWith([this, &mended] {
-    const std::string windows = systemWindowsFolder();
+  Error restarted = restartServiceWith([&] {
     mended = windows.empty() ? Error::msg("cartella di Windows sconosciuta")
-                             : forgetImportedProfile(*sys_, *log_, windows, replaceServiceFile);
+                             : forgetImportedProfile(*sys_, *log_, windows, replaceServiceFile, &removed);
   });
-  return mended ? mended : restarted;
+  if (mended) return mended;
+  if (restarted) return restarted;
+  std::string names;
+  for (const std::string& name : importedBack(*sys_, windows, removed))
+    names += (names.empty() ? "" : ", ") + name;
+  if (!names.empty()) return errorf("dopo il riavvio il servizio ha di nuovo %s", names);
+  return {};
 }
 
 }  // namespace darvia
