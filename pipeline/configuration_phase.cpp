@@ -1,6 +1,7 @@
 #include "pipeline/configuration_phase.h"
 
 #include <string>
+#include <utility>
 
 #include "core/format.h"
 #include "pipeline/configuration_phase_options.h"
@@ -153,6 +154,20 @@ Result<std::string> passwordStep(InstallEnv& env) {
   return confirmed;
 }
 
+// The options the binding mends that would keep the technician out, as the service's file holds
+// them after the final restart: a server that outlived its service's stop writes its old map back.
+std::string mendedOptionsBack(InstallEnv& env) {
+  const Result<TomlStrings> options = env.ops.serviceOptions();
+  std::string back;
+  if (!options.ok()) return back;
+  for (const auto& [name, value] : {std::pair{"approve-mode", "click"}, std::pair{"stop-service", "Y"}}) {
+    const auto it = options.value.find(name);
+    if (it != options.value.end() && it->second == value)
+      back += (back.empty() ? "" : ", ") + std::string(name);
+  }
+  return back;
+}
+
 Error finalStep(InstallEnv& env, const std::string& password) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered. An acceptance the
@@ -166,16 +181,19 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   if (!first.ok()) return first.err;
   const std::string firstID = first.value;
   if (firstID.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
+  const std::string back = mendedOptionsBack(env);
+  if (!back.empty()) env.log.logf("dopo il riavvio il servizio ha di nuovo %s", back);
   if (Error err = enforceOptions(env, "final", OptionsCheck::afterFinal).err) return err;
   // The ID and the password are right either way; the done screen says whether the technician
-  // can get through now.
-  const Reach reach = forgot ? Reach{false, false, kAcceptanceUnprovenText} : waitForRegistration(env);
+  // can get through now, unless an edit of the service did not stay.
+  const bool unproven = forgot || !back.empty();
+  const Reach reach = unproven ? Reach{false, false, kAcceptanceUnprovenText} : waitForRegistration(env);
   auto settled = settledID(env, firstID);
   if (!settled.ok()) return settled.err;
   const std::string id = settled.value;
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
-  } else if (forgot) {
+  } else if (unproven) {
     reportStep(env, "final", "warn", "Collegamento al server Darvia non verificato");
   } else if (reach.refused) {
     reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");

@@ -255,16 +255,30 @@ INSTANTIATE_TEST_SUITE_P(
                                        kAcceptanceUnprovenText)}}),
             bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
                    "completato: ID 123456789 su PC-UFFICIO"})},
+        // RustDesk's server wrote its old map back after the final restart: mended again, but the
+        // acceptance read now proves nothing.
+        ConfigCase{"mendedOptionBackAfterFinalRestart",
+                   [](FakeInstallOps& o) { o.atRestart[2] = [&o] { o.options["stop-service"] = "Y"; }; },
+                   cat<PageMessage>(
+                       {serviceDone(),
+                        serverDone(),
+                        passwordDone(),
+                        {stepMsg("final", "active", "Ultimo controllo"),
+                         stepMsg("final", "warn", "Collegamento al server Darvia non verificato"),
+                         doneMsg("123456789", kPassword, "PC-UFFICIO", "no", kAcceptanceUnprovenText)}}),
+                   bound({kVerified, kSetPermanent, "dopo il riavvio il servizio ha di nuovo stop-service",
+                          "nel servizio stop-service=\"Y\": imposto \"\"",
+                          "completato: ID 123456789 su PC-UFFICIO"})},
         ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
                    configured(), configuredLog()},
-        ConfigCase{"oneTimeCodesReturnAfterRestart",
-                   [](FakeInstallOps& o) {
-                     o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
-                   },
-                   configured(),
-                   bound({kVerified, kSetPermanent,
-                          "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto",
-                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        ConfigCase{
+            "oneTimeCodesReturnAfterRestart",
+            [](FakeInstallOps&
+                   o) { o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; }; },
+            configured(),
+            bound({kVerified, kSetPermanent,
+                   "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto", kRegistered,
+                   "completato: ID 123456789 su PC-UFFICIO"})},
         ConfigCase{"noHostName", [](FakeInstallOps& o) { o.host = ""; },
                    cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone("")}),
                    bound({kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su "})}),
@@ -331,7 +345,8 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
                         looked("runRD 20s --option verification-method use-permanent-password"),
                         {"serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s"},
                         looked("waitForID 1m30s"),
-                        {"serviceOptions",
+                        // what the final restart may have brought back, then the options' check
+                        {"serviceOptions", "serviceOptions",
                          // accepted at once, and still after the 2 s it must hold
                          "serverRegistration rd.test.example", "serverRegistration rd.test.example",
                          "serverRegistration rd.test.example"},
