@@ -6,6 +6,10 @@
 
 namespace darvia {
 
+std::string dataFolderName(unsigned long session) {
+  return std::string(kDataFolderName) + "-" + std::to_string(session);
+}
+
 std::string notElevatedText() {
   return "Questo programma deve essere avviato come amministratore.\n"
          "\n"

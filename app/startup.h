@@ -25,8 +25,12 @@ inline constexpr int kContentWidth = 540;
 inline constexpr int kContentHeight = 640;
 // The window's icon: icon group 2 of the program's resources (resources/resources.rc).
 inline constexpr int kIconResource = 2;
-// Name of the browser's data folder inside the program's own folder under ProgramData.
+// Name of the browser's data folder inside the program's own folder under ProgramData, followed by
+// "-<session number>": the folder is machine-wide, the one-copy claim per logon session, and
+// WebView2 lets only one logon session use a data folder. A copy in another session (fast user
+// switching, a terminal server) has a folder of its own, and each copy cleans up only its own.
 inline constexpr std::string_view kDataFolderName = "DarviaAssistenza-WebView";
+std::string dataFolderName(unsigned long session);
 
 // Message box styles: exclamation icon with OK, error icon with OK.
 inline constexpr std::uint32_t kBoxWarning = 48;

@@ -13,6 +13,7 @@
 #include "core/secure_folder_win.h"
 #include "core/sysdll_win.h"
 #include "core/wide_win.h"
+#include "core/win_error.h"
 #include "core/win_handle.h"
 #include "platform/session_user_win.h"
 
@@ -59,7 +60,9 @@ Result<BrowserDataFolder> freshBrowserDataFolder() {
   if (Error e = win::ensureAdminFolder(ours, {.usersRead = true, .modifiers = {}})) return e;
   auto parent = win::openFolderNoLink(ours);
   if (!parent.ok()) return parent.err;
-  const std::wstring name = win::wide(kDataFolderName);
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return lastWindowsError();
+  const std::wstring name = win::wide(dataFolderName(session));
   auto made = win::createFreshFolderIn(parent.value.get(), name, browserDataAccess(user.sid));
   if (!made.ok()) return made.err;
   DataFolderPlace& place = dataFolderPlace();
@@ -74,6 +77,7 @@ Result<BrowserDataFolder> freshBrowserDataFolder() {
 Error removeBrowserDataFolder() {
   DataFolderPlace& place = dataFolderPlace();
   if (!place.parent) return {};
+  // What cannot go now is moved aside by the next start (win::createFreshFolderIn).
   Error e = win::removeTreeIn(place.parent.get(), place.name);
   place.parent.reset();
   return e;

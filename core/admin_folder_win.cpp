@@ -82,11 +82,24 @@ Result<std::wstring> asideName(const std::wstring& name) {
   return name + wide(suffix);
 }
 
-// Renames `name` inside the held parent to a fresh name in the same folder: the entry itself is
-// opened (a link as the link) and renamed by handle, relative to the parent's handle.
-Result<std::wstring> moveAside(HANDLE parent, const std::wstring& name) {
-  auto h = openIn(parent, name, DELETE | FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0);
+Error createIn(HANDLE parent, const std::wstring& name, const FolderAccess& access) {
+  auto sd = protectedDescriptor(access);
+  if (!sd.ok()) return sd.err;
+  auto made = openIn(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, sd.value.get());
+  return made.ok() ? Error() : made.err;
+}
+
+bool isAbsent(const Error& e) {
+  const auto code = windowsCodeOf(e);
+  return code && (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+
+Result<std::wstring> moveAsideIn(HANDLE parent, const std::wstring& name) {
+  auto h = openIn(parent, name, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0,
+                  nullptr, false);
   if (!h.ok()) return h.err;
   auto aside = asideName(name);
   if (!aside.ok()) return aside.err;
@@ -111,21 +124,6 @@ Result<std::wstring> moveAside(HANDLE parent, const std::wstring& name) {
   return aside.value;
 }
 
-Error createIn(HANDLE parent, const std::wstring& name, const FolderAccess& access) {
-  auto sd = protectedDescriptor(access);
-  if (!sd.ok()) return sd.err;
-  auto made = openIn(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE, sd.value.get());
-  return made.ok() ? Error() : made.err;
-}
-
-bool isAbsent(const Error& e) {
-  const auto code = windowsCodeOf(e);
-  return code && (*code == ERROR_FILE_NOT_FOUND || *code == ERROR_PATH_NOT_FOUND);
-}
-
-}  // namespace
-
 Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {
   const std::size_t cut = path.find_last_of(L"\\/");
   if (cut == std::wstring::npos || cut + 1 >= path.size()) return windowsError(ERROR_INVALID_NAME);
@@ -137,11 +135,14 @@ Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access) {
     if (!createIn(parent.value.get(), name, access)) return {};
     auto judged = judgeIn(parent.value.get(), path, name, access);
     if (!judged.ok() && isAbsent(judged.err)) continue;  // gone meanwhile: make it
-    if (!judged.ok()) return errorf("%s non controllabile: %w", narrow(path), judged.err);
-    const std::string& why = judged.value.why;
-    if (judged.value.verdict == EntryVerdict::ours) return {};
-    if (judged.value.verdict == EntryVerdict::refuse) return errorf("%s %s: non la uso", narrow(path), why);
-    auto aside = moveAside(parent.value.get(), name);
+    // What cannot even be looked at (an access list that shuts the administrators out) cannot be
+    // taken, and would stop every later start: it goes aside like any stranger.
+    const std::string why =
+        judged.ok() ? judged.value.why : format("non si lascia esaminare (%s)", judged.err.message());
+    if (judged.ok() && judged.value.verdict == EntryVerdict::ours) return {};
+    if (judged.ok() && judged.value.verdict == EntryVerdict::refuse)
+      return errorf("%s %s: non la uso", narrow(path), why);
+    auto aside = moveAsideIn(parent.value.get(), name);
     if (!aside.ok()) return errorf("%s %s e non si lascia spostare: %w", narrow(path), why, aside.err);
     addFolderNote(format("%s %s: spostata in %s e creata di nuovo", narrow(path), why, narrow(aside.value)));
   }

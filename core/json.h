@@ -142,6 +142,8 @@ class Json {
   };
   enum Kind : std::size_t { kNull, kBool, kInt, kUint, kDouble, kString, kArray, kObject, kDiscarded };
   double asDouble() const;
+  // Sorts the members by name; of members with one name the last one stays.
+  static void settle(Object& o);
   friend class JsonReader;
 
   std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object,

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/folder_notes.h"
 #include "core/format.h"
 #include "core/sysdll_win.h"
 #include "core/wide_win.h"
@@ -93,7 +94,7 @@ Result<LocalMem> protectedDescriptor(const FolderAccess& access) {
 }
 
 Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd) {
+                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd, bool waitable) {
   using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                           PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
   using ToDosErrorFn = ULONG(NTAPI*)(NTSTATUS);
@@ -116,10 +117,12 @@ Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK a
   attributes.SecurityDescriptor = sd;
   IO_STATUS_BLOCK io{};
   HANDLE h = nullptr;
-  const NTSTATUS status = ntCreateFile(
-      &h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, disposition,
-      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr,
-      0);
+  const NTSTATUS status =
+      ntCreateFile(&h, access | (waitable ? SYNCHRONIZE : 0), &attributes, &io, nullptr,
+                   FILE_ATTRIBUTE_NORMAL, share, disposition,
+                   options | FILE_OPEN_REPARSE_POINT | (waitable ? FILE_SYNCHRONOUS_IO_NONALERT : 0) |
+                       FILE_OPEN_FOR_BACKUP_INTENT,
+                   nullptr, 0);
   if (status < 0) return windowsError(toDosError(status));
   return FileHandle(h);
 }
@@ -282,8 +285,20 @@ Result<std::wstring> createFreshFolderIn(HANDLE parent, const std::wstring& name
                                          const FolderAccess& access) {
   auto parentPath = finalPathOf(parent);
   if (!parentPath.ok()) return parentPath.err;
-  if (Error e = removeTreeIn(parent, name))
-    return errorf("%s non rimossa: %w", narrow(parentPath.value + L"\\" + name), e);
+  if (Error e = removeTreeIn(parent, name)) {
+    // Left there, it would stop every later start: out of the way instead.
+    const std::wstring path = parentPath.value + L"\\" + name;
+    // Not a link that only its name shows: the open followed it (Wine), and the rename would move
+    // its target.
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+      return errorf("%s non rimossa: %w", narrow(path), e);
+    auto aside = moveAsideIn(parent, name);
+    if (!aside.ok())
+      return errorf("%s non rimossa (%v) e non si lascia spostare: %w", narrow(path), e, aside.err);
+    addFolderNote(format("%s non si lascia svuotare (%s): spostata in %s", narrow(path), e.message(),
+                         narrow(parentPath.value + L"\\" + aside.value)));
+  }
   auto sd = protectedDescriptor(access);
   if (!sd.ok()) return sd.err;
   auto made = openIn(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,

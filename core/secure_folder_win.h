@@ -35,9 +35,12 @@ Error ensureAdminFolder(const std::wstring& path, const FolderAccess& access);
 Result<LocalMem> protectedDescriptor(const FolderAccess& access);
 
 // Opens `name` (one component) relative to the open folder `parent` with NtCreateFile, never
-// following a reparse point at the end. An NTSTATUS failure comes back as its Windows code.
+// following a reparse point at the end. An NTSTATUS failure comes back as its Windows code. Not
+// `waitable`: opened without SYNCHRONIZE (for synchronous I/O), which an entry's own access list
+// may refuse even where the parent lets it be deleted.
 Result<FileHandle> openIn(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG share,
-                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd = nullptr);
+                          ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR sd = nullptr,
+                          bool waitable = true);
 
 // The SID in string form ("S-1-5-18"); empty when it can't be converted.
 std::string sidText(PSID sid);
@@ -64,10 +67,17 @@ Error removeTreeNoFollow(const std::wstring& path);
 Result<FileHandle> openFolderNoLink(const std::wstring& path);
 
 // Makes the folder `name` inside the held `parent` fresh: whatever is there is removed as
-// removeTreeNoFollow does, then the folder is created new with the protected access list, each
-// step opened relative to the parent's handle (never by path). Its final path is checked to be the
-// parent's final path and the name; that path is returned.
+// removeTreeNoFollow does (what cannot be removed, such as an entry whose access list shuts the
+// administrators out, is moved aside with moveAsideIn and noted for the log), then the folder is created new
+// with the protected access list, each step opened relative to the parent's handle (never by path). Its final
+// path is checked to be the parent's final path and the name; that path is returned.
 Result<std::wstring> createFreshFolderIn(HANDLE parent, const std::wstring& name, const FolderAccess& access);
+
+// Renames `name` inside the held `parent` to "<name>.spostata-<time>-<random>" in the same folder:
+// the entry itself is opened (a link as the link), with only the right to delete it, which the
+// parent's access list gives the administrators whatever the entry's own says, and renamed by
+// handle, relative to the parent's handle. Returns the new name.
+Result<std::wstring> moveAsideIn(HANDLE parent, const std::wstring& name);
 
 // Removes `name` inside the held `parent` with everything in it, each entry opened relative to its
 // folder's handle and no reparse point followed. Nothing there is fine.

@@ -56,8 +56,6 @@ class System {
   // The entries of a folder, in whatever order the file system gives them.
   virtual Result<std::vector<DirEntry>> listDir(std::string_view dir) = 0;
   virtual Result<std::string> readFile(std::string_view path) = 0;
-  // The user's temporary folder, as the system reports it (no trailing separator).
-  virtual Result<std::string> tempDir() = 0;
   // Creates the folder and any missing parents; an existing folder is fine.
   virtual Error createDirectories(std::string_view path) = 0;
   // Removes a folder with everything in it, following no link: a link at the top or below is

@@ -125,15 +125,6 @@ class WinSystem final : public System {
     return out;
   }
 
-  Result<std::string> tempDir() override {
-    wchar_t buf[MAX_PATH + 2];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-    if (n == 0 || n > MAX_PATH + 1) return lastWindowsError();
-    std::wstring dir(buf, n);
-    while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
-    return narrow(dir);
-  }
-
   Error createDirectories(std::string_view path) override {
     auto w = toWide(path);
     if (!w.ok()) return w.err;

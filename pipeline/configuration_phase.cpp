@@ -1,11 +1,13 @@
 #include "pipeline/configuration_phase.h"
 
 #include <string>
+#include <utility>
 
 #include "core/format.h"
 #include "pipeline/configuration_phase_options.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
+#include "pipeline/pipe_steps.h"
 #include "pipeline/program_folders.h"
 #include "pipeline/registration_wait.h"
 #include "rustdesk/config_check.h"
@@ -45,19 +47,28 @@ Error ensureRealService(InstallEnv& env) {
   }
 }
 
+// RustDesk's ID, read through the run's pipe guard: empty text when none came; the step's failure
+// when another program serves the pipe.
+Result<std::string> guardedID(InstallEnv& env, const char* step, Clock::Duration limit) {
+  PipeGuard::ID read = env.pipe.waitForID(limit);
+  if (read.pipe == PipeState::foreign) return stepErr(step, kForeignPipeText);
+  return std::move(read.id);
+}
+
 // The ID RustDesk holds now: asked again until two answers agree (RustDesk takes a new ID when the
 // ID server says another machine has this one). The answer from before the registration is the
 // first of them: an ID the registration left as it was is settled after one more question.
-std::string settledID(InstallEnv& env, const std::string& before) {
+Result<std::string> settledID(InstallEnv& env, const std::string& before) {
   std::string id = before;
   for (int i = 0; i < 4; ++i) {
-    const std::string again = env.ops.waitForID(seconds(30));
-    if (again.empty()) {
+    auto again = guardedID(env, "final", seconds(30));
+    if (!again.ok()) return again.err;
+    if (again.value.empty()) {
       id.clear();
       break;
     }
-    if (again == id) break;
-    id = again;
+    if (again.value == id) break;
+    id = again.value;
   }
   if (id.empty()) return before;
   if (id != before)
@@ -82,7 +93,9 @@ Error serviceStep(InstallEnv& env, bool installedNow) {
   if (Error err = env.ops.ensureServiceRunning()) return stepErr("service", err.message());
   constexpr const char* kSilent = "RustDesk è installato ma non risponde. Riavvia il computer e riprova.";
   if (Error err = serverAnswers(env, "service", kSilent)) return err;
-  if (env.ops.waitForID(seconds(30)).empty()) return stepErr("service", kSilent);
+  auto id = guardedID(env, "service", seconds(30));
+  if (!id.ok()) return id.err;
+  if (id.value.empty()) return stepErr("service", kSilent);
   reportStep(env, "service", "done", "Attivo anche dopo un riavvio");
   return {};
 }
@@ -119,10 +132,15 @@ Result<std::string> passwordStep(InstallEnv& env) {
       return stepErr("password",
                      format("Il generatore casuale di Windows non è disponibile: %v", password.err));
     }
-    if (Error err = trustPipe(env, "password")) return err;
-    const ProcessOutcome out = env.ops.runRD(seconds(60), password.value, {"--password", password.value});
-    if (Error err = refusalIn(out.output, "password")) return err;
-    if (out.output.find("Done!") != std::string::npos) confirmed = password.value;
+    const PipeGuard::Password set = env.pipe.setPassword(password.value);
+    if (set.sent.pipe == PipeState::foreign || !set.sent.ran)
+      return pipeFailure(env, set.sent.pipe, "password", kPipeSilentText);
+    if (Error err = refusalIn(set.sent.out.output, "password")) return err;
+    if (set.confirmed) {
+      confirmed = password.value;
+    } else if (set.sent.out.output.find("Done!") != std::string::npos) {
+      env.log.logf("\"Done!\" senza una password nuova nel RustDesk.toml del servizio: non vale");
+    }
   }
   if (confirmed.empty()) {
     return stepErr(
@@ -136,26 +154,47 @@ Result<std::string> passwordStep(InstallEnv& env) {
   return confirmed;
 }
 
+// The options the binding mends that would keep the technician out, as the service's file holds
+// them after the final restart: a server that outlived its service's stop writes its old map back.
+std::string mendedOptionsBack(InstallEnv& env) {
+  const Result<TomlStrings> options = env.ops.serviceOptions();
+  std::string back;
+  if (!options.ok()) return back;
+  for (const auto& [name, value] : {std::pair{"approve-mode", "click"}, std::pair{"stop-service", "Y"}}) {
+    const auto it = options.value.find(name);
+    if (it != options.value.end() && it->second == value)
+      back += (back.empty() ? "" : ", ") + std::string(name);
+  }
+  return back;
+}
+
 Error finalStep(InstallEnv& env, const std::string& password) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered. An acceptance the
   // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
-  if (Error err = env.ops.restartServiceForgettingAcceptance())
-    env.log.logf("riavvio finale del servizio: %v", err);
+  const Error forgot = env.ops.restartServiceForgettingAcceptance();
+  if (forgot) env.log.logf("riavvio finale del servizio: %v", forgot);
   if (Error err = serverAnswers(env, "final",
                                 "Dopo il riavvio RustDesk non risponde. Riavvia il computer e riprova."))
     return err;
-  if (Error err = trustPipe(env, "final")) return err;
-  const std::string firstID = env.ops.waitForID(seconds(90));
+  auto first = guardedID(env, "final", seconds(90));
+  if (!first.ok()) return first.err;
+  const std::string firstID = first.value;
   if (firstID.empty()) return stepErr("final", "Non riesco a leggere l'ID di questo computer.");
+  const std::string back = mendedOptionsBack(env);
+  if (!back.empty()) env.log.logf("dopo il riavvio il servizio ha di nuovo %s", back);
   if (Error err = enforceOptions(env, "final", OptionsCheck::afterFinal).err) return err;
   // The ID and the password are right either way; the done screen says whether the technician
-  // can get through now.
-  const Reach reach = waitForRegistration(env);
-  if (Error err = trustPipe(env, "final")) return err;
-  const std::string id = settledID(env, firstID);
+  // can get through now, unless an edit of the service did not stay.
+  const bool unproven = forgot || !back.empty();
+  const Reach reach = unproven ? Reach{false, false, kAcceptanceUnprovenText} : waitForRegistration(env);
+  auto settled = settledID(env, firstID);
+  if (!settled.ok()) return settled.err;
+  const std::string id = settled.value;
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
+  } else if (unproven) {
+    reportStep(env, "final", "warn", "Collegamento al server Darvia non verificato");
   } else if (reach.refused) {
     reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");
   } else {
@@ -179,6 +218,7 @@ Error finalStep(InstallEnv& env, const std::string& password) {
 }  // namespace
 
 Error configurationPhase(InstallEnv& env, bool installedNow) {
+  env.pipe.newRun();
   if (Error err = serviceStep(env, installedNow)) return err;
   if (Error err = serverStep(env)) return err;
   auto password = passwordStep(env);

@@ -3,9 +3,8 @@
 #include <string>
 
 #include "core/format.h"
-#include "pipeline/configuration_phase.h"
+#include "pipeline/pipe_steps.h"
 #include "rustdesk/config_check.h"
-#include "rustdesk/refusals.h"
 
 namespace darvia {
 
@@ -48,9 +47,11 @@ Error applyFixes(InstallEnv& env, const char* step, OptionsCheck check, const st
   for (const OptionFix& fix : fixes) {
     const auto it = options.find(fix.name);
     logSetting(env, check, fix, it == options.end() ? std::string() : it->second);
-    if (Error err = trustPipe(env, step)) return err;
-    const ProcessOutcome out = env.ops.runRD(seconds(20), "", {"--option", fix.name, fix.value});
-    if (Error err = refusalIn(out.output, step)) return err;
+    const PipeGuard::Answer set = env.pipe.run(seconds(20), "", {"--option", fix.name, fix.value});
+    // The service's file decides whether it took: a pipe gone for a moment after it is no failure.
+    if (set.pipe == PipeState::foreign) return pipeFailure(env, set.pipe, step, kPipeSilentText);
+    if (!set.ran) return pipeFailure(env, set.pipe, step, kPipeSilentText);
+    if (Error err = refusalIn(set.out.output, step)) return err;
   }
   return {};
 }
@@ -74,30 +75,6 @@ Error stillDiffering(InstallEnv& env, const char* step, OptionsCheck check,
 }
 
 }  // namespace
-
-Error serverAnswers(InstallEnv& env, const char* step, const char* absentMessage) {
-  switch (env.ops.waitForPipe(kPipeWait)) {
-    case PipeState::ready:
-      return {};
-    case PipeState::foreign:
-      return stepErr(step, kForeignPipeText);
-    case PipeState::absent:
-      break;
-  }
-  env.log.logf("il servizio RustDesk non ha aperto la sua pipe entro %s", kPipeWait);
-  return stepErr(step, absentMessage);
-}
-
-Error trustPipe(InstallEnv& env, const char* step) {
-  if (env.ops.pipeNow() == PipeState::ready) return {};
-  return serverAnswers(env, step, "RustDesk non risponde. Riavvia il computer e riprova.");
-}
-
-Error refusalIn(const std::string& output, const char* step) {
-  const std::string message = refusalMessage(output);
-  if (message.empty()) return {};
-  return stepErr(step, message);
-}
 
 OptionsOutcome enforceOptions(InstallEnv& env, const char* step, OptionsCheck check) {
   const bool permanentPassword = check != OptionsCheck::binding;

@@ -8,6 +8,7 @@
 #include "pipeline/app_state.h"
 #include "pipeline/install_ops.h"
 #include "platform/window.h"
+#include "rustdesk/pipe_guard.h"
 
 namespace darvia {
 
@@ -41,6 +42,8 @@ struct InstallEnv {
   // registro" starts Notepad; an error when there is no shell or it refused. Unset: never.
   std::function<Error(const std::string& program, const std::string& arguments, const std::string& folder)>
       startAsDesktopUser{};
+  // Every command that goes through RustDesk's query pipe, in the configuration phase.
+  PipeGuard pipe{ops, ops, ops, clock};
 };
 
 }  // namespace darvia

@@ -1,9 +1,9 @@
 #pragma once
-// Everything an installation run asks of the machine, in one seam. RustDesk's service, pipe,
-// command line and files are rustdesk/'s own classes, each operation declared and written there
-// once; this class adds the installer's acquisition and check, the installer process, the password
-// and the computer name (pipeline/real_install_ops.h). The pipeline's tests script a stand-in for
-// all of it (tests/support/fake_install_ops.h).
+// Everything an installation run asks of the machine, in one seam: rustdesk/'s four interfaces
+// for RustDesk's service, command line, pipe and files, and the installer's acquisition and
+// check, the installer process, the password and the computer name. Every operation is pure
+// here: the real seam (pipeline/real_install_ops.h) and the tests' stand-in
+// (tests/support/fake_install_ops.h) each answer all of them, or don't compile.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,15 +24,8 @@
 
 namespace darvia {
 
-class InstallOps : public RustDeskService,
-                   public RustDeskCommands,
-                   public RustDeskPipe,
-                   public RustDeskFiles {
+class InstallOps : public ServiceOps, public CommandOps, public PipeOps, public ServiceFileOps {
  public:
-  InstallOps(const RustDeskService& service, const RustDeskCommands& commands, const RustDeskPipe& pipe,
-             const RustDeskFiles& files)
-      : RustDeskService(service), RustDeskCommands(commands), RustDeskPipe(pipe), RustDeskFiles(files) {}
-
   // The program's own folders under ProgramData that the installer and RustDesk's commands need
   // (their temporary folder): made or checked; an error naming the folder and the system's reason
   // when they can't be had.
@@ -60,9 +53,6 @@ class InstallOps : public RustDeskService,
   virtual Result<std::string> genPassword() = 0;
   // The physical DNS host name; empty when it can't be read.
   virtual std::string computerName() = 0;
-
- protected:
-  InstallOps() = default;  // a stand-in for every operation
 };
 
 }  // namespace darvia

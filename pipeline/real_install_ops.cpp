@@ -24,10 +24,11 @@ class InstallerHold final : public HeldFile {
 }  // namespace
 
 RealInstallOps::RealInstallOps(const InstallDeps& deps)
-    : InstallOps(RustDeskService(deps.scm, deps.clock, deps.log, deps.sys, deps.rdExe),
-                 RustDeskCommands(deps.runner, deps.clock, deps.log, deps.rdExe),
-                 RustDeskPipe(deps.pipe, deps.clock, deps.log, deps.rdExe), RustDeskFiles(deps.sys)),
-      deps_(deps),
+    : deps_(deps),
+      service_(deps.scm, deps.clock, deps.log, deps.sys, deps.rdExe),
+      commands_(deps.runner, deps.clock, deps.log, deps.rdExe),
+      pipe_(deps.pipe, deps.clock, deps.log, deps.rdExe),
+      files_(deps.sys),
       signature_{deps.trust, deps.log} {}
 
 Error RealInstallOps::programFolders() { return deps_.runner.childFolder(); }

@@ -53,8 +53,40 @@ class RealInstallOps final : public InstallOps {
   Result<std::string> genPassword() override;
   std::string computerName() override;
 
+  // RustDesk: rustdesk/'s own classes answer.
+  bool serviceExists() override { return service_.serviceExists(); }
+  std::optional<std::string> serviceCommand() override { return service_.serviceCommand(); }
+  Error createService() override { return service_.createService(); }
+  Error ensureServiceRunning() override { return service_.ensureServiceRunning(); }
+  Error restartService() override { return service_.restartService(); }
+  Error restartServiceForgettingAcceptance() override {
+    return service_.restartServiceForgettingAcceptance();
+  }
+  Error restartServiceForgettingImport() override { return service_.restartServiceForgettingImport(); }
+  ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
+                       const std::vector<std::string>& args) override {
+    return commands_.runRD(limit, secret, args);
+  }
+  std::string getOption(std::string_view name) override { return commands_.getOption(name); }
+  Error setOption(std::string_view name, std::string_view value) override {
+    return commands_.setOption(name, value);
+  }
+  std::string waitForID(Clock::Duration limit) override { return commands_.waitForID(limit); }
+  PipeState waitForPipe(Clock::Duration limit) override { return pipe_.waitForPipe(limit); }
+  PipeState pipeNow() override { return pipe_.pipeNow(); }
+  Result<TomlStrings> serviceOptions() override { return files_.serviceOptions(); }
+  std::string serviceOptionsPath() override { return files_.serviceOptionsPath(); }
+  Result<std::string> servicePasswordStorage() override { return files_.servicePasswordStorage(); }
+  RegistrationCheck serverRegistration(std::string_view serverHost) override {
+    return files_.serverRegistration(serverHost);
+  }
+
  private:
   InstallDeps deps_;
+  RustDeskService service_;
+  RustDeskCommands commands_;
+  RustDeskPipe pipe_;
+  RustDeskFiles files_;
   SignatureEnv signature_;
   std::shared_ptr<InstallerFile> pending_;  // acquired, not yet handed to the run by holdFile
   std::weak_ptr<InstallerFile> held_;       // the run's hold, while it lasts

@@ -22,4 +22,11 @@ struct Reach {
 
 Reach waitForRegistration(InstallEnv& env);
 
+// What the done screen says when the final restart failed, or an edit of the service's files did
+// not stay (an acceptance from before it not removed, or back; a mended option back): whatever
+// the files say now does not prove this run's acceptance.
+inline constexpr const char* kAcceptanceUnprovenText =
+    "Collegamento al server Darvia non verificato: il servizio RustDesk non ha mantenuto le modifiche. "
+    "Riavvia il computer e avvia di nuovo questo programma.";
+
 }  // namespace darvia

@@ -1,12 +1,14 @@
 #include "platform/engine_recovery.h"
 
 #include "core/format.h"
+#include "platform/engine_attempts.h"
 
 namespace darvia {
 
 namespace {
 constexpr std::int32_t kBrowserProcessExited = 0;
 constexpr std::int32_t kRenderProcessExited = 1;
+constexpr std::int32_t kRenderProcessUnresponsive = 2;
 }  // namespace
 
 Recovery EngineRecovery::failed(std::int32_t kind) {
@@ -16,13 +18,28 @@ Recovery EngineRecovery::failed(std::int32_t kind) {
       return spend(Recovery::Restart);
     case kRenderProcessExited:
       return spend(Recovery::Reload);
+    case kRenderProcessUnresponsive:
+      return unresponsive();
     default:
       return Recovery::Ignore;
   }
 }
 
-Recovery EngineRecovery::restartFailed() {
+Recovery EngineRecovery::unresponsive() {
+  const Clock::TimePoint now = clock_.now();
+  if (!unresponsiveSince_ || now - unresponsiveLast_ > kUnresponsiveGap) unresponsiveSince_ = now;
+  unresponsiveLast_ = now;
+  if (now - *unresponsiveSince_ < kUnresponsiveReload) return Recovery::Ignore;
+  unresponsiveSince_.reset();
+  return spend(Recovery::Reload);
+}
+
+Recovery EngineRecovery::restartFailed(std::uint32_t code) {
   if (lost_) return Recovery::Ignore;
+  if (engineFailureFinal(code)) {
+    lost_ = true;
+    return Recovery::GiveUp;
+  }
   return spend(Recovery::Restart);
 }
 
@@ -32,6 +49,7 @@ Recovery EngineRecovery::spend(Recovery action) {
     return Recovery::GiveUp;
   }
   --left_;
+  if (action == Recovery::Restart) ++restarts_;
   return action;
 }
 

@@ -73,6 +73,18 @@ DesktopUser desktopUser() {
   return {};
 }
 
+DesktopUserHive::DesktopUserHive() {
+  HKEY hive = nullptr;
+  if (const std::string sid = desktopUser().sid;
+      !sid.empty() && RegOpenKeyExW(HKEY_USERS, wide(sid).c_str(), 0, KEY_READ, &hive) == ERROR_SUCCESS) {
+    key_ = hive;
+  }
+}
+
+DesktopUserHive::~DesktopUserHive() {
+  if (key_ != HKEY_CURRENT_USER) RegCloseKey(key_);
+}
+
 std::string accountName(const std::string& sidString) {
   PSID sid = nullptr;
   if (!ConvertStringSidToSidW(wide(sidString).c_str(), &sid)) return {};

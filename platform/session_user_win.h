@@ -2,6 +2,8 @@
 // The user at the screen: the owner of the desktop session's shell (Explorer). When the program
 // was elevated with another account's credentials, or runs under Windows' Administrator
 // Protection, that user differs from the program's own, and WebView2 runs its browser as that user.
+#include <windows.h>
+
 #include <string>
 
 namespace darvia::win {
@@ -22,6 +24,21 @@ struct DesktopUser {
   std::string found;  // how: "proprietario della shell" or "utente della sessione"
 };
 DesktopUser desktopUser();
+
+// The registry of the user at the screen (HKEY_USERS\<SID>), whose settings count (the text size, a
+// runtime installed for that user alone) also when the program was elevated with another account;
+// the program's own user's (HKEY_CURRENT_USER) when that hive cannot be opened.
+class DesktopUserHive {
+ public:
+  DesktopUserHive();
+  ~DesktopUserHive();
+  DesktopUserHive(const DesktopUserHive&) = delete;
+  DesktopUserHive& operator=(const DesktopUserHive&) = delete;
+  HKEY key() const { return key_; }
+
+ private:
+  HKEY key_ = HKEY_CURRENT_USER;
+};
 
 // "DOMAIN\name" of a SID in string form, or empty when the system cannot name it.
 std::string accountName(const std::string& sid);

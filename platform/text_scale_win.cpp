@@ -28,18 +28,9 @@ DWORD percentIn(HKEY root, const wchar_t* key) {
 
 double textScaleFactor() {
   // The text size of the user at the screen, who may not be the account this program was elevated
-  // with (no value in their hive: 100 %); the program's own user's when that hive cannot be read.
-  DWORD percent = 0;
-  bool found = false;
-  if (const std::string sid = shellUserSid(); !sid.empty()) {
-    HKEY hive = nullptr;
-    if (RegOpenKeyExW(HKEY_USERS, wide(sid).c_str(), 0, KEY_READ, &hive) == ERROR_SUCCESS) {
-      found = true;
-      percent = percentIn(hive, kAccessibility);
-      RegCloseKey(hive);
-    }
-  }
-  if (!found) percent = percentIn(HKEY_CURRENT_USER, kAccessibility);
+  // with (no value in their hive: 100 %).
+  const DesktopUserHive hive;
+  const DWORD percent = percentIn(hive.key(), kAccessibility);
   if (percent < 100 || percent > 225) return 1.0;
   return percent / 100.0;
 }

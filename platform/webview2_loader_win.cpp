@@ -10,6 +10,7 @@
 #include "core/wide_win.h"
 #include "platform/engine_trouble.h"
 #include "platform/runtime_version.h"
+#include "platform/session_user_win.h"
 
 namespace darvia::win {
 
@@ -29,11 +30,12 @@ std::string recordedVersion(HKEY root, DWORD view) {
   return narrow(value);
 }
 
-// The version of a runtime installed for this user alone (EdgeUpdate records it under HKCU), when
-// it is one this host could otherwise start; empty when there is none.
+// The version of a runtime installed for the user at the screen alone (EdgeUpdate records it in
+// that user's hive), when it is one this host could otherwise start; empty when there is none.
 std::string perUserVersion() {
+  const DesktopUserHive user;  // whose runtime the box speaks of, not the elevating account's
   for (const DWORD view : {RRF_SUBKEY_WOW6432KEY, RRF_SUBKEY_WOW6464KEY}) {
-    const std::string v = recordedVersion(HKEY_CURRENT_USER, view);
+    const std::string v = recordedVersion(user.key(), view);
     const auto parsed = parseRuntimeVersion(v);
     if (parsed && *parsed >= kMinRuntimeVersion) return v;
   }

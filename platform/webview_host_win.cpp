@@ -36,7 +36,7 @@ Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options
   if (engine.err) return engine.err;  // a runtime this host cannot start
   if (engine.value == nullptr) return std::unique_ptr<Window>();
   auto window = std::make_unique<win::WebViewWindow>(options);
-  if (!window->ok()) return std::unique_ptr<Window>();
+  if (!window->ok()) return window->failure();  // no COM or no window: no missing runtime
   // Shared with the engine's completion, which may come after the window was closed.
   auto outcome = std::make_shared<std::optional<Error>>();
   window->startEngine(engine.value, [outcome](Error failure) { *outcome = std::move(failure); });

@@ -35,11 +35,12 @@ struct WindowOptions {
 };
 
 // Makes and shows the window and returns once the control is ready, pumping the thread's messages
-// meanwhile. Null when no usable WebView2 runtime is installed or the engine refuses to start. A
+// meanwhile. Null when no per-machine WebView2 runtime is installed or it cannot be loaded. A
 // runtime that is there but cannot be used, a failure the engine reports while the environment or
-// the control is being made, or no answer within engineStartWait is the error, with the engine's
-// HRESULT or the code of platform/engine_trouble.h as its Windows code. If the user closes the window before
-// the control is ready, the window is returned without a page and its run() returns at once.
+// the control is being made (after the retries of platform/engine_attempts.h), no answer within
+// engineStartWait, or no COM apartment or window for it, is the error, with the engine's HRESULT, the
+// system's code or the code of platform/engine_trouble.h as its Windows code. If the user closes the window
+// before the control is ready, the window is returned without a page and its run() returns at once.
 Result<std::unique_ptr<Window>> createWebViewWindow(const WindowOptions& options);
 
 }  // namespace darvia

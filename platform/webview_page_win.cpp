@@ -2,6 +2,7 @@
 // scripts, the page's messages and navigations, loading the page and running scripts in it.
 #include <string_view>
 
+#include "core/format.h"
 #include "core/wide_win.h"
 #include "platform/call_protocol.h"
 #include "platform/com_handler_win.h"
@@ -70,7 +71,6 @@ Error WebViewWindow::attach(ComPtr<ICoreWebView2Environment> environment,
     browserProcess_ = openProcessToAwait(browser);
     browserProcessId_ = browser;
   }
-  watchBrowserExit(environment.Get());
   environment_ = std::move(environment);
   controller_ = std::move(controller);
   webview_ = std::move(webview);
@@ -123,16 +123,26 @@ void WebViewWindow::onWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args)
   // Only our own document may call: the page is loaded from a string, and the engine reports such
   // a document as about:blank. A message from any other document is dropped unanswered.
   LPWSTR source = nullptr;
-  const bool ours = SUCCEEDED(args->get_Source(&source)) && source != nullptr &&
-                    std::wstring_view(source) == kOwnDocumentSource;
+  const bool known = SUCCEEDED(args->get_Source(&source)) && source != nullptr;
+  const std::wstring from = known ? source : L"";
   CoTaskMemFree(source);
-  if (!ours) return;
+  if (from != kOwnDocumentSource) {
+    // Once in the log: an engine that names our document differently would leave a dead page.
+    if (!droppedNoted_)
+      note(format("messaggio della pagina ignorato: viene da \"%s\", non da %s", narrow(from),
+                  narrow(std::wstring(kOwnDocumentSource))));
+    droppedNoted_ = true;
+    return;
+  }
   LPWSTR text = nullptr;
   const HRESULT hr = args->get_WebMessageAsJson(&text);
   std::string message;
   if (SUCCEEDED(hr) && text != nullptr) message = narrow(text);
   CoTaskMemFree(text);
-  if (!message.empty()) functions_.receive(message, *this);
+  // Not within the engine's event: a host function may take a while (the clipboard, a message box),
+  // and the engine waits for its event to return. Queued, it also runs behind the tasks before it.
+  if (!message.empty())
+    dispatch(whileAlive([message](WebViewWindow& self) { self.functions_.receive(message, self); }));
 }
 
 Error WebViewWindow::bind(const std::string& name, Handler handler) {
@@ -168,8 +178,12 @@ void WebViewWindow::navigate(const std::string& html) {
   auto text = toWide(html);
   if (!webview_ || !text.ok()) return;
   unresponsiveNoted_ = false;
+  recovery_.pageLoaded();
   navigation_.ownNavigationRequested();
-  if (FAILED(webview_->NavigateToString(text.value.c_str()))) navigation_.ownNavigationDropped();
+  if (const HRESULT hr = webview_->NavigateToString(text.value.c_str()); FAILED(hr)) {
+    navigation_.ownNavigationDropped();
+    note(format("%v: la pagina (%d byte) non si carica", engineError("NavigateToString", hr), html.size()));
+  }
 }
 
 void WebViewWindow::eval(const std::string& script) {

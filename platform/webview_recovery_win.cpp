@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "platform/com_handler_win.h"
 #include "platform/process_exit_win.h"
+#include "platform/webview2_loader_win.h"
 #include "platform/webview_window_win.h"
 
 namespace darvia::win {
@@ -16,18 +17,16 @@ void WebViewWindow::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
   auto kind = ProcessFailedKind::UnknownProcessExited;
   if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return;
   const auto code = static_cast<std::int32_t>(kind);
-  if (kind == ProcessFailedKind::RenderProcessUnresponsive) {
-    if (!unresponsiveNoted_) note(processFailureText(code));
-    unresponsiveNoted_ = true;
-    return;
-  }
+  const bool unresponsive = kind == ProcessFailedKind::RenderProcessUnresponsive;
   const Recovery action = recovery_.failed(code);
   switch (action) {
     case Recovery::Ignore:
-      if (!recovery_.lost()) note(processFailureText(code));
+      // A renderer that does not answer is reported every few seconds: noted once per page.
+      if (!recovery_.lost() && !(unresponsive && unresponsiveNoted_)) note(processFailureText(code));
+      unresponsiveNoted_ = unresponsiveNoted_ || unresponsive;
       return;
     case Recovery::Reload:
-      note(processFailureText(code) + ": ricarico la pagina");
+      note(processFailureText(code) + (unresponsive ? " da troppo tempo" : "") + ": ricarico la pagina");
       break;
     case Recovery::Restart:
       note(processFailureText(code) + ": riavvio il browser");
@@ -39,7 +38,7 @@ void WebViewWindow::onProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
   // Not from within the engine's event: the control may be closed and made anew.
   dispatch(whileAlive([action](WebViewWindow& self) {
     if (action == Recovery::Reload) self.reloadPage();
-    if (action == Recovery::Restart) self.restartEngine();
+    if (action == Recovery::Restart) self.scheduleRestart();
     if (action == Recovery::GiveUp) self.losePage();
   }));
 }
@@ -49,14 +48,33 @@ void WebViewWindow::reloadPage() {
   if (page_ && webview_ && gate_.load(*page_)) navigate(*page_);
 }
 
-void WebViewWindow::restartEngine() {
+void WebViewWindow::scheduleRestart() {
   teardown();
   // The old browser has to be gone before a new one uses the same data folder.
   awaitBrowserExit();
+  // Attempts apart: what made the browser fail may take a moment to pass.
+  if (hwnd_ == nullptr ||
+      SetTimer(hwnd_, kRestartTimer, static_cast<UINT>(recovery_.restartPause().count()), nullptr) == 0) {
+    restartEngine();
+  }
+}
+
+void WebViewWindow::restartEngine() {
   navigation_ = NavigationGate();
   gate_ = DocumentGate();
-  startEngine(createEnvironment_,
-              whileAlive([](WebViewWindow& self, const Error& failure) { self.onEngineRestarted(failure); }));
+  // Looked up anew: an update may have replaced the runtime loaded at start-up.
+  const auto engine = loadWebView2Engine();
+  if (engine.err || engine.value == nullptr) {
+    restartFailed(
+        engine.err
+            ? engine.err
+            : Error::windows(0x80070002,
+                             "nessun componente Microsoft Edge WebView2 installato per tutto il computer"));
+    return;
+  }
+  startEngine(engine.value,
+              whileAlive([](WebViewWindow& self, const Error& failure) { self.onEngineRestarted(failure); }),
+              false);
 }
 
 void WebViewWindow::onEngineRestarted(const Error& failure) {
@@ -72,9 +90,9 @@ void WebViewWindow::onEngineRestarted(const Error& failure) {
 
 void WebViewWindow::restartFailed(const Error& failure) {
   note(format("riavvio del browser non riuscito: %v", failure));
-  switch (recovery_.restartFailed()) {
+  switch (recovery_.restartFailed(windowsCodeOf(failure).value_or(0))) {
     case Recovery::Restart:
-      dispatch(whileAlive([](WebViewWindow& self) { self.restartEngine(); }));
+      dispatch(whileAlive([](WebViewWindow& self) { self.scheduleRestart(); }));
       return;
     case Recovery::GiveUp:
       losePage();
@@ -96,39 +114,22 @@ void WebViewWindow::whenPageLost(std::function<void()> lost) {
   if (recovery_.lost() && lost_) lost_();
 }
 
-void WebViewWindow::watchBrowserExit(ICoreWebView2Environment* environment) {
+void WebViewWindow::watchBrowserExit(BrowserExitWatch watch) {
   // A new environment: the old one's browser has been waited for already.
-  if (exitWatch_) exitWatch_->remove_BrowserProcessExited(exitToken_);
-  exitWatch_.Reset();
-  browserGone_.reset();
-  ComPtr<ICoreWebView2Environment5> environment5;
-  if (environment == nullptr ||
-      FAILED(environment->QueryInterface(IID_ICoreWebView2Environment5,
-                                         reinterpret_cast<void**>(environment5.ReleaseAndGetAddressOf()))) ||
-      !environment5) {
-    return;  // an engine before 1.0.992.28: only the browser's own process can be waited for
-  }
-  // Not through the window's liveness token: the destructor waits for this too.
-  auto gone = std::make_shared<bool>(false);
-  auto exited = makeHandler<ICoreWebView2BrowserProcessExitedEventHandler>(
-      [gone](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) { *gone = true; });
-  if (FAILED(environment5->add_BrowserProcessExited(exited.Get(), &exitToken_))) return;
-  exitWatch_ = std::move(environment5);
-  browserGone_ = std::move(gone);
+  if (exit_.environment) exit_.environment->remove_BrowserProcessExited(exit_.token);
+  exit_ = std::move(watch);
 }
 
 void WebViewWindow::awaitBrowserExit() {
-  if (!browserProcess_ && !exitWatch_) return;
+  if (!browserProcess_ && !exit_.environment) return;
   bool ended = false;
-  if (exitWatch_) {
+  if (exit_.environment) {
     // The browser's children (renderers, the GPU process) may hold files in the data folder after
     // the browser itself has gone: the engine tells when the last one has, and the folder is free.
-    const auto gone = browserGone_;
+    const auto gone = exit_.gone;
     ended = awaitWithMessages(
         nullptr, [gone] { return *gone; }, browserExitWait_);
-    exitWatch_->remove_BrowserProcessExited(exitToken_);
-    exitWatch_.Reset();
-    browserGone_.reset();
+    watchBrowserExit({});
   } else {
     ended = awaitProcessExit(browserProcess_.get(), browserExitWait_);
   }

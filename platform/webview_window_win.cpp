@@ -4,7 +4,9 @@
 
 #include <tuple>
 
+#include "core/format.h"
 #include "core/sysdll_win.h"
+#include "core/win_error.h"
 #include "platform/engine_start_win.h"
 #include "platform/text_scale_win.h"
 #include "platform/webview_zoom.h"
@@ -70,7 +72,14 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
       note_(options.note) {
   dataFolder_ = options.dataFolder;
   textScale_ = textScaleFactor();
-  if (!apartment_.ok() || !registerWindowClass(&WebViewWindow::windowProc)) return;
+  if (!apartment_.ok()) {
+    failure_ = engineError("CoInitializeEx", apartment_.result());
+    return;
+  }
+  if (!registerWindowClass(&WebViewWindow::windowProc)) {
+    failure_ = errorf("RegisterClassExW non riuscito: %w", lastWindowsError());
+    return;
+  }
   const SIZE size = outerSize(nullptr, options.width, options.height, kStyle);
   int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
   if (options.centered) {
@@ -80,7 +89,10 @@ WebViewWindow::WebViewWindow(const WindowOptions& options)
   // WM_NCCREATE sets hwnd_ and routes the window's messages here.
   CreateWindowExW(0, kWindowClass, options.title.c_str(), kStyle, x, y, size.cx, size.cy, nullptr, nullptr,
                   GetModuleHandleW(nullptr), this);
-  if (hwnd_ == nullptr) return;
+  if (hwnd_ == nullptr) {
+    failure_ = errorf("CreateWindowExW non riuscito: %w", lastWindowsError());
+    return;
+  }
   dispatcher_.setTarget(hwnd_);
   setIcons(hwnd_, options.iconResource);
   ShowWindow(hwnd_, SW_SHOW);
@@ -120,6 +132,11 @@ LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         fitController();
       }
       return 0;
+    case WM_TIMER:
+      if (wp != kRestartTimer) break;
+      KillTimer(hwnd, kRestartTimer);
+      restartEngine();
+      return 0;
     case WM_DPICHANGED:
       onDpiChanged(*reinterpret_cast<const RECT*>(lp));
       return 0;
@@ -148,10 +165,9 @@ LRESULT WebViewWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void WebViewWindow::startEngine(CreateWebViewEnvironmentFn createEnvironment,
-                                std::function<void(Error)> ready) {
-  createEnvironment_ = createEnvironment;
+                                std::function<void(Error)> ready, bool retry) {
   win::startEngine(
-      createEnvironment, dataFolder_, hwnd_, engineStartWait_,
+      createEnvironment, dataFolder_, hwnd_, engineStartWait_, retry, note_,
       [life = std::weak_ptr<WebViewWindow*>(alive_),
        ready = std::move(ready)](Result<StartedEngine> started) {
         const auto self = life.lock();
@@ -160,9 +176,12 @@ void WebViewWindow::startEngine(CreateWebViewEnvironmentFn createEnvironment,
           return;
         }
         if (started.err) {
+          // Its browser may run, on the data folder: the end and the next start wait for it.
+          (*self)->watchBrowserExit(std::move(started.value.exit));
           ready(started.err);
           return;
         }
+        (*self)->watchBrowserExit(std::move(started.value.exit));
         if (Error attached = (*self)->attach(started.value.environment, started.value.controller)) {
           started.value.controller->Close();
           ready(attached);

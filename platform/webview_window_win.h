@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/clock.h"
 #include "core/error.h"
 #include "core/win_handle.h"
 #include "platform/bound_functions.h"
@@ -40,6 +41,7 @@ class ComApartment {
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
   bool ok() const { return SUCCEEDED(hr_); }
+  HRESULT result() const { return hr_; }
 
  private:
   HRESULT hr_;
@@ -53,14 +55,19 @@ class WebViewWindow final : public Window {
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
 
-  bool ok() const { return apartment_.ok() && hwnd_ != nullptr; }
+  bool ok() const { return !failure_; }
+  // Why the window could not be made: the COM apartment or the window itself, with the system's code.
+  const Error& failure() const { return failure_; }
   HWND hwnd() const { return hwnd_; }
 
   // Starts the engine in this window (platform/engine_start_win.h) and takes its control
   // (attach): `ready` gets the outcome once, from the thread's messages or, when the engine refuses
-  // at once, from within this call; not at all when the window is gone first. The entry point is
-  // kept, to start the engine anew when its browser process has gone (see EngineRecovery).
-  void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, std::function<void(Error)> ready);
+  // at once, from within this call; not at all when the window is gone first. When the browser
+  // process has gone, the engine is looked up again and started anew (see EngineRecovery): an
+  // Evergreen update may have removed the version loaded first. `retry`: failures that may pass are
+  // tried again within the wait (a restart is one attempt of EngineRecovery's instead).
+  void startEngine(webview2::CreateWebViewEnvironmentFn createEnvironment, std::function<void(Error)> ready,
+                   bool retry = true);
 
   void dispatch(std::function<void()> task) override { dispatcher_.dispatch(std::move(task)); }
   void eval(const std::string& script) override;
@@ -100,8 +107,11 @@ class WebViewWindow final : public Window {
   void onProcessFailed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
   // The renderer is gone: the same page again, in the same control.
   void reloadPage();
-  // The browser is gone: a new environment and control, the host functions' scripts, the page.
+  // The browser is gone: the old one closed and waited for, then after the recovery's pause
+  // (WM_TIMER kRestartTimer) a new environment and control, the host functions' scripts, the page.
+  void scheduleRestart();
   void restartEngine();
+  static constexpr UINT_PTR kRestartTimer = 1;
   void onEngineRestarted(const Error& failure);
   void restartFailed(const Error& failure);
   // Hands one bound function's script to the control; the page waits for it (DocumentGate).
@@ -116,15 +126,16 @@ class WebViewWindow final : public Window {
   // A setting changed: when it is the text size, the page is scaled anew and the owner told.
   void onSettingChanged();
   void teardown();
-  // Listens for the end of every process of the environment's browser (BrowserProcessExited), on
-  // engines that report it.
-  void watchBrowserExit(webview2::ICoreWebView2Environment* environment);
+  // Takes the watch for the end of every process of the environment's browser (BrowserProcessExited),
+  // on engines that report it.
+  void watchBrowserExit(BrowserExitWatch watch);
   // Once the control has closed: waits until the browser has let go of its data folder, at most
   // browserExitWait_ (the browser's own process where the engine does not report the end).
   void awaitBrowserExit();
 
   ComApartment apartment_;  // first member: released last, after every COM pointer below
   HWND hwnd_ = nullptr;
+  Error failure_;
   bool debug_;
   bool autoFocus_;
   ComPtr<webview2::ICoreWebView2Environment> environment_;
@@ -141,17 +152,15 @@ class WebViewWindow final : public Window {
   bool filtering_ = false;
   EventRegistrationToken failureToken_{};
   bool watching_ = false;
-  webview2::CreateWebViewEnvironmentFn createEnvironment_ = nullptr;
   std::wstring dataFolder_;
   std::optional<std::string> page_;  // the page last loaded, to load again after a failure
-  EngineRecovery recovery_;
+  EngineRecovery recovery_{systemClock()};
   bool unresponsiveNoted_ = false;  // for the page now loaded
+  bool droppedNoted_ = false;       // a page message from another document, once
   std::function<void()> lost_;
   NavigationGate navigation_;
-  ComPtr<webview2::ICoreWebView2Environment5> exitWatch_;  // null when the engine does not report the end
-  EventRegistrationToken exitToken_{};
-  std::shared_ptr<bool> browserGone_;  // set by BrowserProcessExited
-  Handle browserProcess_;              // waited on, once the control has closed
+  BrowserExitWatch exit_;
+  Handle browserProcess_;  // waited on, once the control has closed
   DWORD browserProcessId_ = 0;
   std::chrono::milliseconds browserExitWait_;
   std::chrono::milliseconds engineStartWait_;

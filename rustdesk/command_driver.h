@@ -12,33 +12,36 @@
 
 namespace darvia {
 
-// The operations are virtual so that the pipeline's tests can stand in for them: a stand-in made
-// with the protected constructor answers each itself.
-class RustDeskCommands {
+// What a run asks of RustDesk's command line (RustDeskCommands below; the pipeline's tests stand in).
+class CommandOps {
  public:
-  // exe: rustdesk.exe's full path.
-  RustDeskCommands(ProcessRunner& runner, Clock& clock, Log& log, std::string exe)
-      : runner_(&runner), clock_(&clock), log_(&log), exe_(std::move(exe)) {}
-  virtual ~RustDeskCommands() = default;
-  RustDeskCommands(const RustDeskCommands&) = default;
-  RustDeskCommands& operator=(const RustDeskCommands&) = default;
-
+  virtual ~CommandOps() = default;
   // Runs RustDesk with the arguments under the limit. The output is returned trimmed and unmasked;
   // the log line masks every argument equal to `secret` and every occurrence of it in the output.
   // err: the process's error, or "RustDesk non ha risposto entro <limit>" once the limit has passed.
   virtual ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::string>& args) = 0;
   // The option's current value as RustDesk prints it, trimmed; errors are not reported.
-  virtual std::string getOption(std::string_view name);
+  virtual std::string getOption(std::string_view name) = 0;
   // Sets the option and reads it back, up to 6 attempts 3 seconds apart; an error when RustDesk
   // never reports exactly that value.
-  virtual Error setOption(std::string_view name, std::string_view value);
+  virtual Error setOption(std::string_view name, std::string_view value) = 0;
   // Asks for the ID every 2 seconds until one matching idPattern comes or the limit passes
   // (tested before each attempt); empty text when none came.
-  virtual std::string waitForID(Clock::Duration limit);
+  virtual std::string waitForID(Clock::Duration limit) = 0;
+};
 
- protected:
-  RustDeskCommands() = default;
+class RustDeskCommands final : public CommandOps {
+ public:
+  // exe: rustdesk.exe's full path.
+  RustDeskCommands(ProcessRunner& runner, Clock& clock, Log& log, std::string exe)
+      : runner_(&runner), clock_(&clock), log_(&log), exe_(std::move(exe)) {}
+
+  ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
+                       const std::vector<std::string>& args) override;
+  std::string getOption(std::string_view name) override;
+  Error setOption(std::string_view name, std::string_view value) override;
+  std::string waitForID(Clock::Duration limit) override;
 
  private:
   ProcessRunner* runner_ = nullptr;

@@ -1,5 +1,7 @@
 #include "rustdesk/imported_profile.h"
 
+#include <algorithm>
+
 #include "core/format.h"
 #include "core/text.h"
 #include "rustdesk/imported_settings.h"
@@ -20,7 +22,8 @@ Error writeProven(System& sys, ReplaceFile replace, const std::string& path, con
   return {};
 }
 
-Error mend(System& sys, Log& log, ReplaceFile replace, const std::string& path, Edit edit) {
+Error mend(System& sys, Log& log, ReplaceFile replace, const std::string& path, Edit edit,
+           std::vector<std::string>& removed) {
   if (!sys.fileExists(path)) return {};  // nothing imported
   const Result<std::string> content = sys.readFile(path);
   if (!content.ok()) return errorf("%s: %w", path, content.err);
@@ -36,16 +39,41 @@ Error mend(System& sys, Log& log, ReplaceFile replace, const std::string& path, 
   }
   if (err) return err;
   log.logf("impostazioni copiate dal profilo dell'amministratore tolte da %s: %s", path, names);
+  removed = cleared.removed;
   return {};
+}
+
+void addBack(System& sys, const std::string& path, Edit edit, const std::vector<std::string>& removed,
+             std::vector<std::string>& back) {
+  if (removed.empty()) return;
+  const Result<std::string> content = sys.readFile(path);
+  if (!content.ok()) return;
+  for (const std::string& name : edit(content.value).removed) {
+    if (std::find(removed.begin(), removed.end(), name) != removed.end()) back.push_back(path + ": " + name);
+  }
 }
 
 }  // namespace
 
-Error forgetImportedProfile(System& sys, Log& log, const std::string& windowsFolder, ReplaceFile replace) {
+Error forgetImportedProfile(System& sys, Log& log, const std::string& windowsFolder, ReplaceFile replace,
+                            ImportedNames* removed) {
+  ImportedNames names;
   const std::string folder = serviceConfigFolder(windowsFolder);
-  if (Error err = mend(sys, log, replace, joinPath({folder, kRustDeskOptionsFile}), withoutImportedSettings))
-    return err;
-  return mend(sys, log, replace, joinPath({folder, kRustDeskMainFile}), withoutImportedPassword);
+  Error err = mend(sys, log, replace, joinPath({folder, kRustDeskOptionsFile}), withoutImportedSettings,
+                   names.options);
+  if (!err)
+    err = mend(sys, log, replace, joinPath({folder, kRustDeskMainFile}), withoutImportedPassword, names.main);
+  if (removed) *removed = std::move(names);
+  return err;
+}
+
+std::vector<std::string> importedBack(System& sys, const std::string& windowsFolder,
+                                      const ImportedNames& removed) {
+  std::vector<std::string> back;
+  const std::string folder = serviceConfigFolder(windowsFolder);
+  addBack(sys, joinPath({folder, kRustDeskOptionsFile}), withoutImportedSettings, removed.options, back);
+  addBack(sys, joinPath({folder, kRustDeskMainFile}), withoutImportedPassword, removed.main, back);
+  return back;
 }
 
 }  // namespace darvia

@@ -11,6 +11,7 @@ namespace {
 constexpr Clock::Duration kStateLimit = std::chrono::seconds(45);
 constexpr Clock::Duration kStatePoll = std::chrono::milliseconds(500);
 constexpr Clock::Duration kRestartPause = std::chrono::seconds(1);
+constexpr Clock::Duration kServerEndLimit = std::chrono::seconds(15);
 }  // namespace
 
 bool RustDeskService::serviceExists() { return scm_->open(kRustDeskService).ok(); }
@@ -59,17 +60,32 @@ Error RustDeskService::ensureServiceRunning() {
 Error RustDeskService::restartService() { return restartServiceWith({}); }
 
 Error RustDeskService::restartServiceWith(const std::function<void()>& whileStopped) {
-  Error stopped = withService([this](ServiceHandle& svc) -> Error {
+  std::uint32_t servicePid = 0;
+  Error stopped = withService([this, &servicePid](ServiceHandle& svc) -> Error {
     const Result<std::uint32_t> state = svc.queryState();
     if (!state.ok()) return state.err;
     if (state.value != kServiceRunning) return {};
+    servicePid = svc.processId();
     if (Error err = svc.stop()) return err;
     return waitState(svc, kServiceStopped, kStateLimit);
   });
   if (stopped) return stopped;  // never start a service whose stop did not complete
-  if (whileStopped) whileStopped();
+  // RustDesk's server outlives STOPPED and then writes the files from memory: edits wait for it,
+  // and are not made while it still runs.
+  Error notEdited;
+  const Clock::TimePoint deadline = clock_->now() + kServerEndLimit;
+  while (whileStopped && !scm_->serverEnded(servicePid, rdExe_)) {
+    if (clock_->now() >= deadline) {
+      notEdited = errorf("il server di RustDesk non è terminato entro %s: file del servizio non modificati",
+                         kServerEndLimit);
+      break;
+    }
+    clock_->sleepFor(kStatePoll);
+  }
+  if (whileStopped && !notEdited) whileStopped();
   clock_->sleepFor(kRestartPause);
-  return RustDeskService::ensureServiceRunning();
+  Error started = RustDeskService::ensureServiceRunning();
+  return started ? started : notEdited;
 }
 
 std::string rustDeskServiceCommand(std::string_view rdExe) {

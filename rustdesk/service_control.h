@@ -20,37 +20,46 @@ namespace darvia {
 inline constexpr const char* kRustDeskService = "RustDesk";
 inline constexpr const char* kRustDeskServiceDisplayName = "RustDesk Service";
 
-// RustDesk's service as a run drives it. The operations are virtual so that the pipeline's tests
-// can stand in for them: a stand-in made with the protected constructor answers each itself.
-class RustDeskService {
+// What a run asks of RustDesk's service (RustDeskService below; the pipeline's tests stand in).
+class ServiceOps {
  public:
-  RustDeskService(ServiceManager& scm, Clock& clock, Log& log, System& sys, std::string rdExe)
-      : scm_(&scm), clock_(&clock), log_(&log), sys_(&sys), rdExe_(std::move(rdExe)) {}
-  virtual ~RustDeskService() = default;
-  RustDeskService(const RustDeskService&) = default;
-  RustDeskService& operator=(const RustDeskService&) = default;
-
+  virtual ~ServiceOps() = default;
   // True when the manager and the service can both be opened; never an error.
-  virtual bool serviceExists();
+  virtual bool serviceExists() = 0;
   // The service's command line as the service manager holds it; none when there is no service,
   // empty text when its configuration cannot be read.
-  virtual std::optional<std::string> serviceCommand();
+  virtual std::optional<std::string> serviceCommand() = 0;
   // Creates the service through the service manager as RustDesk's install script does
   // (rustDeskServiceCommand, automatic, "RustDesk Service"); not started.
-  virtual Error createService();
+  virtual Error createService() = 0;
   // Makes the service start automatically (as far as that succeeds) and brings it to running.
-  virtual Error ensureServiceRunning();
+  virtual Error ensureServiceRunning() = 0;
   // Stops the service if it runs, pauses 1 second and brings it to running again.
-  virtual Error restartService();
+  virtual Error restartService() = 0;
   // The same, and while the service is stopped the ID server's acceptance is removed from its
   // RustDesk.toml (every other key kept, rustdesk/registration_marks.h): only an acceptance after
   // this restart counts.
-  virtual Error restartServiceForgettingAcceptance();
+  virtual Error restartServiceForgettingAcceptance() = 0;
   // The same, and while the service is stopped what RustDesk's installer copied from the
   // installing administrator's own profile goes from its RustDesk2.toml and RustDesk.toml
   // (rustdesk/imported_profile.h): for a run that installed RustDesk. An error when a file is
   // there but can't be mended.
-  virtual Error restartServiceForgettingImport();
+  virtual Error restartServiceForgettingImport() = 0;
+};
+
+// RustDesk's service through the service manager.
+class RustDeskService final : public ServiceOps {
+ public:
+  RustDeskService(ServiceManager& scm, Clock& clock, Log& log, System& sys, std::string rdExe)
+      : scm_(&scm), clock_(&clock), log_(&log), sys_(&sys), rdExe_(std::move(rdExe)) {}
+
+  bool serviceExists() override;
+  std::optional<std::string> serviceCommand() override;
+  Error createService() override;
+  Error ensureServiceRunning() override;
+  Error restartService() override;
+  Error restartServiceForgettingAcceptance() override;
+  Error restartServiceForgettingImport() override;
 
   // Opens the service, runs the action once, closes it; the opening error, unchanged, otherwise.
   Error withService(const std::function<Error(ServiceHandle&)>& action);
@@ -58,9 +67,6 @@ class RustDeskService {
   Error waitState(ServiceHandle& svc, std::uint32_t wanted, Clock::Duration limit);
   // restartService; whileStopped runs once the service has stopped and before it starts again.
   Error restartServiceWith(const std::function<void()>& whileStopped);
-
- protected:
-  RustDeskService() = default;
 
  private:
   ServiceManager* scm_ = nullptr;

@@ -17,6 +17,15 @@ std::string RustDeskFiles::serviceOptionsPath() {
   return joinPath({serviceConfigFolder(windows), kRustDeskOptionsFile});
 }
 
+Result<std::string> RustDeskFiles::servicePasswordStorage() {
+  const std::string windows = systemWindowsFolder();
+  if (windows.empty()) return Error::msg("cartella di Windows sconosciuta");
+  const Result<TomlStrings> main = readServiceConfig(*sys_, windows, kRustDeskMainFile, "");
+  if (!main.ok()) return main.err;
+  const auto it = main.value.find("password");
+  return it == main.value.end() ? std::string() : it->second;
+}
+
 RegistrationCheck RustDeskFiles::serverRegistration(std::string_view serverHost) {
   const std::string windows = systemWindowsFolder();
   if (windows.empty()) return {Registration::noFile, "cartella di Windows sconosciuta"};

@@ -1,8 +1,7 @@
 #pragma once
 // What a run reads from RustDesk's service files (rustdesk/service_config.h,
 // rustdesk/registration.h), in the local-service account's profile under the system's own Windows
-// folder. The operations are virtual so that the pipeline's tests can stand in for them: a
-// stand-in made with the protected constructor answers each itself.
+// folder.
 #include <string>
 #include <string_view>
 
@@ -13,22 +12,30 @@
 
 namespace darvia {
 
-class RustDeskFiles {
+// What a run reads of them (RustDeskFiles below; the pipeline's tests stand in).
+class ServiceFileOps {
+ public:
+  virtual ~ServiceFileOps() = default;
+  // The [options] table of the service's own RustDesk2.toml.
+  virtual Result<TomlStrings> serviceOptions() = 0;
+  // That file's full path (for the log); empty when the Windows folder is unknown.
+  virtual std::string serviceOptionsPath() = 0;
+  // The permanent password's storage as the service's own RustDesk.toml holds it (RustDesk keeps
+  // it there encrypted, a new text for every new password); empty text when it holds none. Enough
+  // to log in with: never logged.
+  virtual Result<std::string> servicePasswordStorage() = 0;
+  // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
+  virtual RegistrationCheck serverRegistration(std::string_view serverHost) = 0;
+};
+
+class RustDeskFiles final : public ServiceFileOps {
  public:
   explicit RustDeskFiles(System& sys) : sys_(&sys) {}
-  virtual ~RustDeskFiles() = default;
-  RustDeskFiles(const RustDeskFiles&) = default;
-  RustDeskFiles& operator=(const RustDeskFiles&) = default;
 
-  // The [options] table of the service's own RustDesk2.toml.
-  virtual Result<TomlStrings> serviceOptions();
-  // That file's full path (for the log); empty when the Windows folder is unknown.
-  virtual std::string serviceOptionsPath();
-  // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
-  virtual RegistrationCheck serverRegistration(std::string_view serverHost);
-
- protected:
-  RustDeskFiles() = default;
+  Result<TomlStrings> serviceOptions() override;
+  std::string serviceOptionsPath() override;
+  Result<std::string> servicePasswordStorage() override;
+  RegistrationCheck serverRegistration(std::string_view serverHost) override;
 
  private:
   System* sys_ = nullptr;

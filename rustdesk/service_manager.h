@@ -27,6 +27,8 @@ class ServiceHandle {
   virtual ~ServiceHandle() = default;
   // QueryServiceStatusEx: dwCurrentState.
   virtual Result<std::uint32_t> queryState() = 0;
+  // QueryServiceStatusEx: dwProcessId, the running service's process; 0 when none or unknown.
+  virtual std::uint32_t processId() = 0;
   // QueryServiceConfigW: dwStartType (an automatic service with delayed start reads as automatic).
   virtual Result<std::uint32_t> queryStartType() = 0;
   // QueryServiceConfigW: lpBinaryPathName, the command line the manager starts, as UTF-8.
@@ -49,6 +51,10 @@ class ServiceManager {
   // (not started here). The Windows error when the manager refuses (1073: it exists already).
   virtual Error create(std::string_view serviceName, std::string_view displayName,
                        std::string_view commandLine) = 0;
+  // Whether RustDesk's server, the process of `exe` that the service's process `servicePid`
+  // started ("--server"), has ended: no such process runs and RustDesk's query pipe is gone. The
+  // service reports STOPPED before it has, and it writes the service's files from memory.
+  virtual bool serverEnded(std::uint32_t servicePid, std::string_view exe) = 0;
 };
 
 // The real service control manager (Windows builds only).

@@ -1,6 +1,8 @@
 // The service control manager, one request per call. The manager and service handles live as
 // long as the ServiceHandle and close in that order: service first, then manager.
 #include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
 #include <vector>
 
@@ -26,6 +28,15 @@ class WinServiceHandle final : public ServiceHandle {
       return lastWindowsError();
     }
     return static_cast<std::uint32_t>(status.dwCurrentState);
+  }
+
+  std::uint32_t processId() override {
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service_.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status),
+                              sizeof status, &needed))
+      return 0;
+    return status.dwProcessId;
   }
 
   Result<std::uint32_t> queryStartType() override {
@@ -99,6 +110,29 @@ class WinServiceManager final : public ServiceManager {
         nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service) return lastWindowsError();
     return {};
+  }
+
+  bool serverEnded(std::uint32_t servicePid, std::string_view exe) override {
+    if (WaitNamedPipeW(L"\\\\.\\pipe\\RustDesk\\query", 1) || GetLastError() != ERROR_FILE_NOT_FOUND)
+      return false;
+    if (servicePid == 0) return true;
+    win::FileHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return false;
+    const std::wstring wanted = win::wide(exe);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snap.get(), &entry); more; more = Process32NextW(snap.get(), &entry)) {
+      if (entry.th32ParentProcessID != servicePid) continue;
+      win::Handle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+      if (!child) continue;
+      std::wstring path(1024, L'\0');
+      DWORD size = static_cast<DWORD>(path.size());
+      if (QueryFullProcessImageNameW(child.get(), 0, path.data(), &size) &&
+          CompareStringOrdinal(path.c_str(), static_cast<int>(size), wanted.c_str(),
+                               static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
+        return false;
+    }
+    return true;
   }
 };
 

@@ -29,9 +29,9 @@ result() {  # name, message or empty for passed
 }
 
 kit_problem() {
-  if ! cmake --build --preset win-test --target windows_kit >"$work/build.log" 2>&1; then
+  if ! make --no-print-directory windows-kit >"$work/build.log" 2>&1; then
     tail -20 "$work/build.log" >&2
-    echo "the windows_kit target failed"
+    echo "make windows-kit failed"
     return
   fi
   python3 - "$zip" "$build/bin" <<'PY'

@@ -2,9 +2,11 @@
 # make demo: the shipped program (dist/DarviaAssistenza.exe, built here with the win-release preset)
 # runs one installation under Wine, its page shown by Debian's Chromium through the stand-in
 # WebView2 engine, against the RustDesk simulator (tests/e2e/demo.mjs).
-# With DISPLAY set, Chromium opens visibly and you click through the page yourself; without, the
-# demo clicks "Installa", answers the signature question with "Continua comunque", closes the
-# window, and prints every page message, the ID and the password. Screenshots: build/demo/.
+# With DISPLAY set, Chromium opens visibly and you click through the page yourself (and answer the
+# program's own confirmation box in its Wine window); without, the demo clicks "Installa", answers
+# the signature question with "Continua comunque", answers the program's confirmation box as the
+# end-to-end scenarios do (and says so), closes the window, and prints every page message, the ID
+# and the password. Screenshots: build/demo/.
 # Wine needs a display for the program's window: without DISPLAY the run happens inside Xvfb.
 # Exit status 0 when the done screen was reached.
 set -euo pipefail

@@ -3,8 +3,12 @@
 # temporary folders, one after the other and with different time zones, locales and umasks, and
 # checks that both give a byte-identical dist/DarviaAssistenza.exe. Uncommitted changes are not
 # part of the check (it builds the commit, as anyone else would).
+#   reproducible.sh [<exe>]   with an executable already built from this commit (make test gives
+#                             the tree's own when nothing is uncommitted): one clone's build,
+#                             compared with it
 # Exit status 0 when the two executables are identical.
 set -eu
+against=${1:+$(realpath "$1")}
 cd "$(dirname "$0")/.."
 root=$(pwd)
 commit=$(git rev-parse HEAD)
@@ -27,15 +31,20 @@ build() {  # folder, then the environment that differs
     >"$dir.log" 2>&1 || { tail -n 40 "$dir.log" >&2; echo "build in $dir failed" >&2; exit 1; }
 }
 
-build "$work/one" TZ=UTC LC_ALL=C.UTF-8
+if [ -n "$against" ]; then
+  [ -f "$against" ] || { echo "no executable at $1" >&2; exit 1; }
+  one=$against
+else
+  build "$work/one" TZ=UTC LC_ALL=C.UTF-8
+  one="$work/one/dist/DarviaAssistenza.exe"
+fi
 (umask 077 && build "$work/a-second-folder-with-a-longer-name" TZ=Asia/Kolkata LC_ALL=C)
 
-one="$work/one/dist/DarviaAssistenza.exe"
 two="$work/a-second-folder-with-a-longer-name/dist/DarviaAssistenza.exe"
 elapsed=$(($(date +%s) - start))
 sha256sum "$one" "$two" | sed "s|$work/||"
 if cmp -s "$one" "$two"; then
-  echo "reproducible: both builds are identical ($(wc -c <"$one") bytes, ${elapsed} s for both)"
+  echo "reproducible: both builds are identical ($(wc -c <"$one") bytes, ${elapsed} s)"
   echo "$(sha256sum <"$one" | cut -d' ' -f1)  DarviaAssistenza.exe"
 else
   echo "NOT reproducible: the builds differ (${elapsed} s); first differing bytes (offset, one, two):"

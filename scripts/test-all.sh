@@ -23,6 +23,14 @@ note_failure() {  # a suite that could not run: one failed test in the summary
   echo "!!! $1: $2" >&2
 }
 
+note_case() {  # name, message (empty: passed): one test case of the summary
+  if [ -z "$2" ]; then
+    printf '<testsuite><testcase name="%s"/></testsuite>\n' "$1" >"$summary_dir/$1.xml"
+  else
+    note_failure "$1" "$2"
+  fi
+}
+
 run_ctest_build() {  # preset: configure and build; false when either failed
   preset=$1
   since=$(date +%s)
@@ -89,12 +97,29 @@ else
 fi
 
 # The shipped program end to end (tests/e2e): the win-release build under Wine, its page in
-# Chromium, the rig's helpers from the win-test build.
-echo "=== win-release: configure and build"
+# Chromium, the rig's helpers from the win-test build. The release is built by `make` itself, whose
+# last line must be the executable's SHA-256.
+echo "=== win-release: configure and build (make)"
 since=$(date +%s)
-if cmake --preset win-release >"$summary_dir/win-release-configure.log" 2>&1 &&
-  cmake --build --preset win-release >"$summary_dir/win-release-build.log" 2>&1; then
+commands_pid=""
+clones_pid=""
+if make --no-print-directory all >"$summary_dir/win-release-build.log" 2>&1; then
   took "win-release build" "$since"
+  last=$(tail -n 1 "$summary_dir/win-release-build.log")
+  [ "$last" = "$(sha256sum dist/DarviaAssistenza.exe)" ] && note_case make "" ||
+    note_case make "make: the last line is not the executable's SHA-256: $last"
+  # The project's commands as a user runs them (tests/commands/run.py), in the background. Those
+  # that use the build trees one after the other (each configures win-release): the release and
+  # the benchmarks, then the demo once the rig's win-test build is there (its mark below). Beside
+  # them the reproducibility check, which builds clones of the commit elsewhere.
+  (since=$(date +%s) && python3 tests/commands/run.py "$summary_dir/commands.xml" release bench \
+    "wait:$summary_dir/win-test.done:$summary_dir/win-test.built" demo >"$summary_dir/commands.log" 2>&1
+    took "commands" "$since") &
+  commands_pid=$!
+  (since=$(date +%s) && python3 tests/commands/run.py "$summary_dir/commands-clones.xml" reproducible \
+    >"$summary_dir/commands-clones.log" 2>&1
+    took "commands (reproducible)" "$since") &
+  clones_pid=$!
   # The release executable's size, against its ceiling (the largest contributors when over).
   echo "=== release size"
   python3 scripts/check-size.py "$root/dist/DarviaAssistenza.exe" "$root/build/win-release/DarviaAssistenza.map" \
@@ -123,6 +148,7 @@ if run_ctest_build win-test; then
 fi
 # The Windows kit packed from that build, and the Windows workflow checked (scripts/check-windows-kit.sh).
 kit_pid=""; [ -f "$summary_dir/win-test.built" ] && { (since=$(date +%s); scripts/check-windows-kit.sh "$summary_dir/windows_kit.xml" >"$summary_dir/windows-kit.log" 2>&1; took "windows kit" "$since") & kit_pid=$!; }
+touch "$summary_dir/win-test.done"
 
 # Meanwhile the native builds: the processor's time goes mostly to them, the Windows suites finish
 # well before them. The asan tests (the longest is the fuzz targets' own build and run) go on
@@ -159,6 +185,19 @@ if [ -n "$e2e_pid" ]; then
 fi
 
 [ -n "$kit_pid" ] && { wait "$kit_pid"; cat "$summary_dir/windows-kit.log"; }
+if [ -n "$commands_pid" ]; then
+  wait "$commands_pid" "$clones_pid"
+  echo "=== commands: make release, sign, bench, demo, reproducible (logs: build/summary/commands-*.log)"
+  cat "$summary_dir/commands.log" "$summary_dir/commands-clones.log"
+else
+  note_failure commands "the release did not build: the commands were not run"
+fi
+
+# Every command the README names was exercised by a test case of this run.
+echo "=== README commands"
+python3 scripts/check-commands.py --junit "$summary_dir/readme_commands.xml" $args "$summary_dir" ||
+  echo "!!! readme_commands: a command the README names was not exercised" >&2
+
 took "all" "$started"
 echo
 echo "=== times (the Windows suites and e2e run beside the native builds)"

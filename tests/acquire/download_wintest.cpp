@@ -10,6 +10,7 @@
 #include "core/secure_folder_win.h"
 #include "core/wide_win.h"
 #include "tests/acquire/fixture_win.h"
+#include "tests/support/temp_dir_win.h"
 #include "tests/support/unix_link_win.h"
 
 namespace darvia {
@@ -174,7 +175,7 @@ TEST_F(DownloadOverHttps, AStalledDownloadEndsAtTheLimit) {
 
 TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
   DownloadFiles& files = realDownloadFiles();
-  const std::string folder = joinPath({realSystem().tempDir().value, "darvia-acquire-filestest"});
+  const std::string folder = joinPath({testing::systemTempDir(), "darvia-acquire-filestest"});
   (void)realSystem().removeTree(folder);
   ASSERT_FALSE(files.createNewFolder(folder));
   EXPECT_TRUE(files.createNewFolder(folder));  // it exists now
@@ -199,7 +200,7 @@ TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
 // place under the same name (even with the same bytes), has another.
 TEST(DownloadFilesOnDisk, TheHeldFileIsKnownToBeTheOneWritten) {
   DownloadFiles& files = realDownloadFiles();
-  const std::string folder = joinPath({realSystem().tempDir().value, "darvia-acquire-identity"});
+  const std::string folder = joinPath({testing::systemTempDir(), "darvia-acquire-identity"});
   (void)realSystem().removeTree(folder);
   ASSERT_FALSE(files.createNewFolder(folder));
   const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.exe"});
@@ -245,7 +246,7 @@ TEST(DownloadFilesOnDisk, TheHeldFileIsKnownToBeTheOneWritten) {
 TEST(DownloadFilesOnDisk, InstallersFoldersAreRemovedWithoutFollowingLinks) {
   DownloadFiles& files = realDownloadFiles();
   const std::string parent = files.installerParent().value;
-  const std::string victim = joinPath({realSystem().tempDir().value, "darvia-acquire-victim"});
+  const std::string victim = joinPath({testing::systemTempDir(), "darvia-acquire-victim"});
   (void)testing::removeUnixTree(win::wide(victim));
   ASSERT_FALSE(realSystem().createDirectories(victim));
   ASSERT_TRUE(realSystem().openAppend(joinPath({victim, "keep.txt"})).value->append("keep"));

@@ -6,12 +6,13 @@
 #include "core/system.h"
 #include "core/text.h"
 #include "tests/acquire/sha256_cases.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
 
 TEST(HeldInstallerDigest, ReadsTheWholeFileThroughTheHeldHandleFromTheStart) {
-  const std::string dir = joinPath({realSystem().tempDir().value, "darvia-acquire-digest"});
+  const std::string dir = joinPath({testing::systemTempDir(), "darvia-acquire-digest"});
   (void)realSystem().removeTree(dir);
   ASSERT_FALSE(realSystem().createDirectories(dir));
   const std::string path = joinPath({dir, "rustdesk-1.4.2-x86_64.exe"});

@@ -7,6 +7,7 @@
 #include "core/wide_win.h"
 #include "core/win_handle.h"
 #include "tests/acquire/fixture_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
@@ -25,7 +26,7 @@ class HeldFileTest : public ::testing::Test {
   }
   void TearDown() override { (void)realSystem().removeTree(dir); }
 
-  std::string dir = joinPath({realSystem().tempDir().value, "darvia-acquire-held"});
+  std::string dir = joinPath({testing::systemTempDir(), "darvia-acquire-held"});
   std::string exe = joinPath({dir, "rustdesk-1.4.2-x86_64.exe"});
 };
 

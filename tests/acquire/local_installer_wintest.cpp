@@ -4,6 +4,7 @@
 #include "core/system.h"
 #include "core/text.h"
 #include "tests/support/stick_system_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
@@ -22,7 +23,7 @@ class LocalInstallerOnDisk : public ::testing::Test {
     ASSERT_TRUE(f.value->append("MZ"));
   }
 
-  std::string dir = joinPath({realSystem().tempDir().value, "darvia-acquire-stick"});
+  std::string dir = joinPath({testing::systemTempDir(), "darvia-acquire-stick"});
   testing::StickSystem sys{dir, dir};
 };
 

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "tests/support/peer_process_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
@@ -20,7 +21,7 @@ using testing::PeerProcess;
 // environment from the user's own settings): the log and the browser's data folder go to the
 // system's known folder whatever they say, and the log names the account the folder is open to.
 TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
-  const std::string planted = joinPath({realSystem().tempDir().value, "darvia-program-test"});
+  const std::string planted = joinPath({testing::systemTempDir(), "darvia-program-test"});
   (void)realSystem().removeTree(planted);
   ASSERT_FALSE(realSystem().createDirectories(planted));
   auto programData = realSystem().systemFolder(SystemFolder::ProgramData);
@@ -57,8 +58,11 @@ TEST(Program, WithoutWebView2LogsTheReasonAndEndsCleanly) {
   EXPECT_EQ(text.substr(21, firstEnd - 21),
             "======== Darvia Assistenza 1.4 - avvio su " + realSystem().computerName() + " ========");
   const std::string rest = text.substr(firstEnd + 2 + 19);
-  const std::string folderLine =
-      "  cartella dati del browser " + programData.value + "\\Darvia\\DarviaAssistenza-WebView, aperta a ";
+  DWORD session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+  const std::string folderLine = "  cartella dati del browser " + programData.value +
+                                 "\\Darvia\\DarviaAssistenza-WebView-" + std::to_string(session) +
+                                 ", aperta a ";
   EXPECT_EQ(rest.substr(0, folderLine.size()), folderLine) << rest;
   EXPECT_NE(rest.find("(" + win::processUserSid() + ", utente della sessione)\r\n"), std::string::npos)
       << rest;

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "core/win_handle.h"
+#include "tests/support/temp_dir_win.h"
 #include "tests/support/windows_only_win.h"
 
 namespace darvia::admin_folder_acl {
@@ -95,7 +96,7 @@ struct NotesKept {
 TEST(AdminFolderOnWindows, AnotherAccountsFolderThatShutsOutAdministratorsIsMovedAside) {
   DARVIA_WINDOWS_ONLY("Wine keeps no owners and enforces no access lists");
   const std::wstring base = win::wide(
-      joinPath({realSystem().tempDir().value, "darvia-acl-folder-" + std::to_string(GetCurrentProcessId())}));
+      joinPath({testing::systemTempDir(), "darvia-acl-folder-" + std::to_string(GetCurrentProcessId())}));
   const std::wstring darvia = base + L"\\Darvia";
   ASSERT_TRUE(CreateDirectoryW(base.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(darvia.c_str(), nullptr));

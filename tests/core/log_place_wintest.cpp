@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/wide_win.h"
 #include "tests/support/forwarding_system_win.h"
+#include "tests/support/temp_dir_win.h"
 #include "tests/support/unix_link_win.h"
 
 namespace darvia {
@@ -45,7 +46,7 @@ class LogPlaceOnDisk : public ::testing::Test {
     log.close();
   }
 
-  std::string base = joinPath({realSystem().tempDir().value, "darvia-log-place"});
+  std::string base = joinPath({testing::systemTempDir(), "darvia-log-place"});
   std::string darvia = joinPath({base, "ProgramData", "Darvia"});
   std::string elsewhere = joinPath({base, "elsewhere"});
 };

@@ -10,6 +10,7 @@
 #include "core/system.h"
 #include "core/text.h"
 #include "core/wide_win.h"
+#include "tests/support/temp_dir_win.h"
 #include "tests/support/unix_link_win.h"
 
 namespace darvia {
@@ -47,7 +48,7 @@ class SecureFolder : public ::testing::Test {
     return path;
   }
 
-  std::wstring base = win::wide(joinPath({realSystem().tempDir().value, "darvia-secure-folder"}));
+  std::wstring base = win::wide(joinPath({testing::systemTempDir(), "darvia-secure-folder"}));
   std::wstring victim = base + L"\\victim";
   std::wstring keep = victim + L"\\keep.txt";
 };
@@ -191,7 +192,7 @@ TEST_F(SecureFolder, FilesAreOpenedOnlyWhenTheyAreNoLink) {
 }
 
 TEST(FinalPath, IsTheDrivePathWithoutPrefix) {
-  const std::wstring path = win::wide(joinPath({realSystem().tempDir().value, "darvia-final-path.txt"}));
+  const std::wstring path = win::wide(joinPath({testing::systemTempDir(), "darvia-final-path.txt"}));
   ASSERT_TRUE(writeFile(path, "x"));
   {
     win::FileHandle h(

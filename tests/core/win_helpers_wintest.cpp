@@ -11,14 +11,15 @@
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "tests/support/process_env_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
 
 std::string tempFolder(const char* name) {
-  auto dir = realSystem().tempDir();
-  EXPECT_TRUE(dir.ok());
-  std::string path = dir.value + "\\" + name;
+  const std::string dir = testing::systemTempDir();
+  EXPECT_FALSE(dir.empty());
+  std::string path = dir + "\\" + name;
   (void)realSystem().removeTree(path);
   EXPECT_FALSE(realSystem().createDirectories(path));
   return path;

@@ -1,7 +1,9 @@
 // make demo: one installation by the shipped program under Wine, its page in Chromium through the
 // stand-in engine, against the RustDesk simulator (installer beside the program, unsigned).
-// With DISPLAY set, Chromium is visible and a person clicks through it; without, the demo clicks
-// "Installa", answers "Continua comunque" and closes the window itself. Every page message is
+// With DISPLAY set, Chromium is visible and a person clicks through it (and answers the program's
+// own confirmation box in the Wine window); without, the demo clicks "Installa", answers
+// "Continua comunque", answers the program's box as the scenarios do (rig.answerConfirmation) and
+// closes the window itself. Every page message is
 // printed as it passes, then the ID and the password; screenshots of each screen go to
 // DARVIA_E2E_OUT. Exit status 0 when the done screen was reached. scripts/demo.sh sets it up.
 import { Bridge } from './bridge.mjs';
@@ -57,6 +59,9 @@ try {
     await screen('question');
     say(`question     ${ask.arg.title} → "Continua comunque"`);
     await page.locator('#p-prow').getByRole('button', { name: 'Continua comunque', exact: true }).click();
+    // The page's yes only leads to the program's own box, which a person answers in the Wine window.
+    await rig.answerConfirmation('yes');
+    say(`confirmation "${rig.CONFIRM_TITLE}" → yes (answered by the demo, as the scenarios do)`);
     await Promise.race([session.waitForPageCall('done', { timeout: 240000 }), session.waitForPageCall('fail', { timeout: 240000 })]);
     if (reached) {
       await page.locator('#s-done.on').waitFor();

@@ -142,9 +142,10 @@ export async function forgetUserRuntime() {
   await wine(['reg', 'delete', USER_CLIENT_KEY, '/f']);
 }
 
-// The engine's data folder: in the program's own folder under ProgramData.
+// The engine's data folder: in the program's own folder under ProgramData, named for the logon
+// session (Wine's desktop is session 1).
 export async function dataFolder() {
-  return driveC('ProgramData', 'Darvia', 'DarviaAssistenza-WebView');
+  return driveC('ProgramData', 'Darvia', 'DarviaAssistenza-WebView-1');
 }
 
 // The simulator's behaviour file for the installer, as the program's children see it: the program

@@ -1047,6 +1047,42 @@ test("a program serving RustDesk's pipe in its place gets no password, and the r
   pageIsClean(session);
 });
 
+// Anyone may add instances to RustDesk's pipe: one look at a connection says nothing of the next.
+test("a program joining RustDesk's pipe once RustDesk serves it gets no password, or the run stops naming it", async () => {
+  await registeredRustDesk('pipe_squatter = late\n');
+  rig.prepareStick();
+  const { session, page, program, shot } = await launch('pipe-squatter-late');
+  await startButton(page).click();
+  let end;
+  for (let i = 0; i < 720 && !end; i++) {
+    end = session.pageCalls.find((c) => c.fn === 'fail' || c.fn === 'done');
+    if (!end) await new Promise((r) => setTimeout(r, 250));
+  }
+  assert.ok(end, 'the run ended');
+  await shot(end.fn);
+  const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+  const log = rig.readLog();
+  const pids = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-tray-pids.txt'), 'utf8');
+  const squatter = /squatter (\d+)/.exec(pids)?.[1];
+  assert.ok(squatter, `the squatter ran:\n${pids}`);
+  if (end.fn === 'done') {
+    assert.doesNotMatch(calls, /squatter: password/, 'a password reached the other program');
+    assert.equal(end.arg.password, rig.rustDeskState().password, 'done with a password the service does not hold');
+    await page.locator('#s-done.on').waitFor();
+    await closeDone({ session, page, program });
+  } else {
+    assert.match(end.arg.message, /^Un altro programma risponde al posto di RustDesk su questo computer/);
+    assert.match(
+      log,
+      new RegExp(`la pipe di RustDesk è servita da un altro programma: ".*rdsim-squatter\\\\\\\\rustdesk\\.exe" \\(processo ${squatter}`),
+    );
+    await page.locator('#p-ptext').filter({ hasText: end.arg.message }).waitFor();
+    await button(page, 'Chiudi').click();
+    assert.equal(await exitStatus(program), 0);
+    pageIsClean(session);
+  }
+});
+
 test('an acceptance recorded before this run does not count: the ID server now out of reach is said so', async () => {
   await registeredRustDesk('registration = never\n');
   const run = await runToDone('old-acceptance');

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "core/format.h"
+#include "pipeline/pipe_steps.h"
+#include "pipeline/registration_wait.h"
 #include "tests/pipeline/expected_run.h"
 
 namespace darvia::testing {
@@ -241,20 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
                                      {"api-server non impostato: l'opzione api-server non risulta applicata",
                                       kVerified, kSetPermanent, kRegistered,
                                       "completato: ID 123456789 su PC-UFFICIO"}})},
-        ConfigCase{"finalRestartFails",
-                   [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); }, configured(),
-                   bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
-                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        // The ID and the password hold; an acceptance read now may be the one from before.
+        ConfigCase{
+            "finalRestartFails", [](FakeInstallOps& o) { o.restartErrors[2] = Error::msg(kRestartErr); },
+            cat<PageMessage>({serviceDone(),
+                              serverDone(),
+                              passwordDone(),
+                              {stepMsg("final", "active", "Ultimo controllo"),
+                               stepMsg("final", "warn", "Collegamento al server Darvia non verificato"),
+                               doneMsg("123456789", kPassword, "PC-UFFICIO", "no",
+                                       kAcceptanceUnprovenText)}}),
+            bound({kVerified, kSetPermanent, "riavvio finale del servizio: " + kRestartErr,
+                   "completato: ID 123456789 su PC-UFFICIO"})},
+        // RustDesk's server wrote its old map back after the final restart: mended again, but the
+        // acceptance read now proves nothing.
+        ConfigCase{"mendedOptionBackAfterFinalRestart",
+                   [](FakeInstallOps& o) { o.atRestart[2] = [&o] { o.options["stop-service"] = "Y"; }; },
+                   cat<PageMessage>(
+                       {serviceDone(),
+                        serverDone(),
+                        passwordDone(),
+                        {stepMsg("final", "active", "Ultimo controllo"),
+                         stepMsg("final", "warn", "Collegamento al server Darvia non verificato"),
+                         doneMsg("123456789", kPassword, "PC-UFFICIO", "no", kAcceptanceUnprovenText)}}),
+                   bound({kVerified, kSetPermanent, "dopo il riavvio il servizio ha di nuovo stop-service",
+                          "nel servizio stop-service=\"Y\": imposto \"\"",
+                          "completato: ID 123456789 su PC-UFFICIO"})},
         ConfigCase{"passwordConfirmedOnThirdAttempt", [](FakeInstallOps& o) { o.doneOnAttempt = 3; },
                    configured(), configuredLog()},
-        ConfigCase{"oneTimeCodesReturnAfterRestart",
-                   [](FakeInstallOps& o) {
-                     o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; };
-                   },
-                   configured(),
-                   bound({kVerified, kSetPermanent,
-                          "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto",
-                          kRegistered, "completato: ID 123456789 su PC-UFFICIO"})},
+        ConfigCase{
+            "oneTimeCodesReturnAfterRestart",
+            [](FakeInstallOps&
+                   o) { o.atRestart[2] = [&o] { o.options["verification-method"] = "use-both-passwords"; }; },
+            configured(),
+            bound({kVerified, kSetPermanent,
+                   "dopo il riavvio verification-method=\"use-both-passwords\": lo reimposto", kRegistered,
+                   "completato: ID 123456789 su PC-UFFICIO"})},
         ConfigCase{"noHostName", [](FakeInstallOps& o) { o.host = ""; },
                    cat<PageMessage>({serviceDone(), serverDone(), passwordDone(), finalDone("")}),
                    bound({kVerified, kSetPermanent, kRegistered, "completato: ID 123456789 su "})}),
@@ -293,24 +317,41 @@ TEST_F(ConfigurationSteps, PasswordGivesUpAfterSixAttempts) {
   EXPECT_EQ(at.back() - at.front(), 15s);
 }
 
+// A command through RustDesk's pipe, looked at before and after.
+std::vector<std::string> looked(const std::string& command) {
+  std::vector<std::string> calls(kPipeLooks, "look");
+  calls.push_back(command);
+  calls.insert(calls.end(), kPipeLooks, "look");
+  return calls;
+}
+
 TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   ops.exePresent = true;
   runToEnd();
   const auto names = ops.callNames();
-  const std::vector<std::string> expected{
-      "createService", "ensureServiceRunning", "waitForPipe 1m0s", "waitForID 30s",
-      // the binding, option by option from the service's own map: never --config
-      "serviceOptions", "runRD 20s --option custom-rendezvous-server rd.test.example",
-      "runRD 20s --option relay-server rd.test.example", "runRD 20s --option key " + kTestServer.serverKey,
-      "runRD 20s --option api-server " + kTestServer.apiServer, "serviceOptions", "restartService",
-      "waitForPipe 1m0s", "serviceOptions", "genPassword", "runRD 1m0s --password <secret>", "serviceOptions",
-      "runRD 20s --option verification-method use-permanent-password", "serviceOptions",
-      "restartService forgetting acceptance", "waitForPipe 1m0s", "waitForID 1m30s", "serviceOptions",
-      // accepted at once, and still after the 2 s it must hold
-      "serverRegistration rd.test.example", "serverRegistration rd.test.example",
-      "serverRegistration rd.test.example",
-      // the ID asked again after the registration: the same as before it, so settled
-      "waitForID 30s"};
+  const std::vector<std::string> expected =
+      cat<std::string>({{"createService", "ensureServiceRunning", "waitForPipe 1m0s"},
+                        looked("waitForID 30s"),
+                        // the binding, option by option from the service's own map: never --config
+                        {"serviceOptions"},
+                        looked("runRD 20s --option custom-rendezvous-server rd.test.example"),
+                        looked("runRD 20s --option relay-server rd.test.example"),
+                        looked("runRD 20s --option key " + kTestServer.serverKey),
+                        looked("runRD 20s --option api-server " + kTestServer.apiServer),
+                        {"serviceOptions", "restartService", "waitForPipe 1m0s", "serviceOptions",
+                         "genPassword", "servicePasswordStorage"},
+                        looked("runRD 1m0s --password <secret>"),
+                        {"servicePasswordStorage", "serviceOptions"},
+                        looked("runRD 20s --option verification-method use-permanent-password"),
+                        {"serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s"},
+                        looked("waitForID 1m30s"),
+                        // what the final restart may have brought back, then the options' check
+                        {"serviceOptions", "serviceOptions",
+                         // accepted at once, and still after the 2 s it must hold
+                         "serverRegistration rd.test.example", "serverRegistration rd.test.example",
+                         "serverRegistration rd.test.example"},
+                        // the ID asked again after the registration: the same as before it, so settled
+                        looked("waitForID 30s")});
   EXPECT_EQ(names, expected);
 }
 
@@ -392,6 +433,68 @@ TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) 
   EXPECT_EQ(std::find(lines.begin(), lines.end(), kVerified), lines.end());
   EXPECT_TRUE(ops.find("runRD 20s --option key " + kTestServer.serverKey));
   EXPECT_TRUE(ops.find("runRD 20s --option verification-method use-permanent-password"));
+}
+
+// Anyone may add instances to RustDesk's pipe: whichever look first reaches another program's
+// instance, the run stops there, names no password as set, and gives RustDesk no command after.
+TEST(PipeGuardInRuns, AnotherProgramSeenAtAnyLookEndsTheRun) {
+  int looks = 0;
+  {
+    InstallationRig clean;
+    clean.ops.alreadyInstalled();
+    clean.runToEnd();
+    ASSERT_EQ(clean.view.messages().back().fn, "done");
+    looks = clean.ops.looks();
+  }
+  // Every command that counts is looked at before and after, several times.
+  EXPECT_GE(looks, 2 * kPipeLooks * 6);
+  for (int k = 1; k <= looks; ++k) {
+    InstallationRig rig;
+    rig.ops.alreadyInstalled();
+    rig.ops.foreignOnLook = {k};
+    rig.runToEnd();
+    const PageMessage last = rig.view.messages().back();
+    ASSERT_EQ(last.fn, "fail") << "look " << k;
+    EXPECT_EQ(last.arg["message"], kForeignPipeText) << "look " << k;
+    EXPECT_EQ(rig.ops.looks(), k) << "looked again after another program answered";
+    EXPECT_EQ(rig.ops.commandsAfterForeign(), 0) << "look " << k;
+    EXPECT_EQ(rig.result(), std::make_pair(std::string(), std::string()));
+  }
+}
+
+// Once another program has been seen, the guard neither looks nor runs anything until a new run.
+TEST(PipeGuardInRuns, AnotherProgramOnceSeenStaysSeen) {
+  InstallationRig rig;
+  rig.ops.alreadyInstalled();
+  PipeGuard guard{rig.ops, rig.ops, rig.ops, rig.clock};
+  rig.ops.foreignOnLook = {2};
+  const PipeGuard::Answer first = guard.run(20s, "", {"--option", "a", "b"});
+  EXPECT_EQ(first.pipe, PipeState::foreign);
+  EXPECT_FALSE(first.ran);
+  EXPECT_EQ(guard.waitForServer(60s), PipeState::foreign);
+  EXPECT_EQ(guard.waitForID(30s).pipe, PipeState::foreign);
+  EXPECT_FALSE(guard.setPassword("Kp7mQx2RtZ9wHc4NbVe3").sent.ran);
+  EXPECT_EQ(rig.ops.looks(), 2);
+  EXPECT_FALSE(rig.ops.find("waitForPipe"));
+  EXPECT_FALSE(rig.ops.find("runRD"));
+  guard.newRun();
+  EXPECT_TRUE(guard.run(20s, "", {"--option", "a", "b"}).ran);
+}
+
+// "Done!" from a service whose own file keeps its old password storage proves nothing.
+TEST_F(ConfigurationSteps, DoneWithoutANewStorageInTheServiceFileIsNoConfirmation) {
+  ops.alreadyInstalled();
+  ops.passwordNotStored = true;
+  runToEnd();
+  EXPECT_EQ(
+      view.messages().back(),
+      failMsg("password",
+              "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro."));
+  EXPECT_EQ(ops.sentPasswords.size(), 6u);
+  const auto lines = logLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "\"Done!\" senza una password nuova nel RustDesk.toml del servizio: non vale"),
+            6);
 }
 
 TEST_F(ConfigurationSteps, ExistingServiceIsNotCreatedAgain) {

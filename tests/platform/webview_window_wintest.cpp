@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/system.h"
@@ -19,103 +20,19 @@
 #include "core/win_handle.h"
 #include "platform/bind.h"
 #include "platform/engine_trouble.h"
+#include "tests/platform/fake_engine_win.h"
 #include "tests/platform/null_desktop_win.h"
 #include "tests/platform/runtime_install_win.h"
+#include "tests/support/temp_dir_win.h"
 
 namespace darvia {
 namespace {
 
 using namespace darvia::runtime_fixture;
+using namespace darvia::host_fixture;
 
-bool quitPending() {
-  MSG msg;
-  return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
-}
-
-// Runs this thread's messages until done(), with a generous bound against hanging.
-bool pumpUntil(const std::function<bool()>& done) {
-  for (int round = 0; round < 5000 && !done(); ++round) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (!done()) Sleep(1);
-  }
-  return done();
-}
-
-// The host against the stand-in engine, installed as a per-machine runtime. Every test starts with
-// RUN_WITH_WINDOWS().
-class FakeEngine : public RuntimeInstall {
- protected:
-  static void SetUpTestSuite() {
-    if (!testing::windowsHere()) childReport = new std::string(testing::runOnNullDesktop("FakeEngine.*"));
-  }
-  static void TearDownTestSuite() {
-    delete childReport;
-    childReport = nullptr;
-  }
-
-  void SetUp() override {
-    RuntimeInstall::SetUp();
-    engine = installEngine(knownFolder(FOLDERID_ProgramFilesX86), kVersion);
-    recordVersion(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY, kVersion);
-    options.title = L"Darvia · Assistenza remota";
-    options.dataFolder = L"C:\\dati\\DarviaAssistenza-WebView";
-    if (HMODULE m = GetModuleHandleW(engine.c_str()))
-      reinterpret_cast<void (*)()>(GetProcAddress(m, "fakeReset"))();
-  }
-
-  // True when this test ran in the child on the virtual desktop: its outcome there is this test's.
-  static bool ranOnNullDesktop() { return testing::ranOnNullDesktop(childReport); }
-
-  template <class Fn>
-  Fn hook(const char* name) {
-    HMODULE m = GetModuleHandleW(engine.c_str());
-    return m != nullptr ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(m, name))) : nullptr;
-  }
-  std::vector<std::string> log() {
-    std::vector<std::string> lines;
-    std::string text = win::narrow(hook<const wchar_t* (*)()>("fakeLog")());
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
-      lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
-  }
-  // Position of the first line starting with `start`, or -1.
-  int find(const std::string& start) {
-    auto lines = log();
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  HRESULT pageMessage(const wchar_t* json, const wchar_t* source = L"about:blank") {
-    return hook<HRESULT (*)(const wchar_t*, const wchar_t*)>("fakePageMessage")(json, source);
-  }
-  // 1 when the host cancelled a navigation to `uri`, 0 when it let it go ahead, -1 when nobody
-  // listened.
-  int navigationStarting(const wchar_t* uri) {
-    return hook<int (*)(const wchar_t*)>("fakeNavigationStarting")(uri);
-  }
-  // The engine's browser process and its child, to wait on (empty when there is none).
-  win::Handle browserProcess() {
-    const DWORD id = hook<DWORD (*)()>("fakeBrowserProcessId")();
-    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
-  }
-  win::Handle childProcess() {
-    const DWORD id = hook<DWORD (*)()>("fakeChildProcessId")();
-    return win::Handle(id != 0 ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
-  }
-
-  static inline std::string* childReport = nullptr;
-  fs::path engine;
-  WindowOptions options;
-};
-
-#define RUN_WITH_WINDOWS() \
-  if (ranOnNullDesktop()) return
+inline constexpr char kWindowSuite[] = "FakeEngine";
+using FakeEngine = FakeEngineTest<kWindowSuite>;
 
 TEST_F(FakeEngine, StartsWithTheOptionsAndListensBeforeAnyPage) {
   RUN_WITH_WINDOWS();
@@ -189,17 +106,24 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   int runs = 0;
+  int insideEvent = 0;
   ASSERT_FALSE(bindTyped(*window, "add", [&](int a, int b) {
     ++runs;
+    // Not within the engine's WebMessageReceived, which waits for the host (dCopy may wait for
+    // the clipboard): the call is queued and runs from the loop.
+    insideEvent += hook<int (*)()>("fakeHandlingMessage")();
     return a + b;
   }));
-  window->dispatch([&] { window->eval("D.step(0)"); });
+  // Dispatched from another thread; every call into the engine is still made on the UI thread.
+  std::thread([&] { window->dispatch([&] { window->eval("D.step(0)"); }); }).join();
   EXPECT_EQ(pageMessage(LR"({"id":1,"name":"add","args":[2,3]})"), S_OK);
   EXPECT_EQ(pageMessage(LR"("not a call")"), S_OK);
   EXPECT_EQ(pageMessage(LR"({"id":2,"name":"add","args":["2",3]})"), S_OK);
   window->dispatch([&] { window->terminate(); });
   window->run();
   EXPECT_EQ(runs, 1);
+  EXPECT_EQ(insideEvent, 0);
+  EXPECT_EQ(find("wrong thread"), -1);
   const int first = find("execute D.step(0)");
   const int answer = find("execute window.__darviaHost&&window.__darviaHost.settle(1,true,5);");
   const int rejected = find("execute window.__darviaHost&&window.__darviaHost.settle(2,false,");
@@ -217,6 +141,8 @@ TEST_F(FakeEngine, PageCallsAreAnsweredInOrderWithTheOtherTasks) {
 // into the window some other way (a dropped file, a link) is not answered.
 TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
   RUN_WITH_WINDOWS();
+  std::vector<std::string> notes;
+  options.note = [&](const std::string& line) { notes.push_back(line); };
   auto window = createWebViewWindow(options).value;
   ASSERT_NE(window, nullptr);
   std::vector<int> calls;
@@ -232,6 +158,11 @@ TEST_F(FakeEngine, OnlyOurOwnDocumentCanCallTheHost) {
   window->dispatch([&] { window->terminate(); });
   window->run();
   EXPECT_EQ(calls, std::vector<int>{5});
+  // Dropped, but not silently: an engine that named our own document differently would otherwise
+  // leave a dead page and an empty log. Once, not for every message.
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "messaggio della pagina ignorato: viene da "
+                       "\"file:///C:/Users/utente/Downloads/pagina.html\", non da about:blank"}));
   EXPECT_EQ(find("execute window.__darviaHost&&window.__darviaHost.settle(1,"), -1);
   EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(2,true,5);"), 0);
 }
@@ -401,7 +332,7 @@ TEST_F(FakeEngine, ClosingEndsTheLoopAndRemovesTheListener) {
 // little while after its control has closed, and shutdown removes the folder right after the loop.
 TEST_F(FakeEngine, TheLoopEndsOnlyOnceTheBrowserHasExitedSoItsDataFolderCanGo) {
   RUN_WITH_WINDOWS();
-  const std::wstring folder = win::wide(joinPath({realSystem().tempDir().value, "darvia-webview-data"}));
+  const std::wstring folder = win::wide(joinPath({testing::systemTempDir(), "darvia-webview-data"}));
   (void)realSystem().removeTree(win::narrow(folder));
   options.dataFolder = folder;
   std::vector<std::string> notes;
@@ -554,36 +485,6 @@ TEST_F(FakeEngine, DestroyingTheObjectCleansUpQuietly) {
   EXPECT_FALSE(quitPending());
 }
 
-// A failure of the engine, refusing the start at once or reporting it later, comes back with the
-// engine's code and the system's text for it (an engine that is there and fails is no missing
-// runtime); the half-made window is gone and nothing asks the loop to end.
-TEST_F(FakeEngine, EngineFailureWhileStartingIsReturnedWithItsCode) {
-  RUN_WITH_WINDOWS();
-  const struct {
-    const wchar_t* mode;
-    const char* step;
-    HRESULT code;
-  } cases[] = {
-      {L"refuse", "CreateCoreWebView2Environment", E_FAIL},
-      {L"fail-environment", "CreateCoreWebView2Environment", E_ACCESSDENIED},
-      {L"fail-controller", "CreateCoreWebView2Controller", E_FAIL},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(win::narrow(c.mode));
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
-    auto started = createWebViewWindow(options);
-    EXPECT_EQ(started.value, nullptr);
-    ASSERT_TRUE(started.err);
-    EXPECT_EQ(windowsCodeOf(started.err), static_cast<std::uint32_t>(c.code));
-    EXPECT_EQ(started.err.message().rfind(std::string(c.step) + " non riuscito: ", 0), 0u)
-        << started.err.message();
-    EXPECT_NE(started.err.message().find(started.err.cause().message()), std::string::npos);
-    EXPECT_FALSE(started.err.cause().message().empty());
-    EXPECT_EQ(FindWindowW(L"DarviaWebViewHost", nullptr), nullptr);
-    EXPECT_FALSE(quitPending());
-  }
-}
-
 // The user closing the window while the engine starts: no failure, a window without a page whose
 // loop ends at once.
 TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
@@ -598,141 +499,6 @@ TEST_F(FakeEngine, ClosedWhileStartingGivesAWindowWhoseLoopEndsAtOnce) {
   window->run();
   EXPECT_EQ(find("navigate"), -1);
   EXPECT_FALSE(quitPending());
-}
-
-// The engine's processes failing while the program runs. The page's renderer: the same page again
-// in the same control, a renderer that does not respond only noted; a few times at most, then the
-// page is given up.
-TEST_F(FakeEngine, ARendererThatFailsGetsThePageAgainAFewTimes) {
-  RUN_WITH_WINDOWS();
-  std::vector<std::string> notes;
-  options.note = [&](const std::string& line) { notes.push_back(line); };
-  auto window = createWebViewWindow(options).value;
-  ASSERT_NE(window, nullptr);
-  int lost = 0;
-  window->whenPageLost([&] { ++lost; });
-  ASSERT_FALSE(bindTyped(*window, "dInfo", [] {}));
-  window->setHtml("<p>pagina</p>");
-  const auto navigations = [&] {
-    const auto lines = log();
-    return std::count(lines.begin(), lines.end(), "navigate scripts=1 <p>pagina</p>");
-  };
-  ASSERT_TRUE(pumpUntil([&] { return navigations() == 1; }));
-  EXPECT_GE(find("failure listen"), 0);
-
-  auto fail = hook<int (*)(int)>("fakeProcessFailed");
-  EXPECT_EQ(fail(2), 1);
-  EXPECT_EQ(fail(2), 1);
-  EXPECT_EQ(fail(4), 1);  // a utility process: recovers on its own
-  pumpUntil([start = GetTickCount64()] { return GetTickCount64() - start > 300; });
-  EXPECT_EQ(navigations(), 1);
-  EXPECT_EQ(notes, (std::vector<std::string>{"il processo che mostra la pagina non risponde",
-                                             "un processo di servizio del browser è terminato"}));
-
-  for (int round = 2; round <= 4; ++round) {
-    SCOPED_TRACE(round);
-    EXPECT_EQ(fail(1), 1);
-    ASSERT_TRUE(pumpUntil(
-        [&] { return navigations() == round && log().back().rfind("navigation about:blank", 0) == 0; }));
-    EXPECT_EQ(notes.back(), "il processo che mostra la pagina è terminato: ricarico la pagina");
-    EXPECT_EQ(log().back(), "navigation about:blank allowed");
-  }
-  EXPECT_EQ(lost, 0);
-  EXPECT_EQ(fail(1), 1);
-  ASSERT_TRUE(pumpUntil([&] { return lost == 1; }));
-  EXPECT_EQ(navigations(), 4);
-  EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
-  int lateLost = 0;
-  window->whenPageLost([&] { ++lateLost; });  // told at once: it has happened already
-  EXPECT_EQ(lateLost, 1);
-  window->dispatch([&] { window->terminate(); });
-  window->run();
-}
-
-// The browser's own process: a new environment and control in the same window, with the data
-// folder, the settings, the host functions and the page; the page's calls are answered again.
-TEST_F(FakeEngine, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage) {
-  RUN_WITH_WINDOWS();
-  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"child-lingers");  // its renderer outlives it
-  std::vector<std::string> notes;
-  options.note = [&](const std::string& line) { notes.push_back(line); };
-  auto window = createWebViewWindow(options).value;
-  ASSERT_NE(window, nullptr);
-  int lost = 0;
-  window->whenPageLost([&] { ++lost; });
-  ASSERT_FALSE(bindTyped(*window, "add", [](int a, int b) { return a + b; }));
-  window->setHtml("<p>pagina</p>");
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=1 <p>pagina</p>") >= 0; }));
-  win::Handle oldBrowser = browserProcess();
-  ASSERT_TRUE(oldBrowser);
-  const DWORD oldBrowserId = hook<DWORD (*)()>("fakeBrowserProcessId")();
-
-  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate scripts=2 <p>pagina</p>") >= 0; }));
-  const auto lines = log();
-  const auto failed = std::find(lines.begin(), lines.end(), "process failed 0");
-  ASSERT_NE(failed, lines.end());
-  const std::vector<std::string> after(failed, lines.end());
-  const auto at = [&](const std::string& start) {
-    const auto it =
-        std::find_if(after.begin(), after.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; });
-    return it == after.end() ? -1 : static_cast<int>(it - after.begin());
-  };
-  EXPECT_GE(at("failure unlisten 9"), 0);
-  EXPECT_GT(at("create kind=0 folder=C:\\dati\\DarviaAssistenza-WebView"), at("failure unlisten 9"));
-  // The new browser starts on the data folder only once every process of the old one has gone.
-  const std::string oldGone = "browser processes exited " + std::to_string(oldBrowserId);
-  EXPECT_GE(at(oldGone), 0);
-  EXPECT_GT(at("create kind=0"), at(oldGone));
-  EXPECT_GT(at("devtools 0"), at("create kind=0"));
-  EXPECT_GT(at("detectscale 0"), at("create kind=0"));
-  EXPECT_GT(at("failure listen"), at("create kind=0"));
-  EXPECT_GT(at("addscript"), at("failure listen"));
-  EXPECT_GT(at("navigate scripts=2"), at("addscript"));
-  EXPECT_EQ(WaitForSingleObject(oldBrowser.get(), 0), WAIT_OBJECT_0);
-  win::Handle newBrowser = browserProcess();
-  ASSERT_TRUE(newBrowser);
-  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_EQ(notes, (std::vector<std::string>{"il processo del browser è terminato: riavvio il browser",
-                                             "browser riavviato: ricarico la pagina"}));
-
-  EXPECT_EQ(pageMessage(LR"({"id":7,"name":"add","args":[2,3]})"), S_OK);
-  window->dispatch([&] { window->terminate(); });
-  window->run();
-  EXPECT_GE(find("execute window.__darviaHost&&window.__darviaHost.settle(7,true,5);"), 0);
-  EXPECT_EQ(lost, 0);
-  window.reset();
-  EXPECT_EQ(WaitForSingleObject(newBrowser.get(), 20000), WAIT_OBJECT_0);
-}
-
-// An engine that cannot be started again is tried a few times, then the page is given up; the
-// window stays, and its loop ends as usual.
-TEST_F(FakeEngine, ABrowserThatCannotStartAgainLosesThePage) {
-  RUN_WITH_WINDOWS();
-  SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", L"no-restart");
-  std::vector<std::string> notes;
-  options.note = [&](const std::string& line) { notes.push_back(line); };
-  auto window = createWebViewWindow(options).value;
-  ASSERT_NE(window, nullptr);
-  int lost = 0;
-  window->whenPageLost([&] { ++lost; });
-  window->setHtml("<p>pagina</p>");
-  ASSERT_TRUE(pumpUntil([&] { return find("navigate") >= 0; }));
-  EXPECT_EQ(hook<int (*)(int)>("fakeProcessFailed")(0), 1);
-  ASSERT_TRUE(pumpUntil([&] { return lost == 1; }));
-  const auto lines = log();
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("create ", 0) == 0; }), 4);
-  EXPECT_EQ(
-      std::count_if(notes.begin(), notes.end(),
-                    [](const auto& n) { return n.rfind("riavvio del browser non riuscito: ", 0) == 0; }),
-      3);
-  EXPECT_EQ(notes.back(), "il browser non si riavvia: la pagina non si può più mostrare");
-  EXPECT_TRUE(IsWindow(static_cast<HWND>(window->nativeHandle())));
-  window->eval("D.step({})");  // nowhere to go, and no harm
-  window->dispatch([&] { window->terminate(); });
-  window->run();
-  EXPECT_EQ(lost, 1);
 }
 
 }  // namespace

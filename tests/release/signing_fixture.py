@@ -14,6 +14,11 @@ prefix only.
                        a PKCS#12 file (DARVIA_SIGN_PKCS12 and DARVIA_SIGN_PASS_FILE)
         tampered.exe   signed.exe with one byte of the DOS stub changed after signing
         removed.exe    signed.exe with the signature taken off by `osslsigncode remove-signature`
+        token.exe      unsigned.exe signed by scripts/sign.sh with a key generated inside a SoftHSM
+                       token (DARVIA_SIGN_PKCS11_MODULE, DARVIA_SIGN_KEY_URI, DARVIA_SIGN_CERT, the
+                       PIN in DARVIA_SIGN_PASS_FILE), its certificate issued by the trusted test CA,
+                       time-stamped by a local RFC 3161 server (token_fixture.py); checked here
+                       with `osslsigncode verify` for the signature and the time stamp
         ca.der         the trusted test root
       It fails when sign.sh fails, when its last line is not the signed file's SHA-256, when the
       password shows on a command line it runs, or when sign.sh signs a file that is signed already.
@@ -30,6 +35,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "acquire"))
 from https_fixture import trust  # noqa: E402  (trust_root.exe add/remove of <dir>/ca.der)
+import token_fixture  # noqa: E402  (same folder: the SoftHSM token and the time-stamp server)
 
 
 def openssl(*args, folder):
@@ -75,6 +81,31 @@ def sign(repository, file, environment, password):
     return result.returncode, out, trace
 
 
+def sign_with_token(folder, unsigned, repository):
+    """token.exe: signed through PKCS#11 with the token's key, time-stamped, and verified."""
+    environment = token_fixture.make_token(folder, ca_prefix="", signer="Darvia Test Token Publisher")
+    with open(environment["DARVIA_SIGN_PASS_FILE"]) as f:
+        pin = f.readline().strip()
+    target = os.path.join(folder, "token.exe")
+    shutil.copyfile(unsigned, target)
+    server = token_fixture.TimestampServer(folder, ca_prefix="")
+    with server as url:
+        code, out, trace = sign(repository, target, dict(environment, DARVIA_SIGN_TIMESTAMP_URL=url), pin)
+    if code != 0:
+        sys.stderr.write(out + trace)
+        raise SystemExit("sign.sh failed with the token's key (status %d)" % code)
+    if server.requests != 1:
+        raise SystemExit("sign.sh asked the time-stamp server %d times, not once" % server.requests)
+    result = subprocess.run(["osslsigncode", "verify", "-in", target, "-CAfile", "ca.pem", "-TSA-CAfile", "ca.pem"],
+                            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    report = result.stdout.decode(errors="replace")
+    for want in ("Subject: /CN=Darvia Test Token Publisher", "Timestamp Server Signature verification: ok",
+                 "Issuer: /CN=Darvia Test Release CA", "Signature verification: ok"):
+        if result.returncode != 0 or want not in report:
+            raise SystemExit("osslsigncode verify of token.exe: %r missing (status %d)\n%s"
+                             % (want, result.returncode, report))
+
+
 def make_signed_files(folder, program, repository):
     password = secrets.token_hex(16)
     password_file = os.path.join(folder, "password.txt")
@@ -105,6 +136,8 @@ def make_signed_files(folder, program, repository):
             code, out, trace = sign(repository, target, environment, password)
             if code == 0:
                 raise SystemExit("sign.sh signed a file that was signed already")
+
+    sign_with_token(folder, unsigned, repository)
 
     tampered = os.path.join(folder, "tampered.exe")
     shutil.copyfile(os.path.join(folder, "signed.exe"), tampered)

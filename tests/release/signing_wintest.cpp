@@ -88,13 +88,21 @@ class SigningTest : public ::testing::Test {
   }
 };
 
+// Signed with a key file, and with a key that never left its (SoftHSM) token, time-stamped.
 TEST_F(SigningTest, SignedBuildVerifiesWithTheTestRootTrusted) {
-  const Verdict v = verify(fixtureFile("signed.exe"));
-  EXPECT_EQ(v.trust, 0) << std::hex << v.trust;
-  EXPECT_EQ(v.chainErrors, static_cast<DWORD>(CERT_TRUST_NO_ERROR)) << std::hex << v.chainErrors;
-  EXPECT_EQ(v.root, readAll(fixtureFile("ca.der")));
-  EXPECT_EQ(v.digestOid, "2.16.840.1.101.3.4.2.1");  // SHA-256
-  EXPECT_EQ(v.signer, L"Darvia Test Publisher");
+  const struct {
+    const char* file;
+    const wchar_t* signer;
+  } cases[] = {{"signed.exe", L"Darvia Test Publisher"}, {"token.exe", L"Darvia Test Token Publisher"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Verdict v = verify(fixtureFile(c.file));
+    EXPECT_EQ(v.trust, 0) << std::hex << v.trust;
+    EXPECT_EQ(v.chainErrors, static_cast<DWORD>(CERT_TRUST_NO_ERROR)) << std::hex << v.chainErrors;
+    EXPECT_EQ(v.root, readAll(fixtureFile("ca.der")));
+    EXPECT_EQ(v.digestOid, "2.16.840.1.101.3.4.2.1");  // SHA-256
+    EXPECT_EQ(v.signer, c.signer);
+  }
 }
 
 TEST_F(SigningTest, RootThatIsNotTrustedIsReported) {

@@ -109,5 +109,25 @@ TEST(ImportedProfile, FailuresAreErrorsNamingTheFile) {
   }
 }
 
+// RustDesk's server writes the files whole from memory: after the next start, what was removed
+// and is there again is named; what stayed away, or was never removed, is not.
+TEST(ImportedProfile, WhatCameBackAfterTheStartIsNamed) {
+  Rig r;
+  r.w.sys.files[kMain] = "enc_id = '00id'\npassword = '00segreto'\nsalt = 'salesale'\n";
+  r.w.sys.files[kOptions] = "nat_type = 1\n[options]\nwhitelist = '10.9.9.9'\n";
+  ImportedNames removed;
+  ASSERT_FALSE(forgetImportedProfile(r.w.sys, r.w.log, "C:\\Windows", &Rig::replace, &removed));
+  EXPECT_EQ(removed.options, std::vector<std::string>{"options.whitelist"});
+  EXPECT_EQ(removed.main, (std::vector<std::string>{"password", "salt"}));
+  EXPECT_TRUE(importedBack(r.w.sys, "C:\\Windows", removed).empty());
+
+  // A salt the service made itself is not something that came back: it was not removed alone.
+  r.w.sys.files[kOptions] = "nat_type = 1\n[options]\nwhitelist = '10.9.9.9'\n'2fa' = 'x'\n";
+  r.w.sys.files[kMain] = "enc_id = '00id'\nsalt = 'nuovo'\n";
+  removed.main = {"password"};
+  EXPECT_EQ(importedBack(r.w.sys, "C:\\Windows", removed),
+            std::vector<std::string>{kOptions + ": options.whitelist"});
+}
+
 }  // namespace
 }  // namespace darvia

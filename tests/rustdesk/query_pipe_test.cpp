@@ -17,8 +17,12 @@ const std::string kExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 const std::string kSystem = "S-1-5-18";
 
 PipeServerFacts served(std::string image, std::string user, std::string serviceUser = kSystem,
-                       unsigned long pid = 4242) {
-  return {true, pid, std::move(image), std::move(user), std::move(serviceUser)};
+                       unsigned long pid = 4242, bool serviceChild = false) {
+  return {true, pid, std::move(image), std::move(user), std::move(serviceUser), serviceChild};
+}
+// The installed program started by the service's own process, its token refused to us.
+PipeServerFacts childOfService(std::string image, std::string serviceUser = kSystem) {
+  return served(std::move(image), "", std::move(serviceUser), 4242, true);
 }
 
 TEST(JudgePipe, OnlyTheInstalledProgramUnderTheServiceAccount) {
@@ -36,11 +40,23 @@ TEST(JudgePipe, OnlyTheInstalledProgramUnderTheServiceAccount) {
       {"another program", served("C:\\Users\\anna\\AppData\\Local\\Temp\\rustdesk.exe", kSystem),
        PipeState::foreign},
       {"a longer path that begins alike", served(kExe + ".old", kSystem), PipeState::foreign},
+      {"a shorter path the installed one begins with",
+       served("C:\\Program Files\\RustDesk\\rustdesk", kSystem), PipeState::foreign},
       // The installed program started by a standard user: its token is not the service's.
       {"the installed program as a user", served(kExe, "S-1-5-21-1-2-3-1001"), PipeState::foreign},
       {"program unreadable", served("", kSystem), PipeState::foreign},
       {"user unreadable", served(kExe, ""), PipeState::foreign},
       {"no service process to compare with", served(kExe, kSystem, ""), PipeState::foreign},
+      // Two accounts unread are not one account.
+      {"neither account readable", served(kExe, "", ""), PipeState::foreign},
+      {"account unreadable, started by the service", childOfService(kExe), PipeState::ready},
+      {"account unreadable, another program started by the service", childOfService(kExe + ".old"),
+       PipeState::foreign},
+      {"neither account readable, started by the service", childOfService(kExe, ""), PipeState::foreign},
+      {"a child of the service whose program is unreadable", childOfService(""), PipeState::foreign},
+      // A readable account decides: being the service's child does not make a user's program RustDesk's.
+      {"a user's program started by the service", served(kExe, "S-1-5-21-1-2-3-1001", kSystem, 4242, true),
+       PipeState::foreign},
   };
   for (const Case& c : cases) EXPECT_EQ(judgePipe(c.facts, kExe), c.want) << c.name;
 }
@@ -70,22 +86,38 @@ TEST(WaitForRustDeskPipe, ReadyOnceRustDeskServesIt) {
   EXPECT_EQ(w.elapsed(), seconds(2));
 }
 
-// A squatter that got there first: waited out (RustDesk's server may still come), logged once.
-TEST(WaitForRustDeskPipe, ForeignServerIsWaitedOutAndLoggedOnce) {
+// Another program serving the pipe ends the wait at once: RustDesk's server coming later would
+// not make the next connection RustDesk's. It is logged once per process.
+TEST(WaitForRustDeskPipe, ForeignServerEndsTheWaitAndIsLoggedOnce) {
   PipeWorld w;
-  w.probe.looks = {served("C:\\Temp\\x.exe", "S-1-5-21-1-2-3-1001", kSystem, 77)};
+  w.probe.looks = {{}, served("C:\\Temp\\x.exe", "S-1-5-21-1-2-3-1001", kSystem, 77)};
   EXPECT_EQ(w.env.waitForPipe(seconds(10)), PipeState::foreign);
-  EXPECT_EQ(w.elapsed(), seconds(10));
+  EXPECT_EQ(w.elapsed(), seconds(1));
+  EXPECT_EQ(w.env.pipeNow(), PipeState::foreign);
   EXPECT_EQ(w.lines(),
             std::vector<std::string>{
                 "la pipe di RustDesk è servita da un altro programma: \"C:\\\\Temp\\\\x.exe\" (processo "
                 "77, utente \"S-1-5-21-1-2-3-1001\"; servizio \"S-1-5-18\")"});
 }
 
-TEST(WaitForRustDeskPipe, TheSquatterGoneRustDeskTakesOver) {
+TEST(WaitForRustDeskPipe, TheSquatterFirstRustDeskAfterIsStillTheSquatter) {
   PipeWorld w;
   w.probe.looks = {served("C:\\Temp\\x.exe", kSystem), {}, served(kExe, kSystem)};
+  EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::foreign);
+  EXPECT_EQ(w.probe.count, 1);
+}
+
+// The installed program started by the service, whose account we can't read: said plainly, once.
+TEST(WaitForRustDeskPipe, AnUnreadableAccountIsSaid) {
+  PipeWorld w;
+  w.probe.looks = {childOfService(kExe)};
   EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::ready);
+  EXPECT_EQ(w.env.pipeNow(), PipeState::ready);
+  EXPECT_EQ(w.lines(),
+            std::vector<std::string>{
+                "la pipe di RustDesk è servita da \"C:\\\\Program Files\\\\RustDesk\\\\rustdesk.exe\" "
+                "(processo 4242), avviato dal servizio RustDesk: il suo account non si legge, conta il "
+                "programma installato avviato dal servizio"});
 }
 
 TEST(WaitForRustDeskPipe, NoPipeWithinTheLimit) {

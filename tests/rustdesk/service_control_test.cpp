@@ -275,3 +275,50 @@ TEST(ServiceControl, WaitStateIgnoresFailingQueriesAndPollsEveryHalfSecond) {
 
 }  // namespace
 }  // namespace darvia
+
+namespace darvia {
+namespace {
+
+// RustDesk's server outlives the service's STOPPED and then writes the service's files from
+// memory: a restart that edits them waits until it has ended, and edits nothing while it runs.
+TEST(RestartWithEdits, TheEditWaitsForTheServerToEnd) {
+  Scm s;
+  s.scm.setState(kServiceRunning);
+  s.scm.serverOutlivesStop = seconds(3);
+  Clock::Duration editedAt{};
+  EXPECT_FALSE(s.env.restartServiceWith([&] { editedAt = s.elapsed(); }));
+  EXPECT_GE(editedAt, seconds(3));
+  EXPECT_LT(editedAt, seconds(4));
+  const Requests requests = s.scm.requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(),
+                      "serverEnded 4321 C:\\Program Files\\RustDesk\\rustdesk.exe"),
+            requests.end());
+  EXPECT_EQ(s.scm.state(), kServiceRunning);
+}
+
+TEST(RestartWithEdits, AServerThatDoesNotEndLeavesTheFilesAlone) {
+  Scm s;
+  s.scm.setState(kServiceRunning);
+  s.scm.serverNeverEnds = true;
+  bool edited = false;
+  const Error err = s.env.restartServiceWith([&] { edited = true; });
+  EXPECT_EQ(err.message(),
+            "il server di RustDesk non è terminato entro 15s: file del servizio non modificati");
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(s.scm.state(), kServiceRunning) << "started again all the same";
+}
+
+// A plain restart does not wait for the server: nothing is edited.
+TEST(RestartWithEdits, APlainRestartDoesNotAsk) {
+  Scm s;
+  s.scm.setState(kServiceRunning);
+  s.scm.serverNeverEnds = true;
+  EXPECT_FALSE(s.env.restartService());
+  const Requests requests = s.scm.requests();
+  EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                          [](const std::string& r) { return r.rfind("serverEnded", 0) == 0; }),
+            0);
+}
+
+}  // namespace
+}  // namespace darvia

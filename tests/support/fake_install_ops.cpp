@@ -237,14 +237,42 @@ PipeState FakeInstallOps::waitForPipe(Clock::Duration limit) {
     n = ++pipeCalls_;
   }
   record("waitForPipe " + formatDuration(limit));
-  if (noPipeOnCall.count(n) || pipeSquatted) {
+  if (pipeSquatted) {
+    std::lock_guard lock(mu_);
+    foreignSeen_ = true;
+    return PipeState::foreign;
+  }
+  if (noPipeOnCall.count(n)) {
     clock_.sleepFor(limit);
-    return pipeSquatted ? PipeState::foreign : PipeState::absent;
+    return PipeState::absent;
   }
   return PipeState::ready;
 }
 
-PipeState FakeInstallOps::pipeNow() { return pipeSquatted ? PipeState::foreign : PipeState::ready; }
+PipeState FakeInstallOps::pipeNow() {
+  record("look");
+  std::lock_guard lock(mu_);
+  const int n = ++looks_;
+  if (!pipeSquatted && !foreignOnLook.count(n)) return PipeState::ready;
+  foreignSeen_ = true;
+  return PipeState::foreign;
+}
+
+int FakeInstallOps::commandsAfterForeign() const {
+  std::lock_guard lock(mu_);
+  return afterForeign_;
+}
+
+int FakeInstallOps::looks() const {
+  std::lock_guard lock(mu_);
+  return looks_;
+}
+
+Result<std::string> FakeInstallOps::servicePasswordStorage() {
+  record("servicePasswordStorage");
+  std::lock_guard lock(mu_);
+  return passwordStorage;
+}
 
 std::string FakeInstallOps::serviceOptionsPath() {
   return "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
@@ -305,6 +333,10 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
   std::string what = "runRD " + formatDuration(limit);
   for (const auto& a : args) what += " " + (!secret.empty() && a == secret ? std::string("<secret>") : a);
   record(what);
+  {
+    std::lock_guard lock(mu_);
+    if (foreignSeen_) ++afterForeign_;
+  }
   const std::string cmd = args.empty() ? "" : args[0];
   if (cmd == "--install-service") {
     if (installServiceCreates) {
@@ -340,6 +372,12 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
       if (args.size() > 1) sentPasswords.push_back(args[1]);
     }
     const bool done = doneOnAttempt > 0 && attempt >= doneOnAttempt;
+    if (done && !passwordNotStored && args.size() > 1) {
+      std::lock_guard lock(mu_);
+      // A stand-in for RustDesk's encrypted storage, new for every password: a run draws a new one
+      // each time, this fake may draw the same twice.
+      passwordStorage = format("01%s#%d", args[1], attempt);
+    }
     return {done ? "Done!" : "", passwordRunError};
   }
   return {"", Error::msg("comando sconosciuto")};
@@ -350,6 +388,7 @@ std::string FakeInstallOps::waitForID(Clock::Duration limit) {
   {
     std::lock_guard lock(mu_);
     n = ++idCalls_;
+    if (foreignSeen_) ++afterForeign_;
   }
   record("waitForID " + formatDuration(limit));
   if (noIdOnCall.count(n)) {

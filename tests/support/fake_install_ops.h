@@ -69,8 +69,15 @@ class FakeInstallOps : public InstallOps {
   // The service present from the start goes away this long after this fake was made (it was the
   // installer's temporary one).
   std::optional<Clock::Duration> serviceGoneAfter;
-  std::set<int> noPipeOnCall;      // waitForPipe calls (from 1) that time out
-  bool pipeSquatted = false;       // another program serves RustDesk's pipe throughout
+  std::set<int> noPipeOnCall;   // waitForPipe calls (from 1) that time out
+  bool pipeSquatted = false;    // another program serves RustDesk's pipe throughout
+  std::set<int> foreignOnLook;  // pipeNow calls (from 1) that reach another program's instance
+  int looks() const;            // pipeNow calls so far
+  // RustDesk's commands given after a look (or wait) found another program serving the pipe.
+  int commandsAfterForeign() const;
+  // "--password" prints "Done!" but the service's RustDesk.toml keeps the storage it had.
+  bool passwordNotStored = false;
+  std::string passwordStorage;     // the service's RustDesk.toml: the storage of the password it holds
   bool optionsUnreadable = false;  // serviceOptions() fails
   // The ID server's acceptance as the service's RustDesk.toml records it, counted from the run's
   // first look at it: recorded this long after (none: never), and taken back again this long after.
@@ -143,6 +150,7 @@ class FakeInstallOps : public InstallOps {
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
   std::string serviceOptionsPath() override;
+  Result<std::string> servicePasswordStorage() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;
   std::string computerName() override;
@@ -162,9 +170,11 @@ class FakeInstallOps : public InstallOps {
   int held_ = 0;
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
   std::optional<Clock::TimePoint> firstRegistrationLook_;
-  int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0;
+  int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0, looks_ = 0;
   bool created_ = false;    // by createService
   bool forgotten_ = false;  // an earlier acceptance was removed
+  bool foreignSeen_ = false;
+  int afterForeign_ = 0;
   std::size_t draws_ = 0;
 };
 

@@ -11,6 +11,7 @@ Error fakeWindowsError(std::uint32_t code) {
 }
 constexpr std::uint32_t kNoSuchService = 1060;
 constexpr std::uint32_t kServiceExists = 1073;
+constexpr std::uint32_t kServicePid = 4321;
 }  // namespace
 
 class FakeServiceHandle final : public ServiceHandle {
@@ -62,9 +63,15 @@ class FakeServiceHandle final : public ServiceHandle {
     if (m_.stopFails) return fakeWindowsError(*m_.stopFails);
     const std::uint32_t now = m_.state();
     if (now == kServiceStopped) return fakeWindowsError(1062);  // not active
-    if (!m_.ignoresStop) m_.setStateFor(kServiceStopPending, m_.stopTakes, kServiceStopped);
+    if (!m_.ignoresStop) {
+      m_.setStateFor(kServiceStopPending, m_.stopTakes, kServiceStopped);
+      std::lock_guard lock(m_.mu_);
+      m_.serverEndsAt_ = m_.clock_.now() + m_.stopTakes + m_.serverOutlivesStop;
+    }
     return {};
   }
+
+  std::uint32_t processId() override { return m_.state() == kServiceRunning ? kServicePid : 0; }
 
  private:
   FakeServiceManager& m_;
@@ -114,6 +121,12 @@ Result<std::unique_ptr<ServiceHandle>> FakeServiceManager::open(std::string_view
   if (!installed || serviceName != "RustDesk") return fakeWindowsError(kNoSuchService);
   ++open_;
   return std::unique_ptr<ServiceHandle>(std::make_unique<FakeServiceHandle>(*this));
+}
+
+bool FakeServiceManager::serverEnded(std::uint32_t servicePid, std::string_view exe) {
+  record("serverEnded " + std::to_string(servicePid) + " " + std::string(exe));
+  std::lock_guard lock(mu_);
+  return !serverNeverEnds && (!serverEndsAt_ || clock_.now() >= *serverEndsAt_);
 }
 
 Error FakeServiceManager::create(std::string_view serviceName, std::string_view displayName,

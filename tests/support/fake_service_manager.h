@@ -32,6 +32,9 @@ class FakeServiceManager : public ServiceManager {
   std::optional<std::uint32_t> stopFails;
   std::optional<std::uint32_t> createFails;
   std::string binaryPath = "\"C:\\Program Files\\RustDesk\\rustdesk.exe\" --service";
+  // RustDesk's server (process 4321's child) ends this long after the service stopped; or never.
+  Clock::Duration serverOutlivesStop = std::chrono::seconds(1);
+  bool serverNeverEnds = false;
 
   // The state now, and setting it now (e.g. stop pending that never ends: setState(3, forever)).
   std::uint32_t state();
@@ -48,6 +51,7 @@ class FakeServiceManager : public ServiceManager {
   Result<std::unique_ptr<ServiceHandle>> open(std::string_view serviceName) override;
   Error create(std::string_view serviceName, std::string_view displayName,
                std::string_view commandLine) override;
+  bool serverEnded(std::uint32_t servicePid, std::string_view exe) override;
 
  private:
   friend class FakeServiceHandle;
@@ -60,6 +64,7 @@ class FakeServiceManager : public ServiceManager {
   std::uint32_t next_ = kServiceStopped;
   std::vector<std::string> requests_;
   int open_ = 0;
+  std::optional<Clock::TimePoint> serverEndsAt_;
 };
 
 }  // namespace darvia::testing

@@ -87,7 +87,6 @@ Result<std::string> FakeSystem::readFile(std::string_view path) {
   return it->second;
 }
 
-Result<std::string> FakeSystem::tempDir() { return std::string("C:\\Temp"); }
 
 Error FakeSystem::createDirectories(std::string_view path) {
   std::lock_guard lock(mu_);

@@ -35,7 +35,6 @@ class FakeSystem : public System {
   Result<std::string> exePath() override;
   Result<std::vector<DirEntry>> listDir(std::string_view dir) override;
   Result<std::string> readFile(std::string_view path) override;
-  Result<std::string> tempDir() override;
   Error createDirectories(std::string_view path) override;
   Error removeTree(std::string_view path) override;
   Result<std::unique_ptr<AppendFile>> openAppend(std::string_view path) override;

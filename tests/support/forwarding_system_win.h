@@ -13,7 +13,6 @@ class ForwardingSystem : public System {
   Result<std::string> exePath() override { return realSystem().exePath(); }
   Result<std::vector<DirEntry>> listDir(std::string_view d) override { return realSystem().listDir(d); }
   Result<std::string> readFile(std::string_view p) override { return realSystem().readFile(p); }
-  Result<std::string> tempDir() override { return realSystem().tempDir(); }
   Error createDirectories(std::string_view p) override { return realSystem().createDirectories(p); }
   Error removeTree(std::string_view p) override { return realSystem().removeTree(p); }
   Result<std::unique_ptr<AppendFile>> openAppend(std::string_view p) override {
