@@ -27,7 +27,10 @@ inline std::string unixPath(const std::wstring& path) {
 }
 
 // Starts a Unix program (ASCII arguments, quoted as given) and waits until `done` is true, at most
-// ten seconds: the handle Wine gives for a Unix program does not wait for it.
+// ten seconds. Wine forks a Unix program without making a process or thread object, and the
+// "handles" CreateProcessW then gives back are whatever its stack held: often a handle of this
+// process still in use (a registry key kernelbase caches, a certificate store's). They are neither
+// waited on nor closed: closing them would close that handle under its owner.
 template <class Done>
 bool runUnix(const wchar_t* program, const std::string& args, Done done) {
   std::wstring cmd = std::wstring(program) + L" " + std::wstring(args.begin(), args.end());
@@ -37,7 +40,6 @@ bool runUnix(const wchar_t* program, const std::string& args, Done done) {
   const std::wstring image = std::wstring(L"Z:") + program;
   if (!CreateProcessW(image.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
-  win::Handle process(pi.hProcess), thread(pi.hThread);
   for (int i = 0; i < 1000; ++i) {
     if (done()) return true;
     Sleep(10);
