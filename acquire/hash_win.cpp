@@ -5,9 +5,9 @@
 #include <bcrypt.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "acquire/hash.h"
+#include "core/number_text.h"
 #include "core/sysdll_win.h"
 #include "core/win_error.h"
 #include "core/win_handle.h"
@@ -60,10 +60,8 @@ using Hash = win::UniqueHandle<HashTraits>;
 // CNG reports NTSTATUS values, which the system's message table does not describe: the message
 // names the call and the status.
 Error cngError(const char* call, NTSTATUS status) {
-  char text[96];
-  std::snprintf(text, sizeof text, "SHA-256 di Windows: %s non riuscita (NTSTATUS 0x%08lX)", call,
-                static_cast<unsigned long>(status));
-  return Error::msg(text);
+  return Error::msg(std::string("SHA-256 di Windows: ") + call + " non riuscita (NTSTATUS 0x" +
+                    hexPadded(static_cast<std::uint32_t>(status), 8, true) + ")");
 }
 
 class CngSha256 final : public Sha256 {

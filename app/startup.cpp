@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
-#include <cstdio>
-
+#include "core/number_text.h"
 #include "platform/engine_trouble.h"
 
 namespace darvia {
@@ -43,9 +42,7 @@ Error windowsCause(const Error& failure) {
 std::string codeText(const Error& failure) {
   const auto code = windowsCodeOf(failure);
   if (!code) return "sconosciuto";
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(*code));
-  return text;
+  return "0x" + hexPadded(static_cast<std::uint32_t>(*code), 8, true);
 }
 
 std::string joinNames(const std::vector<std::string>& names) {

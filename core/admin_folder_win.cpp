@@ -7,11 +7,11 @@
 #include <sddl.h>
 #include <winternl.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/folder_notes.h"
 #include "core/format.h"
+#include "core/number_text.h"
 #include "core/random.h"
 #include "core/secure_folder_win.h"
 #include "core/sysdll_win.h"
@@ -76,9 +76,10 @@ Result<std::wstring> asideName(const std::wstring& name) {
   if (Error e = realRandom().fill(bytes)) return e;
   SYSTEMTIME t{};
   GetSystemTime(&t);
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".spostata-%04u%02u%02u-%02u%02u%02u-%02x%02x%02x%02x", t.wYear,
-                t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, bytes[0], bytes[1], bytes[2], bytes[3]);
+  std::string suffix = ".spostata-" + zeroPadded(t.wYear, 4) + zeroPadded(t.wMonth, 2) +
+                       zeroPadded(t.wDay, 2) + "-" + zeroPadded(t.wHour, 2) + zeroPadded(t.wMinute, 2) +
+                       zeroPadded(t.wSecond, 2) + "-";
+  for (unsigned char b : bytes) suffix += hexPadded(b, 2);
   return name + wide(suffix);
 }
 

@@ -1,8 +1,8 @@
 #include "core/format.h"
 
-#include <cstdio>
 #include <vector>
 
+#include "core/number_text.h"
 #include "core/text.h"
 
 namespace darvia {
@@ -12,10 +12,8 @@ namespace {
 using Clock = std::chrono::nanoseconds;
 
 void appendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*x", digits, static_cast<unsigned>(value));
   out += prefix;
-  out += buf;
+  out += hexPadded(value, digits);
 }
 
 // Printable in the sense of a log reader: no control characters, no line or paragraph separators.
@@ -47,10 +45,8 @@ std::string text(const FormatArg& a, char verb) {
         } else if constexpr (std::is_same_v<T, Error>) {
           return v ? v.message() : std::string("<nil>");
         } else {
-          char buf[64];
-          std::snprintf(buf, sizeof buf, "%g", v);
           (void)verb;
-          return buf;
+          return generalText(v, 6);
         }
       },
       a.value());
@@ -144,9 +140,7 @@ std::string formatDuration(std::chrono::nanoseconds d) {
   std::string secs = std::to_string(rest / kSecond);
   const std::uint64_t frac = rest % kSecond;
   if (frac != 0) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%09llu", static_cast<unsigned long long>(frac));
-    std::string f(buf);
+    std::string f = zeroPadded(static_cast<std::int64_t>(frac), 9);
     while (!f.empty() && f.back() == '0') f.pop_back();
     secs += "." + f;
   }

@@ -1,7 +1,7 @@
 #include <charconv>
-#include <cstdlib>
 
 #include "core/json.h"
+#include "core/number_text.h"
 #include "core/text.h"
 
 namespace darvia {
@@ -237,10 +237,9 @@ class JsonReader {
         }
       }
     }
-    // strtod, not from_chars: the C library's reader is linked in anyway, from_chars for doubles
-    // would add 32 KB. The program never changes the C locale, so the decimal point is '.'.
-    const std::string text(first, last);
-    out.v_ = std::strtod(text.c_str(), nullptr);  // ±HUGE_VAL past the range, as JSON readers do
+    // The program's own exact reader (±infinity past the range, as JSON readers do), not
+    // from_chars (32 KB for doubles) nor strtod (26 KB with its engine), linked in for this alone.
+    out.v_ = readDecimal(std::string_view(first, static_cast<std::size_t>(last - first)));
     return true;
   }
 

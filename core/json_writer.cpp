@@ -1,8 +1,7 @@
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/json.h"
+#include "core/number_text.h"
 #include "core/text.h"
 
 namespace darvia {
@@ -10,9 +9,8 @@ namespace darvia {
 namespace {
 
 void appendEscape(std::string& out, unsigned unit) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\u%04x", unit);
-  out += buf;
+  out += "\\u";
+  out += hexPadded(unit, 4);
 }
 
 void writeString(std::string& out, std::string_view s, bool ensureAscii) {
@@ -66,12 +64,11 @@ void writeDouble(std::string& out, double d) {
     out += "null";
     return;
   }
-  char buf[32];
+  std::string text;
   for (int precision = 15; precision <= 17; ++precision) {  // the shortest text that reads back
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
+    text = generalText(d, precision);
+    if (readDecimal(text) == d) break;
   }
-  const std::string_view text(buf);
   out += text;
   if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
 }

@@ -1,19 +1,17 @@
 #include "core/local_time.h"
 
-#include <cstdio>
+#include "core/number_text.h"
 
 namespace darvia {
 
 std::string logTimestamp(const LocalTime& t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return buf;
+  return zeroPadded(t.year, 4) + "-" + zeroPadded(t.month, 2) + "-" + zeroPadded(t.day, 2) + " " +
+         zeroPadded(t.hour, 2) + ":" + zeroPadded(t.minute, 2) + ":" + zeroPadded(t.second, 2);
 }
 
 std::string copyTimestamp(const LocalTime& t) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", t.day, t.month, t.year, t.hour, t.minute);
-  return buf;
+  return zeroPadded(t.day, 2) + "/" + zeroPadded(t.month, 2) + "/" + zeroPadded(t.year, 4) + " " +
+         zeroPadded(t.hour, 2) + ":" + zeroPadded(t.minute, 2);
 }
 
 }  // namespace darvia

@@ -1,6 +1,5 @@
 #include "platform/engine_start_win.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -8,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/format.h"
+#include "core/number_text.h"
 #include "core/win_error.h"
 #include "platform/com_handler_win.h"
 #include "platform/engine_attempts.h"
@@ -115,8 +115,7 @@ void failed(const std::shared_ptr<PendingStart>& start, const char* what, HRESUL
     start->answer(std::move(failure));
     return;
   }
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+  const std::string code = "0x" + hexPadded(static_cast<std::uint32_t>(hr), 8, true);
   if (start->note) start->note(format("%v (codice %s): nuovo tentativo fra %s", failure, code, *pause));
 }
 
