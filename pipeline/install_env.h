@@ -37,6 +37,9 @@ struct InstallEnv {
   // Asks the person at the screen, in a window of this elevated program, whether to run an
   // installer in doubt; true only for an explicit yes. Unset: never.
   std::function<bool(const std::string& text)> confirmInWindow{};
+  // Why the folder that RustDesk's registry keys name is not used (rustdesk/install_folder.h);
+  // a run then stops at its first step with this text.
+  std::string rdFolderProblem{};
 };
 
 }  // namespace darvia

@@ -360,6 +360,25 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   await assertConfigured(done.arg.password);
 });
 
+// RustDesk installed in a folder of its user's choice (its uninstall key names it): found there,
+// configured there, and never installed again into Program Files.
+test('RustDesk installed outside Program Files: configured where it is', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk({ folder: rig.OTHER_RUSTDESK_DIR_WIN });
+  const callsLog = path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log');
+  const before = fs.readFileSync(callsLog, 'utf8');
+  const run = await runToDone('configure-other-folder');
+  const calls = fs.readFileSync(callsLog, 'utf8').slice(before.length);
+  assert.doesNotMatch(calls, /installer/, 'no installer ran');
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing in Program Files');
+  assert.equal(await rig.serviceImagePath('RustDesk'), `"${rig.OTHER_RUSTDESK_DIR_WIN}\\rustdesk.exe" --service`);
+  const states = await rowStates(run.page);
+  assert.deepEqual([states.prep, states.install], ['skip', 'skip']);
+  assert.equal(run.done.arg.reach, 'ok');
+  await assertConfigured(run.done.arg.password);
+  await closeDone(run);
+});
+
 // A standard user may make ProgramData\\Darvia first. What stands there is renamed aside through
 // its parent's handle and the folder made afresh for administrators only; the run goes on as
 // usual and the log tells it. (Wine opens a link's target even when asked for the link itself,
