@@ -24,22 +24,20 @@ std::string unusableFolder(std::string_view folder, std::string_view why) {
 }
 
 bool plainLocalPath(std::string_view path) {
-  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
-  const char drive = static_cast<char>(path[0] | 0x20);
-  if (drive < 'a' || drive > 'z') return false;
-  std::string_view rest = path.substr(3);
-  while (true) {
-    const std::size_t cut = rest.find('\\');
-    const std::string_view name = rest.substr(0, cut);
+  if (path.size() < 4 || static_cast<unsigned>((path[0] | 0x20) - 'a') > 25 || path.substr(1, 2) != ":\\")
+    return false;
+  // Names between backslashes: none empty, "." or "..", none with a character Windows refuses.
+  std::size_t start = 3;
+  for (std::size_t i = 3; i <= path.size(); ++i) {
+    const unsigned char c = i < path.size() ? static_cast<unsigned char>(path[i]) : '\\';
+    if (c < 0x20 || std::string_view("/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
+    if (c != '\\') continue;
+    const std::string_view name = path.substr(start, i - start);
     if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-      if (static_cast<unsigned char>(c) < 0x20 ||
-          std::string_view("/:*?\"<>|").find(c) != std::string_view::npos)
-        return false;
-    }
-    if (cut == std::string_view::npos) return true;
-    rest.remove_prefix(cut + 1);
+    start = i + 1;
   }
+  return true;
 }
 
 RustDeskFolder rustDeskFolderFrom(const std::vector<std::string>& locations, std::string_view programFiles) {
@@ -64,16 +62,10 @@ RustDeskFolder rustDeskFolderFrom(const std::vector<std::string>& locations, std
   return out;
 }
 
-std::string otherWriter(std::string_view owner, const std::vector<AccessEntry>& entries) {
-  if (!trustedOwner(owner, {}, true)) return std::string(owner);
-  for (const AccessEntry& e : entries) {
-    // CREATOR OWNER and OWNER RIGHTS stand for the owner, trusted above.
-    if (!e.allow || e.inheritOnly || (e.mask & kChangeRights) == 0 || e.sid == "S-1-3-0" ||
-        e.sid == "S-1-3-4")
-      continue;
-    if (!trustedOwner(e.sid, {}, true)) return e.sid;
-  }
-  return {};
+bool othersMayChange(std::string_view sid, std::uint32_t mask, bool inheritOnly) {
+  // CREATOR OWNER and OWNER RIGHTS stand for the owner, judged apart.
+  return !inheritOnly && (mask & kChangeRights) != 0 && sid != "S-1-3-0" && sid != "S-1-3-4" &&
+         !trustedOwner(sid, {}, true);
 }
 
 }  // namespace darvia

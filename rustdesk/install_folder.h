@@ -14,14 +14,15 @@
 namespace darvia {
 
 // RustDesk's keys under HKLM, in the order in which its get_install_info asks them.
+// clang-format off
 inline constexpr const char* kRustDeskInstallKeys[] = {
     "Software\\RustDesk\\InstallState\\RustDesk",
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{54E86BC2-6C85-41F3-A9EB-1A94AC9B1F93}_is1",
-    "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{54E86BC2-6C85-41F3-A9EB-"
-    "1A94AC9B1F93}_is1",
+    "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{54E86BC2-6C85-41F3-A9EB-1A94AC9B1F93}_is1",
     "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk",
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk",
 };
+// clang-format on
 
 struct RustDeskFolder {
   std::string folder;  // no trailing backslash
@@ -39,18 +40,10 @@ RustDeskFolder rustDeskFolderFrom(const std::vector<std::string>& locations, std
 // or ".." among them, and no empty one.
 bool plainLocalPath(std::string_view path);
 
-// One entry of an access list, as the system keeps it.
-struct AccessEntry {
-  std::string sid;  // in string form
-  std::uint32_t mask = 0;
-  bool allow = true;
-  bool inheritOnly = false;  // applies to what is made inside, not to the object itself
-};
-
-// The first account besides SYSTEM, Administrators and TrustedInstaller that may put files into
-// the object, replace, delete or rename it, or change its access list: its owner when the owner is
-// another, else the first such allowing entry. Empty when there is none.
-std::string otherWriter(std::string_view owner, const std::vector<AccessEntry>& entries);
+// Whether an access entry allowing `mask` to `sid` lets someone besides SYSTEM, Administrators and
+// TrustedInstaller put files into a folder, replace, delete or rename it or change its access list
+// (entries only for what is made inside, `inheritOnly`, don't count).
+bool othersMayChange(std::string_view sid, std::uint32_t mask, bool inheritOnly);
 
 // The problem text for a folder not used, `why` saying what it is ("una cartella che ...").
 std::string unusableFolder(std::string_view folder, std::string_view why);

@@ -2,6 +2,7 @@
 // after windows.h
 #include <aclapi.h>
 
+#include "core/folder_policy.h"
 #include "core/secure_folder_win.h"
 #include "core/system.h"
 #include "core/wide_win.h"
@@ -12,45 +13,40 @@ namespace darvia {
 namespace {
 
 // The text of a value as RustDesk's registry crate reads it: REG_SZ or REG_EXPAND_SZ, unexpanded.
+// One longer than any folder Windows takes reads as "?", which no check lets through.
 std::string installLocation(const char* key) {
-  const std::wstring k = win::wide(key);
-  constexpr DWORD kinds = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-  DWORD size = 0;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, k.c_str(), L"InstallLocation", kinds, nullptr, nullptr, &size) !=
-          ERROR_SUCCESS ||
-      size < sizeof(wchar_t))
-    return {};
-  std::wstring value(size / sizeof(wchar_t), L'\0');
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, k.c_str(), L"InstallLocation", kinds, nullptr, value.data(), &size) !=
-      ERROR_SUCCESS)
-    return {};
-  value.resize(wcsnlen(value.c_str(), value.size()));
-  return win::narrow(value);
+  wchar_t value[1024];
+  DWORD size = sizeof value;
+  const LSTATUS got =
+      RegGetValueW(HKEY_LOCAL_MACHINE, win::wide(key).c_str(), L"InstallLocation",
+                   RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, value, &size);
+  if (got == ERROR_MORE_DATA) return "?";
+  return got == ERROR_SUCCESS ? win::narrow(value) : std::string();
 }
 
-// otherWriter of a file or folder that exists; empty when it doesn't.
-std::string writerOf(const std::wstring& path) {
+// Whether someone besides the administrators may change the file or folder (when it exists):
+// its owner, or an entry of its access list that allows it.
+bool othersMayChangePath(const std::wstring& path) {
   PSID owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
   const DWORD got = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
                                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                           nullptr, &dacl, nullptr, &sd);
-  if (got == ERROR_FILE_NOT_FOUND || got == ERROR_PATH_NOT_FOUND) return {};
-  if (got != ERROR_SUCCESS) return "?";
+  if (got == ERROR_FILE_NOT_FOUND || got == ERROR_PATH_NOT_FOUND) return false;
+  if (got != ERROR_SUCCESS) return true;
   win::LocalMem held(sd);
-  if (!dacl) return "S-1-1-0";  // no access list: everyone may do everything
-  std::vector<AccessEntry> entries;
+  // No access list at all lets everyone do everything.
+  if (!dacl || !trustedOwner(win::sidText(owner), {}, true)) return true;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
-    void* ace = nullptr;
-    if (!GetAce(dacl, i, &ace)) continue;
-    const auto* header = static_cast<ACE_HEADER*>(ace);
-    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
-    const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    entries.push_back({win::sidText(const_cast<DWORD*>(&allowed->SidStart)), allowed->Mask, true,
-                       (header->AceFlags & INHERIT_ONLY_ACE) != 0});
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+      continue;
+    if (othersMayChange(win::sidText(&ace->SidStart), ace->Mask,
+                        (ace->Header.AceFlags & INHERIT_ONLY_ACE) != 0))
+      return true;
   }
-  return otherWriter(win::sidText(owner), entries);
+  return false;
 }
 
 }  // namespace
@@ -68,7 +64,8 @@ RustDeskFolder findRustDeskFolder(System& sys) {
   const std::wstring folder = win::wide(found.folder);
   if (win::refuseReparsePoints(folder)) {
     found.problem = unusableFolder(found.folder, "una cartella raggiunta attraverso un collegamento");
-  } else if (win::ownersKept() && (!writerOf(folder).empty() || !writerOf(win::wide(found.exe)).empty())) {
+  } else if (win::ownersKept() &&
+             (othersMayChangePath(folder) || othersMayChangePath(win::wide(found.exe)))) {
     found.problem = unusableFolder(found.folder, kOthersMayChange);
   }
   if (!found.problem.empty()) found.exe.clear();

@@ -300,18 +300,62 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   const std::vector<std::string> expected{
       "createService", "ensureServiceRunning", "waitForPipe 1m0s", "waitForID 30s",
       // the binding, option by option from the service's own map: never --config
-      "serviceOptions", "runRD 20s --option custom-rendezvous-server rd.test.example",
-      "runRD 20s --option relay-server rd.test.example", "runRD 20s --option key " + kTestServer.serverKey,
-      "runRD 20s --option api-server " + kTestServer.apiServer, "serviceOptions", "restartService",
-      "waitForPipe 1m0s", "serviceOptions", "genPassword", "runRD 1m0s --password <secret>", "serviceOptions",
-      "runRD 20s --option verification-method use-permanent-password", "serviceOptions",
-      "restartService forgetting acceptance", "waitForPipe 1m0s", "waitForID 1m30s", "serviceOptions",
+      // and each setting checked against the map before it plus that one change
+      "serviceOptions", "runRD 20s --option custom-rendezvous-server rd.test.example", "serviceOptions",
+      "runRD 20s --option relay-server rd.test.example", "serviceOptions",
+      "runRD 20s --option key " + kTestServer.serverKey, "serviceOptions",
+      "runRD 20s --option api-server " + kTestServer.apiServer, "serviceOptions", "serviceOptions",
+      "restartService", "waitForPipe 1m0s", "serviceOptions", "genPassword", "runRD 1m0s --password <secret>",
+      "serviceOptions", "runRD 20s --option verification-method use-permanent-password", "serviceOptions",
+      "serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s", "waitForID 1m30s",
+      "serviceOptions",
       // accepted at once, and still after the 2 s it must hold
       "serverRegistration rd.test.example", "serverRegistration rd.test.example",
       "serverRegistration rd.test.example",
       // the ID asked again after the registration: the same as before it, so settled
       "waitForID 30s"};
   EXPECT_EQ(names, expected);
+}
+
+// The service answers "--option" too late: RustDesk sends the administrator's own map with the one
+// change. What that brought (a key the service lacked, a value it had otherwise) is set back,
+// masked in the log; what the service had and lost comes back.
+TEST_F(ConfigurationSteps, TheAdministratorsMapSentInsteadIsTakenBackOut) {
+  ops.alreadyInstalled();
+  ops.options = {{"approve-mode", "password"}, {"allow-remote-restart", "Y"}};
+  ops.callerOptions = {{"whitelist", "10.9.9.9"}, {"approve-mode", "click"}};
+  ops.lateOptionReplies = 1;
+  runToEnd();
+  EXPECT_EQ(view.messages().back().fn, "done");
+  EXPECT_EQ(ops.options.count("whitelist"), 0u);
+  EXPECT_EQ(ops.options["approve-mode"], "password");
+  EXPECT_EQ(ops.options["allow-remote-restart"], "Y");
+  const auto lines = logLines();
+  for (const char* name : {"approve-mode", "whitelist", "allow-remote-restart"}) {
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  format("opzione %s cambiata nel servizio oltre a custom-rendezvous-server (dal profilo "
+                         "dell'amministratore): la rimetto",
+                         name)),
+        lines.end());
+  }
+  const std::string text = sys.content(log.path());
+  EXPECT_EQ(text.find("10.9.9.9"), std::string::npos);
+  EXPECT_EQ(text.find("approve-mode password"), std::string::npos) << "the service's own values are masked";
+  EXPECT_TRUE(ops.find("runRD 20s --option whitelist "));
+}
+
+// What cannot be taken out again fails the step, naming it.
+TEST_F(ConfigurationSteps, AnAdministratorsOptionThatStaysFailsTheStep) {
+  ops.alreadyInstalled();
+  ops.callerOptions = {{"whitelist", "10.9.9.9"}};
+  ops.lateOptionReplies = 1;
+  ops.unsettable = {"whitelist"};
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            failMsg("server",
+                    "RustDesk ha portato nel servizio impostazioni dell'amministratore che non riesco "
+                    "a togliere (whitelist). Riavvia il computer e riprova."));
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.

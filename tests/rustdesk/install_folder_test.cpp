@@ -58,29 +58,37 @@ TEST(RustDeskFolder, WhatIsNotAPlainLocalPathIsRefused) {
 }
 
 TEST(RustDeskFolder, OnlyAdministratorsMayChangeIt) {
-  const std::string admins = "S-1-5-32-544", system = "S-1-5-18", users = "S-1-5-32-545",
-                    authenticated = "S-1-5-11", someone = "S-1-5-21-1-2-3-1001";
   const std::string trustedInstaller = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
-  constexpr std::uint32_t readExecute = 0x1200a9, modify = 0x1301bf, addFile = 0x2, full = 0x1f01ff;
-  // What Program Files gives its folders: administrators, SYSTEM and TrustedInstaller change them,
-  // users read, the creator's rights are only passed on.
-  const std::vector<AccessEntry> programFiles = {{"S-1-3-0", 0x10000000, true, true},
-                                                 {system, full},
-                                                 {admins, full},
-                                                 {users, readExecute},
-                                                 {trustedInstaller, full},
-                                                 {"S-1-15-2-1", readExecute}};
-  EXPECT_EQ(otherWriter(admins, programFiles), "");
-  EXPECT_EQ(otherWriter(trustedInstaller, programFiles), "");
-  EXPECT_EQ(otherWriter(someone, programFiles), someone) << "an owner changes the access list";
-  // A folder made at the root of C: passes on the root's "Authenticated Users: modify".
-  std::vector<AccessEntry> atRoot = programFiles;
-  atRoot.push_back({authenticated, modify});
-  EXPECT_EQ(otherWriter(admins, atRoot), authenticated);
-  EXPECT_EQ(otherWriter(admins, {{users, addFile}}), users) << "adding a DLL beside it is enough";
-  EXPECT_EQ(otherWriter(admins, {{users, 0x40000000}}), users) << "generic write";
-  EXPECT_EQ(otherWriter(admins, {{users, modify, true, true}}), "") << "only for what is made inside";
-  EXPECT_EQ(otherWriter(admins, {{users, modify, false}}), "") << "a denial gives nothing";
+  constexpr std::uint32_t readExecute = 0x1200a9, modify = 0x1301bf, full = 0x1f01ff;
+  struct Case {
+    std::string sid;
+    std::uint32_t mask;
+    bool inheritOnly;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      // What Program Files gives its folders.
+      {"S-1-5-18", full, false, false},
+      {"S-1-5-32-544", full, false, false},
+      {trustedInstaller, full, false, false},
+      {"S-1-5-32-545", readExecute, false, false},
+      {"S-1-15-2-1", readExecute, false, false},
+      {"S-1-3-0", 0x10000000, true, false},
+      // A folder made at the root of C: passes on the root's "Authenticated Users: modify".
+      {"S-1-5-11", modify, false, true},
+      {"S-1-5-32-545", 0x2, false, true},  // adding a DLL beside it is enough
+      {"S-1-5-32-545", 0x4, false, true},
+      {"S-1-5-32-545", 0x40, false, true},            // deleting what is inside
+      {"S-1-5-21-1-2-3-1001", 0x10000, false, true},  // deleting or renaming it
+      {"S-1-1-0", 0x40000, false, true},              // changing its access list
+      {"S-1-1-0", 0x80000, false, true},              // taking it over
+      {"S-1-5-32-545", 0x40000000, false, true},      // generic write
+      {"S-1-5-32-545", 0x10000000, false, true},      // generic all
+      {"S-1-5-32-545", modify, true, false},          // only for what is made inside
+      {"S-1-3-4", full, false, false},                // the owner's rights: the owner is judged apart
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(othersMayChange(c.sid, c.mask, c.inheritOnly), c.changes) << c.sid << " " << c.mask;
 }
 
 }  // namespace

@@ -84,6 +84,11 @@ class FakeInstallOps : public InstallOps {
   int doneOnAttempt = 1;             // "--password" prints "Done!" from this attempt on; 0: never
   Error passwordRunError;            // the process error of every "--password" run
   std::set<std::string> unsettable;  // setOption fails for these options
+  // The calling administrator's own option map, which every "--option NAME VALUE" also writes.
+  std::map<std::string, std::string> callerOptions;
+  // The first n "--option NAME VALUE" get no answer from the service within RustDesk's second: they
+  // send the caller's own map with the one change, as RustDesk does.
+  int lateOptionReplies = 0;
   Result<std::string> password{std::string("Kp7mQx2RtZ9wHc4NbVe3")};
   // When not empty: what genPassword draws, one after the other (then `password` again).
   std::vector<std::string> passwordDraws;
