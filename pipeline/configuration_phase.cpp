@@ -129,6 +129,14 @@ Result<std::string> passwordStep(InstallEnv& env) {
         "password",
         "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.");
   }
+  // The copy RustDesk's command left in the administrator's own profile would open this PC too.
+  const Result<std::vector<std::string>> own = env.ops.forgetOwnPassword();
+  if (!own.ok()) env.log.logf("password non tolta dal profilo dell'amministratore: %v", own.err);
+  if (own.ok() && !own.value.empty()) {
+    std::string names;
+    for (const std::string& name : own.value) names += (names.empty() ? "" : ", ") + quote(name);
+    env.log.logf("tolte dal RustDesk.toml dell'amministratore: %s", names);
+  }
   reportStep(env, "password", "active", "Disattivo il codice monouso");
   if (Error err = enforceOptions(env, "password", OptionsCheck::oneTimeOff).err) return err;
   reportStep(env, "password", "done",

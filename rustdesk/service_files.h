@@ -5,6 +5,7 @@
 // stand-in made with the protected constructor answers each itself.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/system.h"
@@ -26,6 +27,9 @@ class RustDeskFiles {
   virtual std::string serviceOptionsPath();
   // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
   virtual RegistrationCheck serverRegistration(std::string_view serverHost);
+  // Takes the password copy RustDesk's "--password" left out of the calling administrator's own
+  // RustDesk.toml (rustdesk/own_profile.h): the names removed.
+  virtual Result<std::vector<std::string>> forgetOwnPassword();
 
  protected:
   RustDeskFiles() = default;

@@ -889,6 +889,29 @@ test("the administrator's own RustDesk options never reach the service", async (
   await closeDone(run);
 });
 
+// A service that hands its options over later than RustDesk's command waits (a second): the command
+// sends the administrator's whole map with its one change. What that brought is taken out again.
+test("a service slow to hand over its options keeps none of the administrator's", async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  try {
+    fs.writeFileSync(path.join(folder, 'RustDesk2.toml'), "rendezvous_server = ''\n\n[options]\nwhitelist = '10.9.9.9'\n");
+    fs.writeFileSync(path.join(rig.RUSTDESK_DIR, 'rdsim-behaviour.txt'), 'options_reply_ms = 1500\n');
+    const run = await runToDone('late-options');
+    assert.equal(rig.rustDeskState().options.whitelist, undefined, 'whitelist stayed in the service');
+    const log = rig.readLog();
+    assert.match(log, /opzione whitelist cambiata nel servizio oltre a [a-z-]+ \(dal profilo dell'amministratore\): la rimetto/);
+    assert.ok(!log.includes('10.9.9.9'), 'the value reached the log');
+    assert.equal(run.done.arg.reach, 'ok');
+    await assertConfigured(run.done.arg.password);
+    await closeDone(run);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 // On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into
 // the service's (its temporary --import-config service): nothing of it may stay there.
 test("installing RustDesk takes nothing from the administrator's own RustDesk profile", async () => {

@@ -306,9 +306,9 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
       "runRD 20s --option key " + kTestServer.serverKey, "serviceOptions",
       "runRD 20s --option api-server " + kTestServer.apiServer, "serviceOptions", "serviceOptions",
       "restartService", "waitForPipe 1m0s", "serviceOptions", "genPassword", "runRD 1m0s --password <secret>",
-      "serviceOptions", "runRD 20s --option verification-method use-permanent-password", "serviceOptions",
-      "serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s", "waitForID 1m30s",
-      "serviceOptions",
+      "forgetOwnPassword", "serviceOptions", "runRD 20s --option verification-method use-permanent-password",
+      "serviceOptions", "serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s",
+      "waitForID 1m30s", "serviceOptions",
       // accepted at once, and still after the 2 s it must hold
       "serverRegistration rd.test.example", "serverRegistration rd.test.example",
       "serverRegistration rd.test.example",
@@ -356,6 +356,26 @@ TEST_F(ConfigurationSteps, AnAdministratorsOptionThatStaysFailsTheStep) {
             failMsg("server",
                     "RustDesk ha portato nel servizio impostazioni dell'amministratore che non riesco "
                     "a togliere (whitelist). Riavvia il computer e riprova."));
+}
+
+// The copy of the password RustDesk's command left in the administrator's own profile goes right
+// after RustDesk confirmed it (the order of the calls: CommandsAndLimitsOfAFreshService): names
+// logged; a failure there is logged and the run goes on.
+TEST_F(ConfigurationSteps, ThePasswordCopyInTheAdministratorsProfileIsTakenOut) {
+  for (const auto& [found, line] :
+       {std::pair{Result<std::vector<std::string>>(std::vector<std::string>{"password", "salt"}),
+                  std::string("tolte dal RustDesk.toml dell'amministratore: \"password\", \"salt\"")},
+        std::pair{Result<std::vector<std::string>>(Error::msg("C:\\a\\RustDesk.toml: accesso negato")),
+                  std::string("password non tolta dal profilo dell'amministratore: C:\\a\\RustDesk.toml: "
+                              "accesso negato")}}) {
+    InstallationRig rig;
+    rig.ops.alreadyInstalled();
+    rig.ops.ownPassword = found;
+    rig.runToEnd();
+    EXPECT_EQ(rig.view.messages().back().fn, "done");
+    const auto lines = rig.logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.

@@ -191,6 +191,11 @@ std::string FakeInstallOps::serviceOptionsPath() {
   return "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
 }
 
+Result<std::vector<std::string>> FakeInstallOps::forgetOwnPassword() {
+  record("forgetOwnPassword");
+  return ownPassword;
+}
+
 Result<TomlStrings> FakeInstallOps::serviceOptions() {
   record("serviceOptions");
   if (optionsUnreadable) return Error::msg("file non trovato");

@@ -95,6 +95,8 @@ class FakeInstallOps : public InstallOps {
   // What every "--option NAME VALUE" and "--password" prints instead (RustDesk's refusals).
   std::string refusal;
   std::vector<std::string> sentPasswords;  // every password "--password" carried
+  // What forgetOwnPassword finds to take out of the administrator's own RustDesk.toml.
+  Result<std::vector<std::string>> ownPassword{std::vector<std::string>{}};
 
   // --- what happened
   struct Call {
@@ -135,6 +137,7 @@ class FakeInstallOps : public InstallOps {
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  Result<std::vector<std::string>> forgetOwnPassword() override;
   std::string serviceOptionsPath() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
   Result<std::string> genPassword() override;

@@ -1,0 +1,8 @@
+// Native builds have no administrator's RustDesk profile.
+#include "rustdesk/own_profile.h"
+
+namespace darvia {
+
+Result<std::vector<std::string>> forgetOwnPassword() { return std::vector<std::string>{}; }
+
+}  // namespace darvia
