@@ -167,7 +167,7 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   } else if (reach.refused) {
     reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");
   } else {
-    reportStep(env, "final", "warn", "Server Darvia non ancora raggiungibile");
+    reportStep(env, "final", "warn", "PC non ancora confermato dal server Darvia");
   }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {

@@ -9,10 +9,12 @@ namespace {
 
 using std::chrono::seconds;
 
+// RustDesk records no refusal (the server's NOT_DEPLOYED clears the marks, as no answer leaves
+// them): a PC refused and one that can't reach the server look the same, and the line says so.
 std::string notReachableText(const std::string& serverHost) {
   return format(
-      "Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall "
-      "aziendale deve lasciar passare RustDesk verso %s (TCP 21115-21117, UDP 21116).",
+      "Non ancora collegato al server Darvia, che non ha confermato questo PC. Chiama l'assistenza Darvia e "
+      "comunica l'ID (RustDesk usa TCP 21115-21117 e UDP 21116 verso %s).",
       serverHost);
 }
 

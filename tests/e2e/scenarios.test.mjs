@@ -279,7 +279,7 @@ test('the ID server never answers: the done screen says the technician cannot ge
   const line = page.locator('#r-reach');
   assert.ok(await line.isVisible(), 'the line is on the done screen');
   assert.equal(await line.textContent(), done.arg.reachText);
-  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia\. Controlla la connessione a internet/);
+  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia, che non ha confermato questo PC\. Chiama l'assistenza Darvia/);
   assert.ok(done.arg.reachText.includes(settings.serverHost), done.arg.reachText);
   assert.equal((await rowStates(page)).final, 'warn');
   for (const sel of ['[data-copy="id"]', '[data-copy="password"]', '[data-copy="all"]']) {

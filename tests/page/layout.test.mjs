@@ -131,7 +131,7 @@ for (const scale of [1, 1.5]) {
       const { page } = await openPage(t, { scale });
       const reachText = reach === 'ok'
         ? 'Collegato al server Darvia: il tecnico può connettersi.'
-        : `Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall aziendale deve lasciar passare RustDesk verso ${host_} (TCP 21115–21117, UDP 21116).`;
+        : `Non ancora collegato al server Darvia, che non ha confermato questo PC. Chiama l'assistenza Darvia e comunica l'ID (RustDesk usa TCP 21115-21117 e UDP 21116 verso ${host_}).`;
       await runToDone(page, { id: '123456789012', password: 'Vt7kQ2mX9pLr4NcB8sWd', pc: 'PC', reach, reachText });
       await settle(page);
       const end = await contentEnd(page);

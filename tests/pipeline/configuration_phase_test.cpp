@@ -414,7 +414,7 @@ TEST_F(ConfigurationSteps, AnOldAcceptanceDoesNotCount) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages.back().arg["reach"], "no");
   EXPECT_EQ(messages[messages.size() - 2],
-            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+            stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   EXPECT_TRUE(ops.find("restartService forgetting acceptance"));
 }
 
