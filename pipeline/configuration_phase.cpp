@@ -138,9 +138,17 @@ Result<std::string> passwordStep(InstallEnv& env) {
     env.log.logf("tolte dal RustDesk.toml dell'amministratore: %s", names);
   }
   reportStep(env, "password", "active", "Disattivo il codice monouso");
-  if (Error err = enforceOptions(env, "password", OptionsCheck::oneTimeOff).err) return err;
-  reportStep(env, "password", "done",
-             format("%d caratteri casuali · codice monouso disattivato", confirmed.size()));
+  const OptionsOutcome off = enforceOptions(env, "password", OptionsCheck::oneTimeOff);
+  if (off.err) return off.err;
+  // Set through RustDesk's own server, but with no file to show it: not claimed (a read through
+  // RustDesk would answer from the administrator's own profile when the service is slow).
+  if (off.verified) {
+    reportStep(env, "password", "done",
+               format("%d caratteri casuali · codice monouso disattivato", confirmed.size()));
+  } else {
+    reportStep(env, "password", "warn",
+               format("%d caratteri casuali · codice monouso non verificato", confirmed.size()));
+  }
   return confirmed;
 }
 

@@ -161,7 +161,7 @@ OptionsOutcome enforceOptions(InstallEnv& env, const char* step, OptionsCheck ch
       std::erase_if(fixes, [](const OptionFix& f) { return f.name == "api-server"; });
     if (round == kOptionRounds && !read.ok()) {
       // Set through RustDesk's own server, but no file to prove it: said, not failed.
-      env.log.logf("configurazione non verificabile su file (percorso: %q)", "");
+      env.log.logf("configurazione non verificabile su file (percorso: %q)", env.ops.serviceOptionsPath());
       return {};
     }
     if (round == kOptionRounds && only(fixes, "api-server")) {

@@ -441,7 +441,8 @@ TEST_F(ConfigurationSteps, AnIDStillChangingIsReadUntilTwoAgree) {
 }
 
 // No copy of the service's options can be read: everything is set once through RustDesk's own
-// server, the log says it could not be verified, and the server row claims no "verificato".
+// server, the log says it could not be verified and where it looked, the server row claims no
+// "verificato" and the password row no one-time codes switched off.
 TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) {
   ops.alreadyInstalled();
   ops.optionsUnreadable = true;
@@ -450,8 +451,15 @@ TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) 
   EXPECT_EQ(messages.back().fn, "done");
   EXPECT_NE(std::find(messages.begin(), messages.end(), stepMsg("server", "done", "rd.test.example")),
             messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      stepMsg("password", "warn", "20 caratteri casuali · codice monouso non verificato")),
+            messages.end());
+  for (const PageMessage& m : messages)
+    EXPECT_EQ(m.arg.value("detail", "").find("codice monouso disattivato"), std::string::npos);
   const auto lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "configurazione non verificabile su file (percorso: \"\")"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "configurazione non verificabile su file (percorso: "
+                      "\"C:\\\\Windows\\\\ServiceProfiles\\\\LocalService\\\\AppData\\\\Roaming\\\\RustDesk\\\\config\\\\RustDesk2.toml\")"),
             lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), kVerified), lines.end());
   EXPECT_TRUE(ops.find("runRD 20s --option key " + kTestServer.serverKey));
