@@ -177,6 +177,15 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   } else {
     reportStep(env, "final", "warn", "PC non ancora confermato dal server Darvia");
   }
+  // The customer's options that may still keep the technician out stay, and are told.
+  std::string names;
+  const Result<TomlStrings> now = env.ops.serviceOptions();
+  const std::string why = now.ok() ? lockouts(now.value, names) : std::string();
+  std::string reachText = reach.text;
+  if (!why.empty()) {
+    env.log.logf("opzioni del cliente che possono respingere il tecnico: %s", names);
+    reachText += format(" Il tecnico può essere respinto: %s.", why);
+  }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {
     std::lock_guard lock(env.state.resultMu);
@@ -187,8 +196,8 @@ Error finalStep(InstallEnv& env, const std::string& password) {
      {{"id", id},
       {"password", password},
       {"pc", env.ops.computerName()},
-      {"reach", reach.registered ? "ok" : "no"},
-      {"reachText", reach.text}});
+      {"reach", reach.registered && why.empty() ? "ok" : "no"},
+      {"reachText", reachText}});
   return {};
 }
 

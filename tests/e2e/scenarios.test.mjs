@@ -275,12 +275,11 @@ test('the ID server never answers: the done screen says the technician cannot ge
   assert.equal(done.arg.id, ID);
   assert.match(done.arg.password, /^.{20}$/);
   assert.equal(done.arg.reach, 'no');
-  const settings = rig.deployment();
   const line = page.locator('#r-reach');
   assert.ok(await line.isVisible(), 'the line is on the done screen');
   assert.equal(await line.textContent(), done.arg.reachText);
-  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia, che non ha confermato questo PC\. Chiama l'assistenza Darvia/);
-  assert.ok(done.arg.reachText.includes(settings.serverHost), done.arg.reachText);
+  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia/);
+  assert.doesNotMatch(done.arg.reachText, /firewall|21116/, 'a refused PC is not sent to its firewall');
   assert.equal((await rowStates(page)).final, 'warn');
   for (const sel of ['[data-copy="id"]', '[data-copy="password"]', '[data-copy="all"]']) {
     assert.ok(await page.locator(sel).isVisible(), sel);

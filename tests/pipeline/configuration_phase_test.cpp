@@ -313,7 +313,9 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
       "serverRegistration rd.test.example", "serverRegistration rd.test.example",
       "serverRegistration rd.test.example",
       // the ID asked again after the registration: the same as before it, so settled
-      "waitForID 30s"};
+      "waitForID 30s",
+      // the customer's options that may keep the technician out
+      "serviceOptions"};
   EXPECT_EQ(names, expected);
 }
 
@@ -376,6 +378,25 @@ TEST_F(ConfigurationSteps, ThePasswordCopyInTheAdministratorsProfileIsTakenOut) 
     const auto lines = rig.logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
+}
+
+// The customer's options that may keep the technician out stay; the log names them and the done
+// screen's line says the technician may be refused, and why.
+TEST_F(ConfigurationSteps, OptionsThatKeepTheTechnicianOutStayAndAreTold) {
+  ops.alreadyInstalled();
+  ops.options = {{"whitelist", "10.9.9.9"}, {"access-mode", "view"}};
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            doneMsg("123456789", kPassword, "PC-UFFICIO", "no",
+                    std::string(kRegisteredText) +
+                        " Il tecnico può essere respinto: indirizzi consentiti, permessi limitati."));
+  EXPECT_EQ(ops.options["whitelist"], "10.9.9.9");
+  EXPECT_EQ(ops.options["access-mode"], "view");
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "opzioni del cliente che possono respingere il tecnico: whitelist, access-mode"),
+            lines.end());
+  EXPECT_EQ(sys.content(log.path()).find("10.9.9.9"), std::string::npos);
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.
@@ -459,7 +480,9 @@ TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) 
   const auto lines = logLines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "configurazione non verificabile su file (percorso: "
-                      "\"C:\\\\Windows\\\\ServiceProfiles\\\\LocalService\\\\AppData\\\\Roaming\\\\RustDesk\\\\config\\\\RustDesk2.toml\")"),
+                      "\"C:"
+                      "\\\\Windows\\\\ServiceProfiles\\\\LocalService\\\\AppData\\\\Roaming\\\\RustDesk\\\\co"
+                      "nfig\\\\RustDesk2.toml\")"),
             lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), kVerified), lines.end());
   EXPECT_TRUE(ops.find("runRD 20s --option key " + kTestServer.serverKey));

@@ -626,10 +626,10 @@ TEST_F(InstallationOnWine, ServerThatRefusesThePcIsSaidOnTheDoneScreen) {
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out, "123456789", "no");
   const std::string reachText = out.messages.back().arg.value("reachText", "");
-  EXPECT_TRUE(
-      reachText.starts_with("Non ancora collegato al server Darvia, che non ha confermato questo PC. "
-                            "Chiama l'assistenza Darvia e comunica l'ID"))
-      << reachText;
+  EXPECT_EQ(
+      reachText,
+      "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e "
+      "comunica l'ID.");
   EXPECT_EQ(out.messages[out.messages.size() - 2],
             stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");

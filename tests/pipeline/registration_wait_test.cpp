@@ -13,8 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kNotReachable =
-    "Non ancora collegato al server Darvia, che non ha confermato questo PC. Chiama l'assistenza Darvia e "
-    "comunica l'ID (RustDesk usa TCP 21115-21117 e UDP 21116 verso rd.test.example).";
+    "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e "
+    "comunica l'ID.";
 const std::string kRefused =
     "Il server Darvia non ha accettato questo PC: chiama l'assistenza Darvia e comunica l'ID.";
 
