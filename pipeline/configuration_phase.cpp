@@ -65,9 +65,10 @@ std::string settledID(InstallEnv& env, const std::string& before) {
   return id;
 }
 
-Error serviceStep(InstallEnv& env, bool installedNow) {
+Error serviceStep(InstallEnv& env, bool installedNow, std::string& exeStamp) {
   reportStep(env, "service", "active", "Avvio automatico con Windows");
   if (Error err = programFoldersFor(env, "service")) return err;
+  exeStamp = env.ops.fileStamp(env.rdExe);
   if (Error err = ensureRealService(env)) return err;
   // RustDesk's installer copied the administrator's own RustDesk2.toml into the service's: its
   // options, proxy and server would decide who may connect, and the option-by-option binding
@@ -152,7 +153,7 @@ Result<std::string> passwordStep(InstallEnv& env) {
   return confirmed;
 }
 
-Error finalStep(InstallEnv& env, const std::string& password) {
+Error finalStep(InstallEnv& env, const std::string& password, const std::string& exeStamp) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered. An acceptance the
   // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
@@ -186,6 +187,13 @@ Error finalStep(InstallEnv& env, const std::string& password) {
     env.log.logf("opzioni del cliente che possono respingere il tecnico: %s", names);
     reachText += format(" Il tecnico può essere respinto: %s.", why);
   }
+  if (env.ops.fileStamp(env.rdExe) != exeStamp) {
+    env.log.logf("rustdesk.exe sostituito durante la configurazione (aggiornamento automatico?)");
+    return stepErr(
+        "final",
+        "RustDesk si è aggiornato da solo durante la configurazione. Premi «Riprova» per controllare "
+        "la nuova versione.");
+  }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {
     std::lock_guard lock(env.state.resultMu);
@@ -204,11 +212,15 @@ Error finalStep(InstallEnv& env, const std::string& password) {
 }  // namespace
 
 Error configurationPhase(InstallEnv& env, bool installedNow) {
-  if (Error err = serviceStep(env, installedNow)) return err;
+  // RustDesk's auto-update (allow-auto-update, 30 s after each start of its server) may reinstall
+  // it during the run: what was set and checked then belongs to a RustDesk that is gone, and the
+  // run does not end as done from it.
+  std::string exeStamp;
+  if (Error err = serviceStep(env, installedNow, exeStamp)) return err;
   if (Error err = serverStep(env)) return err;
   auto password = passwordStep(env);
   if (!password.ok()) return password.err;
-  return finalStep(env, password.value);
+  return finalStep(env, password.value, exeStamp);
 }
 
 }  // namespace darvia

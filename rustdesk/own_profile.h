@@ -16,4 +16,7 @@ namespace darvia {
 // The names taken out ("password", "salt"); none when the file is missing or holds neither.
 Result<std::vector<std::string>> forgetOwnPassword();
 
+// The file's size and last write time as text; empty when they can't be read.
+std::string fileStampOf(const std::string& path);
+
 }  // namespace darvia

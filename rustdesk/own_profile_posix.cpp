@@ -5,4 +5,6 @@ namespace darvia {
 
 Result<std::vector<std::string>> forgetOwnPassword() { return std::vector<std::string>{}; }
 
+std::string fileStampOf(const std::string&) { return {}; }
+
 }  // namespace darvia

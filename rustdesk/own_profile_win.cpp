@@ -76,4 +76,11 @@ Result<std::vector<std::string>> forgetOwnPassword() {
   return removed;
 }
 
+std::string fileStampOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(win::wide(path).c_str(), GetFileExInfoStandard, &data)) return {};
+  return format("%d:%d:%d:%d", data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime.dwHighDateTime,
+                data.ftLastWriteTime.dwLowDateTime);
+}
+
 }  // namespace darvia

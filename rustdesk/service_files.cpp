@@ -26,4 +26,6 @@ RegistrationCheck RustDeskFiles::serverRegistration(std::string_view serverHost)
 
 Result<std::vector<std::string>> RustDeskFiles::forgetOwnPassword() { return darvia::forgetOwnPassword(); }
 
+std::string RustDeskFiles::fileStamp(const std::string& path) { return fileStampOf(path); }
+
 }  // namespace darvia

@@ -30,6 +30,9 @@ class RustDeskFiles {
   // Takes the password copy RustDesk's "--password" left out of the calling administrator's own
   // RustDesk.toml (rustdesk/own_profile.h): the names removed.
   virtual Result<std::vector<std::string>> forgetOwnPassword();
+  // What tells one copy of a file from the next: its size and last write time ("" when it can't be
+  // read). RustDesk's auto-update (allow-auto-update) reinstalls it in place.
+  virtual std::string fileStamp(const std::string& path);
 
  protected:
   RustDeskFiles() = default;

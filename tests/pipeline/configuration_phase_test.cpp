@@ -298,7 +298,8 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   runToEnd();
   const auto names = ops.callNames();
   const std::vector<std::string> expected{
-      "createService", "ensureServiceRunning", "waitForPipe 1m0s", "waitForID 30s",
+      "fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe", "createService", "ensureServiceRunning",
+      "waitForPipe 1m0s", "waitForID 30s",
       // the binding, option by option from the service's own map: never --config
       // and each setting checked against the map before it plus that one change
       "serviceOptions", "runRD 20s --option custom-rendezvous-server rd.test.example", "serviceOptions",
@@ -315,7 +316,9 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
       // the ID asked again after the registration: the same as before it, so settled
       "waitForID 30s",
       // the customer's options that may keep the technician out
-      "serviceOptions"};
+      "serviceOptions",
+      // RustDesk's executable, the same at the end as at the start: not updated meanwhile
+      "fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe"};
   EXPECT_EQ(names, expected);
 }
 
@@ -397,6 +400,19 @@ TEST_F(ConfigurationSteps, OptionsThatKeepTheTechnicianOutStayAndAreTold) {
                       "opzioni del cliente che possono respingere il tecnico: whitelist, access-mode"),
             lines.end());
   EXPECT_EQ(sys.content(log.path()).find("10.9.9.9"), std::string::npos);
+}
+
+// RustDesk's auto-update replaces it during the run: no done report from a RustDesk that is gone.
+TEST_F(ConfigurationSteps, ARustDeskReplacedDuringTheRunIsNoDone) {
+  ops.alreadyInstalled();
+  ops.atRestart[2] = [this] { ops.exeStamp = "99999:2028"; };
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            failMsg("final",
+                    "RustDesk si è aggiornato da solo durante la configurazione. Premi «Riprova» per "
+                    "controllare la nuova versione."));
+  std::lock_guard lock(state.resultMu);
+  EXPECT_EQ(state.resultPassword, "");
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.

@@ -191,6 +191,12 @@ std::string FakeInstallOps::serviceOptionsPath() {
   return "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
 }
 
+std::string FakeInstallOps::fileStamp(const std::string& path) {
+  record("fileStamp " + path);
+  std::lock_guard lock(mu_);
+  return exeStamp;
+}
+
 Result<std::vector<std::string>> FakeInstallOps::forgetOwnPassword() {
   record("forgetOwnPassword");
   return ownPassword;
