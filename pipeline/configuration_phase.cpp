@@ -191,7 +191,7 @@ Error finalStep(InstallEnv& env, const std::string& password, const std::string&
     env.log.logf("rustdesk.exe sostituito durante la configurazione (aggiornamento automatico?)");
     return stepErr(
         "final",
-        "RustDesk si è aggiornato da solo durante la configurazione. Premi «Riprova» per controllare "
+        "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per controllare "
         "la nuova versione.");
   }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());

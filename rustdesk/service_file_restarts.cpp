@@ -16,9 +16,16 @@ Error RustDeskService::restartServiceForgettingAcceptance() {
     const std::string path = joinPath({serviceConfigFolder(windows), kRustDeskMainFile});
     const Result<std::string> content = sys_->readFile(path);
     if (!content.ok()) return;  // no file: nothing recorded yet
-    const std::string kept = withoutRegistrationMarks(content.value);
-    if (kept == content.value) return;
-    if (Error err = replaceServiceFile(path, kept)) {
+    const std::optional<std::string> kept = withoutRegistrationMarks(content.value);
+    if (kept && *kept == content.value) return;
+    // Written, then read back: the file must now hold exactly the edit.
+    Error err =
+        kept ? replaceServiceFile(path, *kept) : Error::msg(path + ": non è TOML come lo scrive RustDesk");
+    if (!err) {
+      const Result<std::string> back = sys_->readFile(path);
+      if (!back.ok() || back.value != *kept) err = Error::msg(path + ": riletto, non è il file scritto");
+    }
+    if (err) {
       log_->logf("conferma precedente del server non tolta: %v", err);
     } else {
       log_->logf("conferma precedente del server tolta da %s", path);

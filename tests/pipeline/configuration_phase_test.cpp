@@ -409,7 +409,7 @@ TEST_F(ConfigurationSteps, ARustDeskReplacedDuringTheRunIsNoDone) {
   runToEnd();
   EXPECT_EQ(view.messages().back(),
             failMsg("final",
-                    "RustDesk si è aggiornato da solo durante la configurazione. Premi «Riprova» per "
+                    "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per "
                     "controllare la nuova versione."));
   std::lock_guard lock(state.resultMu);
   EXPECT_EQ(state.resultPassword, "");
