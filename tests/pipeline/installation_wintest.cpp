@@ -599,8 +599,8 @@ TEST_F(InstallationOnWine, ProgramFolderThatCannotBeMadeIsNamedNotBlamedOnRustDe
 }
 
 // The ID server is never reached (a firewall, no internet): the run still ends on the done screen
-// with the ID and the password, and says that the technician cannot get through yet and what to
-// check; the wait costs at most its 30 seconds.
+// with the ID and the password, and says that the technician cannot get through yet and to call
+// with the ID (a refused PC looks the same to RustDesk); the wait costs at most its 30 seconds.
 TEST_F(InstallationOnWine, ServerNeverReachedIsSaidOnTheDoneScreen) {
   installBeforehand("registration = never\n");
   const auto started = std::chrono::steady_clock::now();
@@ -610,7 +610,7 @@ TEST_F(InstallationOnWine, ServerNeverReachedIsSaidOnTheDoneScreen) {
   const PageMessage& done = out.messages.back();
   const std::string text = done.arg.value("reachText", "");
   EXPECT_NE(text.find("Non ancora collegato al server Darvia"), std::string::npos) << text;
-  EXPECT_NE(text.find(kHost), std::string::npos) << text;
+  EXPECT_NE(text.find("comunica l'ID"), std::string::npos) << text;
   EXPECT_EQ(out.messages[out.messages.size() - 2],
             stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   EXPECT_NE(out.log.find("server Darvia: registrazione non confermata entro 30s (key_confirmed non è true)"),
