@@ -131,25 +131,18 @@ Result<std::string> passwordStep(InstallEnv& env) {
         "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.");
   }
   // The copy RustDesk's command left in the administrator's own profile would open this PC too.
-  const Result<std::vector<std::string>> own = env.ops.forgetOwnPassword();
+  const Result<std::string> own = env.ops.forgetOwnPassword();
   if (!own.ok()) env.log.logf("password non tolta dal profilo dell'amministratore: %v", own.err);
-  if (own.ok() && !own.value.empty()) {
-    std::string names;
-    for (const std::string& name : own.value) names += (names.empty() ? "" : ", ") + quote(name);
-    env.log.logf("tolte dal RustDesk.toml dell'amministratore: %s", names);
-  }
+  if (own.ok() && !own.value.empty())
+    env.log.logf("tolte dal RustDesk.toml dell'amministratore: %s", own.value);
   reportStep(env, "password", "active", "Disattivo il codice monouso");
   const OptionsOutcome off = enforceOptions(env, "password", OptionsCheck::oneTimeOff);
   if (off.err) return off.err;
   // Set through RustDesk's own server, but with no file to show it: not claimed (a read through
   // RustDesk would answer from the administrator's own profile when the service is slow).
-  if (off.verified) {
-    reportStep(env, "password", "done",
-               format("%d caratteri casuali · codice monouso disattivato", confirmed.size()));
-  } else {
-    reportStep(env, "password", "warn",
-               format("%d caratteri casuali · codice monouso non verificato", confirmed.size()));
-  }
+  reportStep(env, "password", off.verified ? "done" : "warn",
+             format("%d caratteri casuali · codice monouso %s", confirmed.size(),
+                    off.verified ? "disattivato" : "non verificato"));
   return confirmed;
 }
 

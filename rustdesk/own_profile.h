@@ -7,14 +7,14 @@
 // system names for this process's user down through no link, and read and rewritten through that
 // one handle; a file with other names too (a hard link) is left alone.
 #include <string>
-#include <vector>
 
 #include "core/error.h"
 
 namespace darvia {
 
-// The names taken out ("password", "salt"); none when the file is missing or holds neither.
-Result<std::vector<std::string>> forgetOwnPassword();
+// The names taken out, quoted ("\"password\", \"salt\""); empty when the file is missing or holds
+// neither.
+Result<std::string> forgetOwnPassword();
 
 // The file's size and last write time as text; empty when they can't be read.
 std::string fileStampOf(const std::string& path);

@@ -3,7 +3,7 @@
 
 namespace darvia {
 
-Result<std::vector<std::string>> forgetOwnPassword() { return std::vector<std::string>{}; }
+Result<std::string> forgetOwnPassword() { return std::string(); }
 
 std::string fileStampOf(const std::string&) { return {}; }
 

@@ -31,7 +31,7 @@ bool linked(HANDLE h) {
 }
 
 // Reaches the file from `roaming` through no link, one name at a time, and rewrites it.
-Error forgetIn(const std::wstring& roaming, std::vector<std::string>& removed) {
+Error forgetIn(const std::wstring& roaming, std::string& removed) {
   win::FileHandle h(CreateFileW(roaming.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -61,16 +61,16 @@ Error forgetIn(const std::wstring& roaming, std::vector<std::string>& removed) {
     return lastWindowsError();
   const Result<std::string> back = readAll(h.get());
   if (!back.ok() || back.value != cleared.kept) return Error::msg("riletto, non è il file scritto");
-  removed = std::move(cleared.removed);
+  for (const std::string& name : cleared.removed) removed += (removed.empty() ? "" : ", ") + quote(name);
   return {};
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> forgetOwnPassword() {
+Result<std::string> forgetOwnPassword() {
   const Result<std::wstring> roaming = win::knownFolderPath(FOLDERID_RoamingAppData);
   if (!roaming.ok()) return roaming.err;
-  std::vector<std::string> removed;
+  std::string removed;
   if (Error err = forgetIn(roaming.value, removed))
     return errorf("%s\\RustDesk\\config\\RustDesk.toml: %w", win::narrow(roaming.value), err);
   return removed;

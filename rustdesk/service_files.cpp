@@ -24,7 +24,7 @@ RegistrationCheck RustDeskFiles::serverRegistration(std::string_view serverHost)
   return darvia::serverRegistration(*sys_, windows, serverHost);
 }
 
-Result<std::vector<std::string>> RustDeskFiles::forgetOwnPassword() { return darvia::forgetOwnPassword(); }
+Result<std::string> RustDeskFiles::forgetOwnPassword() { return darvia::forgetOwnPassword(); }
 
 std::string RustDeskFiles::fileStamp(const std::string& path) { return fileStampOf(path); }
 

@@ -5,7 +5,6 @@
 // stand-in made with the protected constructor answers each itself.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/error.h"
 #include "core/system.h"
@@ -29,7 +28,7 @@ class RustDeskFiles {
   virtual RegistrationCheck serverRegistration(std::string_view serverHost);
   // Takes the password copy RustDesk's "--password" left out of the calling administrator's own
   // RustDesk.toml (rustdesk/own_profile.h): the names removed.
-  virtual Result<std::vector<std::string>> forgetOwnPassword();
+  virtual Result<std::string> forgetOwnPassword();
   // What tells one copy of a file from the next: its size and last write time ("" when it can't be
   // read). RustDesk's auto-update (allow-auto-update) reinstalls it in place.
   virtual std::string fileStamp(const std::string& path);

@@ -368,9 +368,9 @@ TEST_F(ConfigurationSteps, AnAdministratorsOptionThatStaysFailsTheStep) {
 // logged; a failure there is logged and the run goes on.
 TEST_F(ConfigurationSteps, ThePasswordCopyInTheAdministratorsProfileIsTakenOut) {
   for (const auto& [found, line] :
-       {std::pair{Result<std::vector<std::string>>(std::vector<std::string>{"password", "salt"}),
+       {std::pair{Result<std::string>(std::string("\"password\", \"salt\"")),
                   std::string("tolte dal RustDesk.toml dell'amministratore: \"password\", \"salt\"")},
-        std::pair{Result<std::vector<std::string>>(Error::msg("C:\\a\\RustDesk.toml: accesso negato")),
+        std::pair{Result<std::string>(Error::msg("C:\\a\\RustDesk.toml: accesso negato")),
                   std::string("password non tolta dal profilo dell'amministratore: C:\\a\\RustDesk.toml: "
                               "accesso negato")}}) {
     InstallationRig rig;

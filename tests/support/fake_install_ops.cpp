@@ -197,7 +197,7 @@ std::string FakeInstallOps::fileStamp(const std::string& path) {
   return exeStamp;
 }
 
-Result<std::vector<std::string>> FakeInstallOps::forgetOwnPassword() {
+Result<std::string> FakeInstallOps::forgetOwnPassword() {
   record("forgetOwnPassword");
   return ownPassword;
 }

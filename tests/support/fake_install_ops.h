@@ -96,7 +96,7 @@ class FakeInstallOps : public InstallOps {
   std::string refusal;
   std::vector<std::string> sentPasswords;  // every password "--password" carried
   // What forgetOwnPassword finds to take out of the administrator's own RustDesk.toml.
-  Result<std::vector<std::string>> ownPassword{std::vector<std::string>{}};
+  Result<std::string> ownPassword{std::string()};
   // RustDesk's executable as fileStamp tells it; changed by a test to show it replaced.
   std::string exeStamp = "12345:2027";
 
@@ -139,7 +139,7 @@ class FakeInstallOps : public InstallOps {
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
-  Result<std::vector<std::string>> forgetOwnPassword() override;
+  Result<std::string> forgetOwnPassword() override;
   std::string fileStamp(const std::string& path) override;
   std::string serviceOptionsPath() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
