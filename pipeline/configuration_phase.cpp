@@ -164,6 +164,13 @@ Error finalStep(InstallEnv& env, const std::string& password, const std::string&
   const Reach reach = waitForRegistration(env);
   if (Error err = trustPipe(env, "final")) return err;
   const std::string id = settledID(env, firstID);
+  if (env.ops.fileStamp(env.rdExe) != exeStamp) {
+    env.log.logf("rustdesk.exe sostituito durante la configurazione (aggiornamento automatico?)");
+    return stepErr(
+        "final",
+        "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per controllare "
+        "la nuova versione.");
+  }
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
   } else if (reach.refused) {
@@ -179,13 +186,6 @@ Error finalStep(InstallEnv& env, const std::string& password, const std::string&
   if (!why.empty()) {
     env.log.logf("opzioni del cliente che possono respingere il tecnico: %s", names);
     reachText += format(" Il tecnico può essere respinto: %s.", why);
-  }
-  if (env.ops.fileStamp(env.rdExe) != exeStamp) {
-    env.log.logf("rustdesk.exe sostituito durante la configurazione (aggiornamento automatico?)");
-    return stepErr(
-        "final",
-        "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per controllare "
-        "la nuova versione.");
   }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {

@@ -315,10 +315,10 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
       "serverRegistration rd.test.example",
       // the ID asked again after the registration: the same as before it, so settled
       "waitForID 30s",
-      // the customer's options that may keep the technician out
-      "serviceOptions",
       // RustDesk's executable, the same at the end as at the start: not updated meanwhile
-      "fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe"};
+      "fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe",
+      // the customer's options that may keep the technician out
+      "serviceOptions"};
   EXPECT_EQ(names, expected);
 }
 
@@ -407,6 +407,9 @@ TEST_F(ConfigurationSteps, ARustDeskReplacedDuringTheRunIsNoDone) {
   ops.alreadyInstalled();
   ops.atRestart[2] = [this] { ops.exeStamp = "99999:2028"; };
   runToEnd();
+  // The last row is not reported done (or warned) first.
+  EXPECT_EQ(view.messages()[view.messages().size() - 2],
+            stepMsg("final", "active", "Attendo la conferma del server Darvia"));
   EXPECT_EQ(view.messages().back(),
             failMsg("final",
                     "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per "
