@@ -38,4 +38,19 @@ std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBind
   return fixes;
 }
 
+std::string lockouts(const TomlStrings& options, std::string& names) {
+  std::string why;
+  const auto add = [&](const char* name, const char* reason) {
+    names += (names.empty() ? "" : ", ") + std::string(name);
+    why += (why.empty() ? "" : ", ") + std::string(reason);
+  };
+  if (!valueOf(options, "whitelist").empty()) add("whitelist", "indirizzi consentiti");
+  if (!valueOf(options, "2fa").empty()) add("2fa", "doppia verifica");
+  if (valueOf(options, "allow-only-conn-window-open") == "Y")
+    add("allow-only-conn-window-open", "solo a finestra aperta");
+  const std::string mode = valueOf(options, "access-mode");
+  if (!mode.empty() && mode != "full") add("access-mode", "permessi limitati");
+  return why;
+}
+
 }  // namespace darvia
