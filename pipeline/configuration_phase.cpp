@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "pipeline/configuration_phase_options.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
@@ -172,8 +173,7 @@ std::string mendedOptionsBack(InstallEnv& env) {
   if (!options.ok()) return back;
   for (const auto& [name, value] : {std::pair{"approve-mode", "click"}, std::pair{"stop-service", "Y"}}) {
     const auto it = options.value.find(name);
-    if (it != options.value.end() && it->second == value)
-      back += (back.empty() ? "" : ", ") + std::string(name);
+    if (it != options.value.end() && it->second == value) appendListed(back, name);
   }
   return back;
 }

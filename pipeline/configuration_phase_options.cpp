@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "pipeline/pipe_steps.h"
 #include "rustdesk/config_check.h"
 
@@ -18,7 +19,7 @@ ServerBinding binding(const ServerSettings& server) {
 
 std::string names(const std::vector<OptionFix>& fixes) {
   std::string list;
-  for (const OptionFix& fix : fixes) list += (list.empty() ? "" : ", ") + fix.name;
+  for (const OptionFix& fix : fixes) appendListed(list, fix.name);
   return list;
 }
 
@@ -62,7 +63,7 @@ Error keepOnlyTheChange(InstallEnv& env, const char* step, TomlStrings& before, 
     if (!now.ok()) return {};  // the next round reads it again
     std::string list;
     const auto differs = [&](const std::string& name, const std::string& was) -> Error {
-      list += (list.empty() ? "" : ", ") + name;
+      appendListed(list, name);
       if (pass > 0) return {};
       env.log.logf(
           "opzione %s cambiata nel servizio oltre a %s (dal profilo dell'amministratore): la rimetto", name,

@@ -1,5 +1,7 @@
 #include "rustdesk/config_check.h"
 
+#include "core/text.h"
+
 namespace darvia {
 
 namespace {
@@ -41,8 +43,8 @@ std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBind
 std::string lockouts(const TomlStrings& options, std::string& names) {
   std::string why;
   const auto add = [&](const char* name, const char* reason) {
-    names += (names.empty() ? "" : ", ") + std::string(name);
-    why += (why.empty() ? "" : ", ") + std::string(reason);
+    appendListed(names, name);
+    appendListed(why, reason);
   };
   if (!valueOf(options, "whitelist").empty()) add("whitelist", "indirizzi consentiti");
   if (!valueOf(options, "2fa").empty()) add("2fa", "doppia verifica");

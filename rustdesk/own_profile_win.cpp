@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/known_folder_win.h"
 #include "core/secure_folder_win.h"
+#include "core/text.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
 #include "rustdesk/imported_settings.h"
@@ -61,7 +62,7 @@ Error forgetIn(const std::wstring& roaming, std::string& removed) {
     return lastWindowsError();
   const Result<std::string> back = readAll(h.get());
   if (!back.ok() || back.value != cleared.kept) return Error::msg("riletto, non è il file scritto");
-  for (const std::string& name : cleared.removed) removed += (removed.empty() ? "" : ", ") + quote(name);
+  for (const std::string& name : cleared.removed) appendListed(removed, quote(name));
   return {};
 }
 

@@ -56,8 +56,7 @@ Error RustDeskService::restartServiceForgettingImport() {
   if (mended) return mended;
   if (restarted) return restarted;
   std::string names;
-  for (const std::string& name : importedBack(*sys_, windows, removed))
-    names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : importedBack(*sys_, windows, removed)) appendListed(names, name);
   if (!names.empty()) return errorf("dopo il riavvio il servizio ha di nuovo %s", names);
   return {};
 }
