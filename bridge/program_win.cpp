@@ -8,9 +8,9 @@
 #include "bridge/notice_win.h"
 #include "bridge/ui_ask.h"
 #include "core/random.h"
-#include "core/rd_exe.h"
 #include "pipeline/install.h"
 #include "pipeline/real_install_ops.h"
+#include "rustdesk/install_folder.h"
 #include "rustdesk/process_runner.h"
 #include "rustdesk/service_manager.h"
 
@@ -19,7 +19,8 @@ namespace darvia {
 void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) {
   System& sys = realSystem();
   Clock& clock = systemClock();
-  const std::string rdExe = rdExePath(sys);
+  const RustDeskFolder rd = findRustDeskFolder(sys);
+  const std::string& rdExe = rd.exe;
   // Never freed: background tasks are not stopped at shutdown and may still use them.
   InstallDeps deps{sys,
                    realProcessRunner(),
@@ -34,6 +35,7 @@ void bindProgram(Window& view, Log& log, AppState& state, Clipboard& clipboard) 
   auto* ops = new RealInstallOps(deps);
   auto* installEnv = new InstallEnv{*ops, clock, log, state, view, rdExe};
   installEnv->startAsDesktopUser = startAsDesktopUser;
+  installEnv->rdFolderProblem = rd.problem;
   // The run waits for the answer of the box that the window's UI thread shows.
   installEnv->confirmInWindow = [&view, &clock](const std::string& text) {
     return askOnUiThread(view, clock,

@@ -88,6 +88,16 @@ function(darvia_read_deployment_settings DARVIA_SETTINGS_FILE)
   if(NOT _cfg_host_name STREQUAL _setting_serverHost)
     message(FATAL_ERROR "Deployment settings 'serverConfig' and 'serverHost' name different hosts: serverConfig names '${_cfg_HOST}', serverHost is '${_setting_serverHost}'")
   endif()
+  # The program binds RustDesk option by option to serverHost with RustDesk's own ports (the ID
+  # server on 21116, the relay on 21117 of the same host): an import text that asks for another
+  # port or another relay would be bound otherwise than it says, so it is refused here.
+  if(NOT _cfg_HOST STREQUAL _setting_serverHost AND NOT _cfg_HOST STREQUAL "${_setting_serverHost}:21116")
+    message(FATAL_ERROR "Deployment setting 'serverConfig' names the ID server '${_cfg_HOST}': the program binds RustDesk to serverHost on RustDesk's own port 21116; use a server on that port, or serverHost alone")
+  endif()
+  if(NOT _cfg_RELAY STREQUAL "" AND NOT _cfg_RELAY STREQUAL _setting_serverHost AND
+     NOT _cfg_RELAY STREQUAL "${_setting_serverHost}:21117")
+    message(FATAL_ERROR "Deployment setting 'serverConfig' names the relay '${_cfg_RELAY}': the program binds RustDesk's relay to serverHost (port 21117); a relay on another host or port is not supported")
+  endif()
   if(NOT _cfg_KEY STREQUAL _setting_serverKey)
     message(FATAL_ERROR "Deployment settings 'serverConfig' and 'serverKey' name different keys: serverConfig carries '${_cfg_KEY}', serverKey is '${_setting_serverKey}'")
   endif()

@@ -17,7 +17,8 @@ struct InstallerNamePattern {
 };
 
 // A RustDesk ID: 6 to 12 ASCII digits, or a custom ID as RustDesk accepts one (set with --set-id or
-// its settings): ^[a-zA-Z][A-Za-z0-9_-]{5,15}$ (ASCII only).
+// its settings): ^[a-zA-Z][\w-]{5,15}$ with Unicode's \w, the bounds counting characters
+// ("Contabilità1" is one).
 struct RustDeskIdPattern {
   bool match(std::string_view text) const;
 };

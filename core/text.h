@@ -44,4 +44,7 @@ bool samePath(std::string_view a, std::string_view b);
 // Every occurrence of `from` replaced by `to`; `from` empty leaves the text unchanged.
 std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
 
+// Appends `item` to a list for the log or the user: "a" then "a, b".
+void appendListed(std::string& list, std::string_view item);
+
 }  // namespace darvia

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/format.h"
+#include "core/text.h"
 #include "pipeline/configuration_phase_options.h"
 #include "pipeline/js.h"
 #include "pipeline/page_reports.h"
@@ -76,9 +77,10 @@ Result<std::string> settledID(InstallEnv& env, const std::string& before) {
   return id;
 }
 
-Error serviceStep(InstallEnv& env, bool installedNow) {
+Error serviceStep(InstallEnv& env, bool installedNow, std::string& exeStamp) {
   reportStep(env, "service", "active", "Avvio automatico con Windows");
   if (Error err = programFoldersFor(env, "service")) return err;
+  exeStamp = env.ops.fileStamp(env.rdExe);
   if (Error err = ensureRealService(env)) return err;
   // RustDesk's installer copied the administrator's own RustDesk2.toml into the service's: its
   // options, proxy and server would decide who may connect, and the option-by-option binding
@@ -147,10 +149,19 @@ Result<std::string> passwordStep(InstallEnv& env) {
         "password",
         "RustDesk non ha confermato la password permanente. Riprova; se si ripete, apri il registro.");
   }
+  // The copy RustDesk's command left in the administrator's own profile would open this PC too.
+  const Result<std::string> own = env.ops.forgetOwnPassword();
+  if (!own.ok()) env.log.logf("password non tolta dal profilo dell'amministratore: %v", own.err);
+  if (own.ok() && !own.value.empty())
+    env.log.logf("tolte dal RustDesk.toml dell'amministratore: %s", own.value);
   reportStep(env, "password", "active", "Disattivo il codice monouso");
-  if (Error err = enforceOptions(env, "password", OptionsCheck::oneTimeOff).err) return err;
-  reportStep(env, "password", "done",
-             format("%d caratteri casuali · codice monouso disattivato", confirmed.size()));
+  const OptionsOutcome off = enforceOptions(env, "password", OptionsCheck::oneTimeOff);
+  if (off.err) return off.err;
+  // Set through RustDesk's own server, but with no file to show it: not claimed (a read through
+  // RustDesk would answer from the administrator's own profile when the service is slow).
+  reportStep(env, "password", off.verified ? "done" : "warn",
+             format("%d caratteri casuali · codice monouso %s", confirmed.size(),
+                    off.verified ? "disattivato" : "non verificato"));
   return confirmed;
 }
 
@@ -162,13 +173,12 @@ std::string mendedOptionsBack(InstallEnv& env) {
   if (!options.ok()) return back;
   for (const auto& [name, value] : {std::pair{"approve-mode", "click"}, std::pair{"stop-service", "Y"}}) {
     const auto it = options.value.find(name);
-    if (it != options.value.end() && it->second == value)
-      back += (back.empty() ? "" : ", ") + std::string(name);
+    if (it != options.value.end() && it->second == value) appendListed(back, name);
   }
   return back;
 }
 
-Error finalStep(InstallEnv& env, const std::string& password) {
+Error finalStep(InstallEnv& env, const std::string& password, const std::string& exeStamp) {
   reportStep(env, "final", "active", "Ultimo controllo");
   // The ID and the option check below decide whether the restart mattered. An acceptance the
   // service recorded before it is removed meanwhile: the reach line tells of this run's alone.
@@ -191,6 +201,13 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   auto settled = settledID(env, firstID);
   if (!settled.ok()) return settled.err;
   const std::string id = settled.value;
+  if (env.ops.fileStamp(env.rdExe) != exeStamp) {
+    env.log.logf("rustdesk.exe sostituito durante la configurazione (aggiornamento automatico?)");
+    return stepErr(
+        "final",
+        "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per controllare "
+        "la nuova versione.");
+  }
   if (reach.registered) {
     reportStep(env, "final", "done", "Tutto pronto");
   } else if (unproven) {
@@ -198,7 +215,16 @@ Error finalStep(InstallEnv& env, const std::string& password) {
   } else if (reach.refused) {
     reportStep(env, "final", "warn", "Il server Darvia non ha accettato questo PC");
   } else {
-    reportStep(env, "final", "warn", "Server Darvia non ancora raggiungibile");
+    reportStep(env, "final", "warn", "PC non ancora confermato dal server Darvia");
+  }
+  // The customer's options that may still keep the technician out stay, and are told.
+  std::string names;
+  const Result<TomlStrings> now = env.ops.serviceOptions();
+  const std::string why = now.ok() ? lockouts(now.value, names) : std::string();
+  std::string reachText = reach.text;
+  if (!why.empty()) {
+    env.log.logf("opzioni del cliente che possono respingere il tecnico: %s", names);
+    reachText += format(" Il tecnico può essere respinto: %s.", why);
   }
   env.log.logf("completato: ID %s su %s", id, env.ops.computerName());
   {
@@ -210,20 +236,24 @@ Error finalStep(InstallEnv& env, const std::string& password) {
      {{"id", id},
       {"password", password},
       {"pc", env.ops.computerName()},
-      {"reach", reach.registered ? "ok" : "no"},
-      {"reachText", reach.text}});
+      {"reach", reach.registered && why.empty() ? "ok" : "no"},
+      {"reachText", reachText}});
   return {};
 }
 
 }  // namespace
 
 Error configurationPhase(InstallEnv& env, bool installedNow) {
+  // RustDesk's auto-update (allow-auto-update, 30 s after each start of its server) may reinstall
+  // it during the run: what was set and checked then belongs to a RustDesk that is gone, and the
+  // run does not end as done from it.
   env.pipe.newRun();
-  if (Error err = serviceStep(env, installedNow)) return err;
+  std::string exeStamp;
+  if (Error err = serviceStep(env, installedNow, exeStamp)) return err;
   if (Error err = serverStep(env)) return err;
   auto password = passwordStep(env);
   if (!password.ok()) return password.err;
-  return finalStep(env, password.value);
+  return finalStep(env, password.value, exeStamp);
 }
 
 }  // namespace darvia

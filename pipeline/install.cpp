@@ -15,6 +15,7 @@ Error install(InstallEnv& env) {
   // Nothing asked before this run can be answered in it.
   env.state.questions.close();
 
+  if (!env.rdFolderProblem.empty()) return stepErr("prep", env.rdFolderProblem);
   const bool installed = env.ops.fileExists(env.rdExe);
   env.log.logf("RustDesk già installato: %v", installed);
   if (installed) {

@@ -44,6 +44,9 @@ struct InstallEnv {
       startAsDesktopUser{};
   // Every command that goes through RustDesk's query pipe, in the configuration phase.
   PipeGuard pipe{ops, ops, ops, clock};
+  // Why the folder that RustDesk's registry keys name is not used (rustdesk/install_folder.h);
+  // a run then stops at its first step with this text.
+  std::string rdFolderProblem{};
 };
 
 }  // namespace darvia

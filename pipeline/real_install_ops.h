@@ -80,6 +80,8 @@ class RealInstallOps final : public InstallOps {
   RegistrationCheck serverRegistration(std::string_view serverHost) override {
     return files_.serverRegistration(serverHost);
   }
+  Result<std::string> forgetOwnPassword() override { return files_.forgetOwnPassword(); }
+  std::string fileStamp(const std::string& path) override { return files_.fileStamp(path); }
 
  private:
   InstallDeps deps_;

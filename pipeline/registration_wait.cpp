@@ -9,13 +9,12 @@ namespace {
 
 using std::chrono::seconds;
 
-std::string notReachableText(const std::string& serverHost) {
-  return format(
-      "Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall "
-      "aziendale deve lasciar passare RustDesk verso %s (TCP 21115-21117, UDP 21116).",
-      serverHost);
-}
-
+// RustDesk records no refusal (the server's NOT_DEPLOYED clears the marks, as no answer leaves
+// them): a PC refused and one that can't reach the server look the same, so the line blames
+// neither the network nor the server.
+constexpr const char* kNotConfirmedText =
+    "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e "
+    "comunica l'ID.";
 constexpr const char* kRefusedText =
     "Il server Darvia non ha accettato questo PC: chiama l'assistenza Darvia e comunica l'ID.";
 constexpr const char* kRegisteredText = "Collegato al server Darvia: il tecnico può connettersi.";
@@ -53,7 +52,7 @@ Reach waitForRegistration(InstallEnv& env) {
     return {false, true, kRefusedText};
   }
   env.log.logf("server Darvia: registrazione non confermata entro %v (%s)", kRegistrationWait, check.detail);
-  return {false, false, notReachableText(host)};
+  return {false, false, kNotConfirmedText};
 }
 
 }  // namespace darvia

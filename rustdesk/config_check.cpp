@@ -1,5 +1,7 @@
 #include "rustdesk/config_check.h"
 
+#include "core/text.h"
+
 namespace darvia {
 
 namespace {
@@ -36,6 +38,21 @@ std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBind
   if (permanentPassword && valueOf(options, "verification-method") != kPermanentPassword)
     fixes.push_back({"verification-method", kPermanentPassword});
   return fixes;
+}
+
+std::string lockouts(const TomlStrings& options, std::string& names) {
+  std::string why;
+  const auto add = [&](const char* name, const char* reason) {
+    appendListed(names, name);
+    appendListed(why, reason);
+  };
+  if (!valueOf(options, "whitelist").empty()) add("whitelist", "indirizzi consentiti");
+  if (!valueOf(options, "2fa").empty()) add("2fa", "doppia verifica");
+  if (valueOf(options, "allow-only-conn-window-open") == "Y")
+    add("allow-only-conn-window-open", "solo a finestra aperta");
+  const std::string mode = valueOf(options, "access-mode");
+  if (!mode.empty() && mode != "full") add("access-mode", "permessi limitati");
+  return why;
 }
 
 }  // namespace darvia

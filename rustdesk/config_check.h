@@ -31,4 +31,9 @@ struct OptionFix {
 std::vector<OptionFix> optionsToFix(const TomlStrings& options, const ServerBinding& server,
                                     bool permanentPassword);
 
+// The customer's options that may keep a technician out even with the right password: they stay
+// (they are the customer's), but are told. `names` gets the option names ("whitelist, 2fa"); the
+// answer says why in the user's words ("..., verifica in due passaggi"); both empty when none.
+std::string lockouts(const TomlStrings& options, std::string& names);
+
 }  // namespace darvia

@@ -30,7 +30,7 @@ Error mend(System& sys, Log& log, ReplaceFile replace, const std::string& path, 
   const ImportedSettings cleared = edit(content.value);
   if (cleared.removed.empty()) return {};
   std::string names;
-  for (const std::string& name : cleared.removed) names += (names.empty() ? "" : ", ") + quote(name);
+  for (const std::string& name : cleared.removed) appendListed(names, quote(name));
   Error err = writeProven(sys, replace, path, cleared.kept);
   if (err && !cleared.kept.empty()) {
     log.logf("file del servizio non verificato (%v): lo svuoto", err);

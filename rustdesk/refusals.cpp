@@ -11,6 +11,10 @@ std::string refusalMessage(std::string_view output) {
     return "Le impostazioni di RustDesk sono bloccate su questo computer. Chiedi a chi gestisce il PC di "
            "sbloccarle e riprova.";
   }
+  if (output.find("Changing permanent password is disabled!") != std::string_view::npos) {
+    return "RustDesk su questo computer non permette di cambiare la password permanente. Chiedi a chi "
+           "gestisce il PC di consentirlo e riprova.";
+  }
   return {};
 }
 

@@ -23,11 +23,28 @@ bool isInt32(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+bool isHex(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// RustDesk's is_ipv6_str, whose pattern is anchored only at its start for a bare address: up to
+// four hex digits, one or two colons, a hex digit. (Its bracketed form starts with '[', which
+// check_port leaves as it is either way.)
+bool looksIPv6(std::string_view host) {
+  std::size_t i = 0;
+  while (i < host.size() && i < 5 && isHex(host[i])) ++i;
+  if (i == 0 || i > 4 || i >= host.size() || host[i] != ':') return false;
+  if (++i < host.size() && host[i] == ':') ++i;
+  return i < host.size() && isHex(host[i]);
+}
+
 }  // namespace
 
 std::string registrationKey(std::string_view serverHost) {
   std::string host(serverHost);
-  if (host.find(':') == std::string::npos) host += kIdPort;
+  if (looksIPv6(host) && host.front() != '[') {
+    host = "[" + host + "]" + std::string(kIdPort);
+  } else if (host.find(':') == std::string::npos) {
+    host += kIdPort;
+  }
   const std::string_view first = std::string_view(host).substr(0, host.find('.'));
   return isInt32(first) ? host : std::string(first);
 }

@@ -22,9 +22,15 @@ Error RustDeskService::restartServiceForgettingAcceptance() {
     if (path.empty()) return;
     const Result<std::string> content = sys_->readFile(path);
     if (!content.ok()) return;  // no file: nothing recorded yet
-    const std::string kept = withoutRegistrationMarks(content.value);
-    if (kept == content.value) return;
-    mended = replaceServiceFile(path, kept);
+    const std::optional<std::string> kept = withoutRegistrationMarks(content.value);
+    if (kept && *kept == content.value) return;
+    // Written, then read back: the file must now hold exactly the edit.
+    mended =
+        kept ? replaceServiceFile(path, *kept) : Error::msg(path + ": non è TOML come lo scrive RustDesk");
+    if (!mended) {
+      const Result<std::string> back = sys_->readFile(path);
+      if (!back.ok() || back.value != *kept) mended = Error::msg(path + ": riletto, non è il file scritto");
+    }
     if (mended) return;
     removed = true;
     log_->logf("conferma precedente del server tolta da %s", path);
@@ -50,8 +56,7 @@ Error RustDeskService::restartServiceForgettingImport() {
   if (mended) return mended;
   if (restarted) return restarted;
   std::string names;
-  for (const std::string& name : importedBack(*sys_, windows, removed))
-    names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : importedBack(*sys_, windows, removed)) appendListed(names, name);
   if (!names.empty()) return errorf("dopo il riavvio il servizio ha di nuovo %s", names);
   return {};
 }

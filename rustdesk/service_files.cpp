@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "rustdesk/machine_places.h"
+#include "rustdesk/own_profile.h"
 
 namespace darvia {
 
@@ -31,5 +32,9 @@ RegistrationCheck RustDeskFiles::serverRegistration(std::string_view serverHost)
   if (windows.empty()) return {Registration::noFile, "cartella di Windows sconosciuta"};
   return darvia::serverRegistration(*sys_, windows, serverHost);
 }
+
+Result<std::string> RustDeskFiles::forgetOwnPassword() { return darvia::forgetOwnPassword(); }
+
+std::string RustDeskFiles::fileStamp(const std::string& path) { return fileStampOf(path); }
 
 }  // namespace darvia

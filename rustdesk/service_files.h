@@ -26,6 +26,12 @@ class ServiceFileOps {
   virtual Result<std::string> servicePasswordStorage() = 0;
   // Whether the service's own RustDesk.toml records that the ID server accepted this PC.
   virtual RegistrationCheck serverRegistration(std::string_view serverHost) = 0;
+  // Takes the password copy RustDesk's "--password" left out of the calling administrator's own
+  // RustDesk.toml (rustdesk/own_profile.h): the names removed.
+  virtual Result<std::string> forgetOwnPassword() = 0;
+  // What tells one copy of a file from the next: its size and last write time ("" when it can't be
+  // read). RustDesk's auto-update (allow-auto-update) reinstalls it in place.
+  virtual std::string fileStamp(const std::string& path) = 0;
 };
 
 class RustDeskFiles final : public ServiceFileOps {
@@ -36,6 +42,8 @@ class RustDeskFiles final : public ServiceFileOps {
   std::string serviceOptionsPath() override;
   Result<std::string> servicePasswordStorage() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;
+  Result<std::string> forgetOwnPassword() override;
+  std::string fileStamp(const std::string& path) override;
 
  private:
   System* sys_ = nullptr;

@@ -81,9 +81,6 @@ TEST(Patterns, Ids) {
       {"-abcdef", false},
       {"abc def", false},
       {"abc.def", false},
-      {"ab\xc3\xa9"
-       "def",
-       false},
       {"\xd9\xa1"
        "23456",
        false},
@@ -92,6 +89,51 @@ TEST(Patterns, Ids) {
     EXPECT_EQ(idPattern.match(text), valid) << text;
     expectSameAsReference(text);
   }
+}
+
+// RustDesk's \w is Unicode's, and its bounds count characters, not bytes.
+TEST(Patterns, CustomIDsAreUnicode) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Contabilit\xc3\xa0"
+       "1",
+       true},  // "Contabilità1"
+      {"ab\xc3\xa9"
+       "def",
+       true},  // "abédef"
+      {"Stra\xc3\x9f"
+       "e_PC",
+       true},                                     // "Straße_PC"
+      {"Ufficio\xe5\x8c\x97\xe4\xba\xac", true},  // CJK letters
+      {"Pc\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4", true},       // Arabic-Indic digits after the letter
+      {"a\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3"
+       "\xa0\xc3\xa0\xc3\xa0",
+       true},  // 16 characters, 31 bytes
+      {"a\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3"
+       "\xa0\xc3\xa0\xc3\xa0\xc3\xa0",
+       false},  // 17
+      {"\xc3\xa0"
+       "bcdef",
+       false},  // the first must be an ASCII letter
+      {"abc\xc2\xa0"
+       "def",
+       false},  // no-break space
+      {"abc\xe2\x80\x94"
+       "def",
+       false},  // em dash
+      {"abc\xc3\x97"
+       "def",
+       false},  // multiplication sign
+      {"abc\xc2\xb2"
+       "def",
+       false},  // superscript two: a number, no digit
+      {"abc\xe3\x80\x80"
+       "def",
+       false},  // ideographic space
+      {"abc\xc3"
+       "def",
+       false},  // invalid UTF-8
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(idPattern.match(text), valid) << text;
 }
 
 // Random names built from the pieces that matter agree with the regular expressions.

@@ -31,6 +31,10 @@ export const driveC = (...parts) => path.join(PREFIX, 'drive_c', ...parts);
 export const STICK = driveC('Chiavetta'); // the program's own folder
 export const STICK_WIN = 'C:\\Chiavetta';
 export const RUSTDESK_DIR = driveC('Program Files', 'RustDesk');
+// A folder chosen in RustDesk's install dialog, outside Program Files.
+export const OTHER_RUSTDESK_DIR = driveC('Strumenti', 'RustDesk');
+export const OTHER_RUSTDESK_DIR_WIN = 'C:\\Strumenti\\RustDesk';
+const UNINSTALL_KEY = 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk';
 export const LOG_FILE = driveC('ProgramData', 'Darvia', 'installazione-assistenza.log');
 export const LOG_FILE_WIN = 'C:\\ProgramData\\Darvia\\installazione-assistenza.log';
 export const SIM_STATE = driveC('windows', 'ServiceProfiles', 'LocalService', 'AppData', 'Roaming', 'RustDesk');
@@ -194,14 +198,21 @@ export function prepareStick({ installer = false, behaviour = '' } = {}) {
   setMachineBehaviour(stickBehaviour);
 }
 
-// RustDesk installed before the program runs, by the simulator's own installer.
-export async function preinstallRustDesk() {
+// RustDesk installed before the program runs, by the simulator's own installer; with `folder`
+// (Windows form), into that folder, as after a person chose it in RustDesk's install dialog (the
+// installer reinstalls where RustDesk's uninstall key says).
+export async function preinstallRustDesk({ folder = '' } = {}) {
+  if (folder) {
+    const k = await wine(['reg', 'add', UNINSTALL_KEY, '/v', 'InstallLocation', '/t', 'REG_SZ', '/d', folder, '/f']);
+    if (k.code !== 0) throw new Error(`reg add: exit ${k.code} ${k.stderr}`);
+  }
+  const dir = folder === OTHER_RUSTDESK_DIR_WIN ? OTHER_RUSTDESK_DIR : RUSTDESK_DIR;
   const r = await wine([path.join(FIXTURES, 'rdsim', INSTALLER), '--silent-install'], { timeout: 60000 });
   if (r.code !== 0) throw new Error(`simulator installer: exit ${r.code}`);
   // The installer is a wrapper that exits at once: done when RustDesk's own service is there.
   for (let i = 0; i < 120; i++) {
     const command = await serviceImagePath('RustDesk');
-    if (fs.existsSync(path.join(RUSTDESK_DIR, 'rustdesk.exe')) && command?.endsWith('--service')) return;
+    if (fs.existsSync(path.join(dir, 'rustdesk.exe')) && command?.endsWith('--service')) return;
     await new Promise((resolve) => setTimeout(resolve, 500));
   }
   throw new Error('simulator not installed');
@@ -214,6 +225,7 @@ export async function resetMachine() {
   await wine([path.join(FIXTURES, 'rdsim', 'rustdesk.exe'), '--rdsim-uninstall'], { timeout: 60000 });
   await endProcesses('rustdesk.exe');
   fs.rmSync(RUSTDESK_DIR, { recursive: true, force: true });
+  fs.rmSync(path.dirname(OTHER_RUSTDESK_DIR), { recursive: true, force: true });
   fs.rmSync(SIM_STATE, { recursive: true, force: true });
   fs.rmSync(driveC('ProgramData', 'Darvia'), { recursive: true, force: true });
   fs.rmSync(await dataFolder(), { recursive: true, force: true });

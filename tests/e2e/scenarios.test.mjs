@@ -304,12 +304,11 @@ test('the ID server never answers: the done screen says the technician cannot ge
   assert.equal(done.arg.id, ID);
   assert.match(done.arg.password, /^.{20}$/);
   assert.equal(done.arg.reach, 'no');
-  const settings = rig.deployment();
   const line = page.locator('#r-reach');
   assert.ok(await line.isVisible(), 'the line is on the done screen');
   assert.equal(await line.textContent(), done.arg.reachText);
-  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia\. Controlla la connessione a internet/);
-  assert.ok(done.arg.reachText.includes(settings.serverHost), done.arg.reachText);
+  assert.match(done.arg.reachText, /^Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia/);
+  assert.doesNotMatch(done.arg.reachText, /firewall|21116/, 'a refused PC is not sent to its firewall');
   assert.equal((await rowStates(page)).final, 'warn');
   for (const sel of ['[data-copy="id"]', '[data-copy="password"]', '[data-copy="all"]']) {
     assert.ok(await page.locator(sel).isVisible(), sel);
@@ -387,6 +386,25 @@ test('RustDesk already installed: no installer, configuration only', async () =>
   assert.equal(await exitStatus(program), 0);
   pageIsClean(session);
   await assertConfigured(done.arg.password);
+});
+
+// RustDesk installed in a folder of its user's choice (its uninstall key names it): found there,
+// configured there, and never installed again into Program Files.
+test('RustDesk installed outside Program Files: configured where it is', async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk({ folder: rig.OTHER_RUSTDESK_DIR_WIN });
+  const callsLog = path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log');
+  const before = fs.readFileSync(callsLog, 'utf8');
+  const run = await runToDone('configure-other-folder');
+  const calls = fs.readFileSync(callsLog, 'utf8').slice(before.length);
+  assert.doesNotMatch(calls, /installer/, 'no installer ran');
+  assert.equal(fs.existsSync(path.join(rig.RUSTDESK_DIR, 'rustdesk.exe')), false, 'nothing in Program Files');
+  assert.equal(await rig.serviceImagePath('RustDesk'), `"${rig.OTHER_RUSTDESK_DIR_WIN}\\rustdesk.exe" --service`);
+  const states = await rowStates(run.page);
+  assert.deepEqual([states.prep, states.install], ['skip', 'skip']);
+  assert.equal(run.done.arg.reach, 'ok');
+  await assertConfigured(run.done.arg.password);
+  await closeDone(run);
 });
 
 // A standard user may make ProgramData\\Darvia first. What stands there is renamed aside through
@@ -945,6 +963,29 @@ test("the administrator's own RustDesk options never reach the service", async (
   assert.equal(run.done.arg.reach, 'ok');
   await assertConfigured(run.done.arg.password);
   await closeDone(run);
+});
+
+// A service that hands its options over later than RustDesk's command waits (a second): the command
+// sends the administrator's whole map with its one change. What that brought is taken out again.
+test("a service slow to hand over its options keeps none of the administrator's", async () => {
+  await rig.resetMachine();
+  await rig.preinstallRustDesk();
+  const folder = await adminRustDeskFolder();
+  fs.mkdirSync(folder, { recursive: true });
+  try {
+    fs.writeFileSync(path.join(folder, 'RustDesk2.toml'), "rendezvous_server = ''\n\n[options]\nwhitelist = '10.9.9.9'\n");
+    fs.writeFileSync(path.join(rig.RUSTDESK_DIR, 'rdsim-behaviour.txt'), 'options_reply_ms = 1500\n');
+    const run = await runToDone('late-options');
+    assert.equal(rig.rustDeskState().options.whitelist, undefined, 'whitelist stayed in the service');
+    const log = rig.readLog();
+    assert.match(log, /opzione whitelist cambiata nel servizio oltre a [a-z-]+ \(dal profilo dell'amministratore\): la rimetto/);
+    assert.ok(!log.includes('10.9.9.9'), 'the value reached the log');
+    assert.equal(run.done.arg.reach, 'ok');
+    await assertConfigured(run.done.arg.password);
+    await closeDone(run);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 // On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into

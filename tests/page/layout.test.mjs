@@ -124,14 +124,17 @@ for (const scale of [1, 1.5]) {
     assert.deepEqual(await scrollAttempts(page), STILL);
   });
 
-  // The reach line, short or as long as a long server name makes it, closes the result up so that
-  // it still ends above the wave, with every button on screen.
-  for (const [reach, host_] of [['ok', ''], ['no', 'rd.darvia.example'], ['no', 'assistenza-remota.server-principale.darvia.example']]) {
-    test(`at scale ${scale} the done screen with the reach line "${reach}" ${host_} fits above the wave`, async (t) => {
+  // The reach line, short or as long as the customer's lockouts make it, closes the result up so
+  // that it still ends above the wave, with every button on screen.
+  // The longest: not confirmed, a long server name, and every option of the customer's that may
+  // keep the technician out.
+  const locked = ' Il tecnico può essere respinto: indirizzi consentiti, doppia verifica, solo a finestra aperta, permessi limitati.';
+  for (const [reach, more] of [['ok', ''], ['no', ''], ['ok', locked], ['no', locked]]) {
+    test(`at scale ${scale} the done screen with the reach line "${reach}"${more ? ' and every lockout' : ''} fits above the wave`, async (t) => {
       const { page } = await openPage(t, { scale });
-      const reachText = reach === 'ok'
+      const reachText = (reach === 'ok'
         ? 'Collegato al server Darvia: il tecnico può connettersi.'
-        : `Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall aziendale deve lasciar passare RustDesk verso ${host_} (TCP 21115–21117, UDP 21116).`;
+        : "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e comunica l'ID.") + more;
       await runToDone(page, { id: '123456789012', password: 'Vt7kQ2mX9pLr4NcB8sWd', pc: 'PC', reach, reachText });
       await settle(page);
       const end = await contentEnd(page);

@@ -329,30 +329,135 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   ops.exePresent = true;
   runToEnd();
   const auto names = ops.callNames();
-  const std::vector<std::string> expected =
-      cat<std::string>({{"createService", "ensureServiceRunning", "waitForPipe 1m0s"},
-                        looked("waitForID 30s"),
-                        // the binding, option by option from the service's own map: never --config
-                        {"serviceOptions"},
-                        looked("runRD 20s --option custom-rendezvous-server rd.test.example"),
-                        looked("runRD 20s --option relay-server rd.test.example"),
-                        looked("runRD 20s --option key " + kTestServer.serverKey),
-                        looked("runRD 20s --option api-server " + kTestServer.apiServer),
-                        {"serviceOptions", "restartService", "waitForPipe 1m0s", "serviceOptions",
-                         "genPassword", "servicePasswordStorage"},
-                        looked("runRD 1m0s --password <secret>"),
-                        {"servicePasswordStorage", "serviceOptions"},
-                        looked("runRD 20s --option verification-method use-permanent-password"),
-                        {"serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s"},
-                        looked("waitForID 1m30s"),
-                        // what the final restart may have brought back, then the options' check
-                        {"serviceOptions", "serviceOptions",
-                         // accepted at once, and still after the 2 s it must hold
-                         "serverRegistration rd.test.example", "serverRegistration rd.test.example",
-                         "serverRegistration rd.test.example"},
-                        // the ID asked again after the registration: the same as before it, so settled
-                        looked("waitForID 30s")});
+  const std::vector<std::string> expected = cat<std::string>(
+      {{"fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe", "createService", "ensureServiceRunning",
+        "waitForPipe 1m0s"},
+       looked("waitForID 30s"),
+       // the binding, option by option from the service's own map: never --config
+       // and each setting checked against the map before it plus that one change
+       {"serviceOptions"},
+       looked("runRD 20s --option custom-rendezvous-server rd.test.example"),
+       {"serviceOptions"},
+       looked("runRD 20s --option relay-server rd.test.example"),
+       {"serviceOptions"},
+       looked("runRD 20s --option key " + kTestServer.serverKey),
+       {"serviceOptions"},
+       looked("runRD 20s --option api-server " + kTestServer.apiServer),
+       {"serviceOptions", "serviceOptions", "restartService", "waitForPipe 1m0s", "serviceOptions",
+        "genPassword", "servicePasswordStorage"},
+       looked("runRD 1m0s --password <secret>"),
+       {"servicePasswordStorage", "forgetOwnPassword", "serviceOptions"},
+       looked("runRD 20s --option verification-method use-permanent-password"),
+       {"serviceOptions", "serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s"},
+       looked("waitForID 1m30s"),
+       // what the final restart may have brought back, then the options' check
+       {"serviceOptions", "serviceOptions",
+        // accepted at once, and still after the 2 s it must hold
+        "serverRegistration rd.test.example", "serverRegistration rd.test.example",
+        "serverRegistration rd.test.example"},
+       // the ID asked again after the registration: the same as before it, so settled
+       looked("waitForID 30s"),
+       // RustDesk's executable, the same at the end as at the start: not updated meanwhile
+       {"fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe",
+        // the customer's options that may keep the technician out
+        "serviceOptions"}});
   EXPECT_EQ(names, expected);
+}
+
+// The service answers "--option" too late: RustDesk sends the administrator's own map with the one
+// change. What that brought (a key the service lacked, a value it had otherwise) is set back,
+// masked in the log; what the service had and lost comes back.
+TEST_F(ConfigurationSteps, TheAdministratorsMapSentInsteadIsTakenBackOut) {
+  ops.alreadyInstalled();
+  ops.options = {{"approve-mode", "password"}, {"allow-remote-restart", "Y"}};
+  ops.callerOptions = {{"whitelist", "10.9.9.9"}, {"approve-mode", "click"}};
+  ops.lateOptionReplies = 1;
+  runToEnd();
+  EXPECT_EQ(view.messages().back().fn, "done");
+  EXPECT_EQ(ops.options.count("whitelist"), 0u);
+  EXPECT_EQ(ops.options["approve-mode"], "password");
+  EXPECT_EQ(ops.options["allow-remote-restart"], "Y");
+  const auto lines = logLines();
+  for (const char* name : {"approve-mode", "whitelist", "allow-remote-restart"}) {
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  format("opzione %s cambiata nel servizio oltre a custom-rendezvous-server (dal profilo "
+                         "dell'amministratore): la rimetto",
+                         name)),
+        lines.end());
+  }
+  const std::string text = sys.content(log.path());
+  EXPECT_EQ(text.find("10.9.9.9"), std::string::npos);
+  EXPECT_EQ(text.find("approve-mode password"), std::string::npos) << "the service's own values are masked";
+  EXPECT_TRUE(ops.find("runRD 20s --option whitelist "));
+}
+
+// What cannot be taken out again fails the step, naming it.
+TEST_F(ConfigurationSteps, AnAdministratorsOptionThatStaysFailsTheStep) {
+  ops.alreadyInstalled();
+  ops.callerOptions = {{"whitelist", "10.9.9.9"}};
+  ops.lateOptionReplies = 1;
+  ops.unsettable = {"whitelist"};
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            failMsg("server",
+                    "RustDesk ha portato nel servizio impostazioni dell'amministratore che non riesco "
+                    "a togliere (whitelist). Riavvia il computer e riprova."));
+}
+
+// The copy of the password RustDesk's command left in the administrator's own profile goes right
+// after RustDesk confirmed it (the order of the calls: CommandsAndLimitsOfAFreshService): names
+// logged; a failure there is logged and the run goes on.
+TEST_F(ConfigurationSteps, ThePasswordCopyInTheAdministratorsProfileIsTakenOut) {
+  for (const auto& [found, line] :
+       {std::pair{Result<std::string>(std::string("\"password\", \"salt\"")),
+                  std::string("tolte dal RustDesk.toml dell'amministratore: \"password\", \"salt\"")},
+        std::pair{Result<std::string>(Error::msg("C:\\a\\RustDesk.toml: accesso negato")),
+                  std::string("password non tolta dal profilo dell'amministratore: C:\\a\\RustDesk.toml: "
+                              "accesso negato")}}) {
+    InstallationRig rig;
+    rig.ops.alreadyInstalled();
+    rig.ops.ownPassword = found;
+    rig.runToEnd();
+    EXPECT_EQ(rig.view.messages().back().fn, "done");
+    const auto lines = rig.logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+}
+
+// The customer's options that may keep the technician out stay; the log names them and the done
+// screen's line says the technician may be refused, and why.
+TEST_F(ConfigurationSteps, OptionsThatKeepTheTechnicianOutStayAndAreTold) {
+  ops.alreadyInstalled();
+  ops.options = {{"whitelist", "10.9.9.9"}, {"access-mode", "view"}};
+  runToEnd();
+  EXPECT_EQ(view.messages().back(),
+            doneMsg("123456789", kPassword, "PC-UFFICIO", "no",
+                    std::string(kRegisteredText) +
+                        " Il tecnico può essere respinto: indirizzi consentiti, permessi limitati."));
+  EXPECT_EQ(ops.options["whitelist"], "10.9.9.9");
+  EXPECT_EQ(ops.options["access-mode"], "view");
+  const auto lines = logLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "opzioni del cliente che possono respingere il tecnico: whitelist, access-mode"),
+            lines.end());
+  EXPECT_EQ(sys.content(log.path()).find("10.9.9.9"), std::string::npos);
+}
+
+// RustDesk's auto-update replaces it during the run: no done report from a RustDesk that is gone.
+TEST_F(ConfigurationSteps, ARustDeskReplacedDuringTheRunIsNoDone) {
+  ops.alreadyInstalled();
+  ops.atRestart[2] = [this] { ops.exeStamp = "99999:2028"; };
+  runToEnd();
+  // The last row is not reported done (or warned) first.
+  EXPECT_EQ(view.messages()[view.messages().size() - 2],
+            stepMsg("final", "active", "Attendo la conferma del server Darvia"));
+  EXPECT_EQ(view.messages().back(),
+            failMsg("final",
+                    "RustDesk si è aggiornato da solo durante la configurazione. Premi Riprova per "
+                    "controllare la nuova versione."));
+  std::lock_guard lock(state.resultMu);
+  EXPECT_EQ(state.resultPassword, "");
 }
 
 // Options that do not hold are set again 2 seconds apart, three times, before the step gives up.
@@ -391,7 +496,7 @@ TEST_F(ConfigurationSteps, AnOldAcceptanceDoesNotCount) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages.back().arg["reach"], "no");
   EXPECT_EQ(messages[messages.size() - 2],
-            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+            stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   EXPECT_TRUE(ops.find("restartService forgetting acceptance"));
 }
 
@@ -418,7 +523,8 @@ TEST_F(ConfigurationSteps, AnIDStillChangingIsReadUntilTwoAgree) {
 }
 
 // No copy of the service's options can be read: everything is set once through RustDesk's own
-// server, the log says it could not be verified, and the server row claims no "verificato".
+// server, the log says it could not be verified and where it looked, the server row claims no
+// "verificato" and the password row no one-time codes switched off.
 TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) {
   ops.alreadyInstalled();
   ops.optionsUnreadable = true;
@@ -427,8 +533,17 @@ TEST_F(ConfigurationSteps, UnreadableServiceOptionsAreSetButNotClaimedVerified) 
   EXPECT_EQ(messages.back().fn, "done");
   EXPECT_NE(std::find(messages.begin(), messages.end(), stepMsg("server", "done", "rd.test.example")),
             messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      stepMsg("password", "warn", "20 caratteri casuali · codice monouso non verificato")),
+            messages.end());
+  for (const PageMessage& m : messages)
+    EXPECT_EQ(m.arg.value("detail", "").find("codice monouso disattivato"), std::string::npos);
   const auto lines = logLines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "configurazione non verificabile su file (percorso: \"\")"),
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "configurazione non verificabile su file (percorso: "
+                      "\"C:"
+                      "\\\\Windows\\\\ServiceProfiles\\\\LocalService\\\\AppData\\\\Roaming\\\\RustDesk\\\\co"
+                      "nfig\\\\RustDesk2.toml\")"),
             lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), kVerified), lines.end());
   EXPECT_TRUE(ops.find("runRD 20s --option key " + kTestServer.serverKey));

@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "pipeline/installation_phase.h"
+#include "rustdesk/install_folder.h"
 #include "tests/pipeline/expected_run.h"
 #include "tests/support/no_new_tasks_clock.h"
 
@@ -697,6 +698,18 @@ TEST_F(InstallationPhase, WaiterThatCannotStartFailsTheRun) {
   EXPECT_EQ(logLines(), failsInstallingLog(message));
   EXPECT_EQ(state.running.load(), 0);
   EXPECT_TRUE(ops.find("start " + kLocal));
+}
+
+// The folder RustDesk's registry keys name is not one to run from: the run stops at its first
+// step with the reason, before anything is installed or started.
+TEST_F(InstallationPhase, RefusedRustDeskFolderStopsTheRunFirst) {
+  const std::string problem = unusableFolder("C:\\RustDesk", kOthersMayChange);
+  installEnv.rdFolderProblem = problem;
+  runToEnd();
+  EXPECT_EQ(view.messages(), Msgs{failMsg("prep", problem)});
+  EXPECT_EQ(logLines(), std::vector<std::string>{"ERRORE [prep]: " + problem});
+  EXPECT_TRUE(ops.calls().empty());
+  EXPECT_EQ(state.running.load(), 0);
 }
 
 }  // namespace

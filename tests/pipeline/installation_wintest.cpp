@@ -692,8 +692,8 @@ TEST_F(InstallationOnWine, ProgramFolderThatCannotBeMadeIsNamedNotBlamedOnRustDe
 }
 
 // The ID server is never reached (a firewall, no internet): the run still ends on the done screen
-// with the ID and the password, and says that the technician cannot get through yet and what to
-// check; the wait costs at most its 30 seconds.
+// with the ID and the password, and says that the technician cannot get through yet and to call
+// with the ID (a refused PC looks the same to RustDesk); the wait costs at most its 30 seconds.
 TEST_F(InstallationOnWine, ServerNeverReachedIsSaidOnTheDoneScreen) {
   installBeforehand("registration = never\n");
   const auto started = std::chrono::steady_clock::now();
@@ -703,33 +703,31 @@ TEST_F(InstallationOnWine, ServerNeverReachedIsSaidOnTheDoneScreen) {
   const PageMessage& done = out.messages.back();
   const std::string text = done.arg.value("reachText", "");
   EXPECT_NE(text.find("Non ancora collegato al server Darvia"), std::string::npos) << text;
-  EXPECT_NE(text.find(kHost), std::string::npos) << text;
+  EXPECT_NE(text.find("comunica l'ID"), std::string::npos) << text;
   EXPECT_EQ(out.messages[out.messages.size() - 2],
-            stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+            stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   EXPECT_NE(out.log.find("server Darvia: registrazione non confermata entro 30s (key_confirmed non è true)"),
             std::string::npos)
       << out.log;
   EXPECT_GE(took, 30s);
 }
 
-// The ID server accepts the PC and takes it back at once (it refuses the key), after every start of
-// the service: not registered, whether the run saw the short acceptance or only its end.
-TEST_F(InstallationOnWine, ServerThatTakesTheRegistrationBackIsSaidOnTheDoneScreen) {
-  installBeforehand("registration = refused\nregistration_ms = 300\nrefusal_ms = 300\n");
+// The ID server refuses the PC (NOT_DEPLOYED) after every start of the service: RustDesk records
+// nothing, so the done screen says what can be known, and tells nobody to check a firewall.
+TEST_F(InstallationOnWine, ServerThatRefusesThePcIsSaidOnTheDoneScreen) {
+  installBeforehand("registration = refused\nregistration_ms = 300\n");
   const Outcome out = runFrom(stickWith(""));
   expectConfigured(out, "123456789", "no");
   const std::string reachText = out.messages.back().arg.value("reachText", "");
-  EXPECT_FALSE(reachText.empty());
-  // The row says what the done screen says: refused when the run saw the short acceptance.
+  EXPECT_EQ(
+      reachText,
+      "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e "
+      "comunica l'ID.");
   EXPECT_EQ(out.messages[out.messages.size() - 2],
-            stepMsg("final", "warn",
-                    reachText.starts_with("Il server Darvia non ha accettato")
-                        ? "Il server Darvia non ha accettato questo PC"
-                        : "Server Darvia non ancora raggiungibile"));
+            stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
-  const auto accepted = calls.rfind("server: registration accepted");
-  ASSERT_NE(accepted, std::string::npos) << calls;
-  EXPECT_NE(calls.find("server: registration refused", accepted), std::string::npos) << calls;
+  EXPECT_NE(calls.find("server: registration refused"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("server: registration accepted"), std::string::npos) << calls;
   EXPECT_EQ(serverRegistration(realSystem(), systemWindowsFolder(), kHost).state, Registration::notConfirmed);
 }
 

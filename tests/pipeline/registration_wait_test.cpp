@@ -13,8 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kNotReachable =
-    "Non ancora collegato al server Darvia. Controlla la connessione a internet; un firewall aziendale deve "
-    "lasciar passare RustDesk verso rd.test.example (TCP 21115-21117, UDP 21116).";
+    "Non ancora collegato al server Darvia, che non ha confermato questo PC: chiama l'assistenza Darvia e "
+    "comunica l'ID.";
 const std::string kRefused =
     "Il server Darvia non ha accettato questo PC: chiama l'assistenza Darvia e comunica l'ID.";
 
@@ -49,7 +49,7 @@ TEST_P(RegistrationWait, DoneReportSaysWhetherTheTechnicianGetsThrough) {
   const bool refused = !c.registered && c.reachText == kRefused;
   EXPECT_EQ(lastRow, c.registered ? stepMsg("final", "done", "Tutto pronto")
                      : refused    ? stepMsg("final", "warn", "Il server Darvia non ha accettato questo PC")
-                                  : stepMsg("final", "warn", "Server Darvia non ancora raggiungibile"));
+                                  : stepMsg("final", "warn", "PC non ancora confermato dal server Darvia"));
   EXPECT_EQ(messages[messages.size() - 3],
             stepMsg("final", "active", "Attendo la conferma del server Darvia"));
   {

@@ -77,6 +77,30 @@ TEST(OptionsToFix, OnlyWhatDiffersIsSet) {
   }
 }
 
+// The customer's options that may keep the technician out are told, in a fixed order; their
+// harmless values are not.
+TEST(Lockouts, NamedWithTheirReason) {
+  struct Case {
+    TomlStrings options;
+    std::string names;
+    std::string why;
+  } cases[] = {
+      {bound(), "", ""},
+      {with(with(with(bound(), "access-mode", "full"), "allow-only-conn-window-open", "N"), "whitelist", ""),
+       "", ""},
+      {with(with(bound(), "2fa", "JBSWY3DPEHPK3PXP"), "whitelist", "10.9.9.9"), "whitelist, 2fa",
+       "indirizzi consentiti, doppia verifica"},
+      {with(with(bound(), "allow-only-conn-window-open", "Y"), "access-mode", "view"),
+       "allow-only-conn-window-open, access-mode", "solo a finestra aperta, permessi limitati"},
+      {with(bound(), "access-mode", "custom"), "access-mode", "permessi limitati"},
+  };
+  for (const Case& c : cases) {
+    std::string names;
+    EXPECT_EQ(lockouts(c.options, names), c.why) << c.names;
+    EXPECT_EQ(names, c.names);
+  }
+}
+
 TEST(TomlStrings, BothQuoteStylesAndOtherTablesLeftOut) {
   const std::string text =
       "rendezvous_server = 'rd.example.it:21116'\n"

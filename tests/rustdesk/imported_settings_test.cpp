@@ -62,48 +62,52 @@ TEST(WithoutImportedSettings, SteeringGoesTheNetworkMeasureStays) {
 }
 
 TEST(WithoutImportedSettings, OtherShapes) {
-  expectEdits(withoutImportedSettings,
-              {
-                  {"nothing imported: unchanged", "nat_type = 2\n", "nat_type = 2\n", {}},
-                  {"empty", "", "", {}},
-                  {"no options table",
-                   "nat_type = 2\nrendezvous_server = 'x:21116'\n",
-                   "nat_type = 2\n",
-                   {"rendezvous_server"}},
-                  {"options last, no final line break",
-                   "nat_type = 0\n[options]\n'direct-server' = 'Y'",
-                   "nat_type = 0\n",
-                   {"options.direct-server"}},
-                  {"a table after options is kept",
-                   "[options]\nwhitelist = 'a'\n\n[other]\nkeep = 1\n",
-                   "[other]\nkeep = 1\n",
-                   {"options.whitelist"}},
-                  {"quoted table headers",
-                   "[\"options\"]\n'direct-access-port' = '21999'\n[ 'socks' ]\nproxy = 'p'\n",
-                   "",
-                   {"socks", "options.direct-access-port"}},
-                  {"dotted and inline at the top",
-                   "options.whitelist = 'a'\n'options'.'2fa' = 'b'\nsocks = { proxy = 'p' }\nnat_type = 1\n",
-                   "nat_type = 1\n",
-                   {"socks", "options.2fa", "options.whitelist"}},
-                  {"Windows line breaks",
-                   "nat_type = 1\r\n[options]\r\nwhitelist = 'a'\r\n",
-                   "nat_type = 1\r\n",
-                   {"options.whitelist"}},
-                  // A key of a dropped name inside a table that stays is that table's own.
-                  {"same name in another table", "[other]\nserial = 1\n", "[other]\nserial = 1\n", {}},
-                  {"a name that only begins like one",
-                   "optionsx = 1\nserials = 2\n",
-                   "optionsx = 1\nserials = 2\n",
-                   {}},
-                  // A multi-line value holding a table header: the line edit would keep what follows it, so
-                  // nothing of the file is kept.
-                  {"multi-line value that looks like a header",
-                   "nat_type = 1\n[options]\nnote = '''\n[other]\n'''\nwhitelist = 'a'\n",
-                   "",
-                   {"*"}},
-                  {"not TOML", "[options\nwhitelist = 'a'\n", "", {"*"}},
-              });
+  expectEdits(
+      withoutImportedSettings,
+      {
+          {"nothing imported: unchanged", "nat_type = 2\n", "nat_type = 2\n", {}},
+          {"empty", "", "", {}},
+          {"no options table",
+           "nat_type = 2\nrendezvous_server = 'x:21116'\n",
+           "nat_type = 2\n",
+           {"rendezvous_server"}},
+          {"options last, no final line break",
+           "nat_type = 0\n[options]\n'direct-server' = 'Y'",
+           "nat_type = 0\n",
+           {"options.direct-server"}},
+          {"a table after options is kept",
+           "[options]\nwhitelist = 'a'\n\n[other]\nkeep = 1\n",
+           "[other]\nkeep = 1\n",
+           {"options.whitelist"}},
+          {"quoted table headers",
+           "[\"options\"]\n'direct-access-port' = '21999'\n[ 'socks' ]\nproxy = 'p'\n",
+           "",
+           {"socks", "options.direct-access-port"}},
+          {"dotted and inline at the top",
+           "options.whitelist = 'a'\n'options'.'2fa' = 'b'\nsocks = { proxy = 'p' }\nnat_type = 1\n",
+           "nat_type = 1\n",
+           {"socks", "options.2fa", "options.whitelist"}},
+          {"Windows line breaks",
+           "nat_type = 1\r\n[options]\r\nwhitelist = 'a'\r\n",
+           "nat_type = 1\r\n",
+           {"options.whitelist"}},
+          // A key of a dropped name inside a table that stays is that table's own.
+          {"same name in another table", "[other]\nserial = 1\n", "[other]\nserial = 1\n", {}},
+          {"a name that only begins like one",
+           "optionsx = 1\nserials = 2\n",
+           "optionsx = 1\nserials = 2\n",
+           {}},
+          // A multi-line value holding a table header: the line edit would keep what follows it, so
+          // nothing of the file is kept.
+          {"multi-line value that looks like a header",
+           "nat_type = 1\n[options]\nnote = '''\n[other]\n'''\nwhitelist = 'a'\n",
+           "",
+           {"*"}},
+          {"not TOML", "[options\nwhitelist = 'a'\n", "", {"*"}},
+          // A header with a comment, which the line edit does not take for the table's: the
+          // final reading finds the options still there, and nothing of the file is kept.
+          {"a header with a comment", "nat_type = 1\n[options] # nota\nwhitelist = '10.9.9.9'\n", "", {"*"}},
+      });
 }
 
 // The administrator's RustDesk.toml as RustDesk's import stores it in the service (toml 0.7,

@@ -1,4 +1,4 @@
-// RustDesk's two refusals are recognised wherever they stand in a command's output.
+// RustDesk's refusals are recognised wherever they stand in a command's output.
 #include "rustdesk/refusals.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace darvia {
 namespace {
 
-TEST(RefusalMessage, BothRefusalsAnywhereNothingElse) {
+TEST(RefusalMessage, EachRefusalAnywhereNothingElse) {
   const std::string notInstalled =
       "RustDesk non si considera installato su questo computer e rifiuta le impostazioni. Disinstalla "
       "RustDesk "
@@ -23,6 +23,10 @@ TEST(RefusalMessage, BothRefusalsAnywhereNothingElse) {
   EXPECT_EQ(refusalMessage("Done!"), "");
   EXPECT_EQ(refusalMessage("Changing permanent password was rejected by daemon"), "");
   EXPECT_EQ(refusalMessage("settings are disabled"), "");  // RustDesk's exact words only
+  EXPECT_EQ(
+      refusalMessage("Changing permanent password is disabled!\n"),
+      "RustDesk su questo computer non permette di cambiare la password permanente. Chiedi a chi gestisce "
+      "il PC di consentirlo e riprova.");
 }
 
 }  // namespace

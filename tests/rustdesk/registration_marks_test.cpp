@@ -24,7 +24,7 @@ const std::string kMain =
     "stop-service = ''\n";
 
 TEST(WithoutRegistrationMarks, OnlyTheMarksGo) {
-  EXPECT_EQ(withoutRegistrationMarks(kMain),
+  EXPECT_EQ(*withoutRegistrationMarks(kMain),
             "enc_id = '00Qm1vN2Rk'\n"
             "password = ''\n"
             "salt = 'xyzsalt'\n"
@@ -33,7 +33,7 @@ TEST(WithoutRegistrationMarks, OnlyTheMarksGo) {
             "[options]\n"
             "stop-service = ''\n");
   // RustDesk reads what is left as never accepted.
-  EXPECT_EQ(registrationIn(withoutRegistrationMarks(kMain), "rd.test.example").state,
+  EXPECT_EQ(registrationIn(*withoutRegistrationMarks(kMain), "rd.test.example").state,
             Registration::notConfirmed);
 }
 
@@ -56,6 +56,21 @@ TEST(WithoutRegistrationMarks, OtherShapes) {
       {"empty", "", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(withoutRegistrationMarks(c.text), c.want) << c.name;
+}
+
+// What the line edit would get wrong is not written at all: a multi-line string holding a line
+// like a header, inside the marks' table or one that looks like it; a text that is no TOML.
+TEST(WithoutRegistrationMarks, WhatCannotBeProvenIsLeftAlone) {
+  for (const std::string& text : {
+           std::string("[keys_confirmed]\nrd = true\n[x]\nnote = '''\n[keys_confirmed]\n'''\n"),
+           std::string("[keys_confirmed]\nrd = true\nnote = '''\n[other]\n'''\n"),
+           std::string("key_confirmed = true\n[other]\nnote = \"\"\"\n[keys_confirmed]\nrd = true\n\"\"\"\n"),
+           std::string("key_confirmed = true\n[keys_confirmed\n"),
+           // the line edit takes the mark after the string for one of [options]: it would stay
+           std::string("note = '''\n[options]\n'''\nkey_confirmed = true\n[keys_confirmed]\nrd = true\n"),
+       }) {
+    EXPECT_EQ(withoutRegistrationMarks(text), std::nullopt) << text;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ TEST(RegistrationKey, IsTheHostsFirstLabelOrTheWholeAddressForAnIP) {
       {"10.0.0.5:21116", "10.0.0.5:21116"},
       {"4rd.darvia.example", "4rd"},
       {"99999999999.example", "99999999999"},  // too large for RustDesk's 32-bit number
+      // IPv6 addresses get brackets and the port (check_port), then have no dot to cut at.
+      {"2001:db8::7", "[2001:db8::7]:21116"},
+      {"fe80::1", "[fe80::1]:21116"},
+      {"[2001:db8::7]:21200", "[2001:db8::7]:21200"},
+      {"::1", "::1"},                    // not an IPv6 address to RustDesk's pattern
+      {"::ffff:10.0.0.5", "::ffff:10"},  // nor is one with dots in it
+      {"12345:6", "12345:6"},            // more than four hex digits before the colon
   };
   for (const auto& c : cases) EXPECT_EQ(registrationKey(c.host), c.key) << c.host;
 }

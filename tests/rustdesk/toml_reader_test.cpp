@@ -104,6 +104,8 @@ TEST(TomlTable, TablesAndDottedKeysFindTheirValues) {
       "options.direct = 'Y'\n"
       "[other]\n"
       "key = 'no'\n"
+      "[[peers]]\n"  // a table after an array of tables is a table again
+      "key = 'peer'\n"
       "[ \"options\" ]\n"
       "key = 'yes'\n"
       "[options.sub]\n"
@@ -134,6 +136,7 @@ TEST(TomlTable, DamagedTextsAreRefusedWithTheirLine) {
       {"surrogate escape", "k = \"\\ud800\"\n", "(riga 1)"},
       {"short escape", "k = \"\\u12\"\n", "(riga 1)"},
       {"integer too large", "n = 9223372036854775808\n", "(riga 1)"},
+      {"leading zero", "a = 1\n\nn = 007\n", "(riga 3)"},
       {"open header", "[options\nk = 1\n", "(riga 1)"},
       {"open array", "k = [1, 2\n", "(riga 2)"},
       {"array without commas", "k = [1 2]\n", "(riga 1)"},

@@ -278,6 +278,17 @@ std::string FakeInstallOps::serviceOptionsPath() {
   return "C:\\Windows\\ServiceProfiles\\LocalService\\AppData\\Roaming\\RustDesk\\config\\RustDesk2.toml";
 }
 
+std::string FakeInstallOps::fileStamp(const std::string& path) {
+  record("fileStamp " + path);
+  std::lock_guard lock(mu_);
+  return exeStamp;
+}
+
+Result<std::string> FakeInstallOps::forgetOwnPassword() {
+  record("forgetOwnPassword");
+  return ownPassword;
+}
+
 Result<TomlStrings> FakeInstallOps::serviceOptions() {
   record("serviceOptions");
   if (optionsUnreadable) return Error::msg("file non trovato");
@@ -357,11 +368,14 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
   if (cmd == "--option" && args.size() == 3) {
     if (unsettable.count(args[1])) return {};
     std::lock_guard lock(mu_);
+    std::map<std::string, std::string> map = lateOptionReplies > 0 ? callerOptions : options;
+    if (lateOptionReplies > 0) --lateOptionReplies;
     if (args[2].empty()) {
-      options.erase(args[1]);
+      map.erase(args[1]);
     } else {
-      options[args[1]] = args[2];
+      map[args[1]] = args[2];
     }
+    options = callerOptions = map;
     return {};
   }
   if (cmd == "--password") {

@@ -97,12 +97,21 @@ class FakeInstallOps : public InstallOps {
   int doneOnAttempt = 1;             // "--password" prints "Done!" from this attempt on; 0: never
   Error passwordRunError;            // the process error of every "--password" run
   std::set<std::string> unsettable;  // setOption fails for these options
+  // The calling administrator's own option map, which every "--option NAME VALUE" also writes.
+  std::map<std::string, std::string> callerOptions;
+  // The first n "--option NAME VALUE" get no answer from the service within RustDesk's second: they
+  // send the caller's own map with the one change, as RustDesk does.
+  int lateOptionReplies = 0;
   Result<std::string> password{std::string("Kp7mQx2RtZ9wHc4NbVe3")};
   // When not empty: what genPassword draws, one after the other (then `password` again).
   std::vector<std::string> passwordDraws;
   // What every "--option NAME VALUE" and "--password" prints instead (RustDesk's refusals).
   std::string refusal;
   std::vector<std::string> sentPasswords;  // every password "--password" carried
+  // What forgetOwnPassword finds to take out of the administrator's own RustDesk.toml.
+  Result<std::string> ownPassword{std::string()};
+  // RustDesk's executable as fileStamp tells it; changed by a test to show it replaced.
+  std::string exeStamp = "12345:2027";
 
   // --- what happened
   struct Call {
@@ -149,6 +158,8 @@ class FakeInstallOps : public InstallOps {
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
+  Result<std::string> forgetOwnPassword() override;
+  std::string fileStamp(const std::string& path) override;
   std::string serviceOptionsPath() override;
   Result<std::string> servicePasswordStorage() override;
   RegistrationCheck serverRegistration(std::string_view serverHost) override;

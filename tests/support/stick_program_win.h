@@ -8,10 +8,10 @@
 #include "bridge/bridge_env.h"
 #include "bridge/host_functions.h"
 #include "core/log.h"
-#include "core/rd_exe.h"
 #include "pipeline/app_state.h"
 #include "pipeline/install.h"
 #include "pipeline/real_install_ops.h"
+#include "rustdesk/install_folder.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_window.h"
@@ -29,7 +29,7 @@ class StickProgram {
         log(sys),
         state(clock),
         view(&clock),
-        rdExe(rdExePath(sys)),
+        rdExe(findRustDeskFolder(sys).exe),
         ops(InstallDeps{sys, realProcessRunner(), realServiceManager(), realHttpClient(), realRandom(),
                         realTrust(), clock, log, rdExe, realPipeProbe(), realDownloadFiles(), lookup,
                         tagUrl}),

@@ -1,0 +1,29 @@
+// The editor that takes the administrator's settings out of the service's RustDesk2.toml: on any
+// text and on files built from RustDesk's lines (tests/fuzz/toml_editor_checks.h), what it keeps
+// reads as TOML without them and is the original's lines; else nothing is kept and "*" is named.
+#include "rustdesk/imported_settings.h"
+#include "tests/fuzz/toml_editor_checks.h"
+
+using namespace darvia;
+
+namespace {
+
+void check(std::string_view text) {
+  const ImportedSettings out = withoutImportedSettings(text);
+  if (out.removed == std::vector<std::string>{"*"}) {
+    FUZZ_CHECK(out.kept.empty());
+    return;
+  }
+  FUZZ_CHECK(fuzz::linesOf(out.kept, text));
+  FUZZ_CHECK(fuzz::holdsNone(out.kept, {"rendezvous_server", "serial", "unlock_pin", "trusted_devices"},
+                             {"options", "socks"}));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  check(fuzz::asText(data, size));
+  FuzzedDataProvider in(data, size);
+  check(fuzz::builtFile(in));
+  return 0;
+}
