@@ -102,9 +102,9 @@ TEST(Patterns, CustomIDsAreUnicode) {
        true},  // "abédef"
       {"Stra\xc3\x9f"
        "e_PC",
-       true},                                     // "Straße_PC"
-      {"Ufficio\xe5\x8c\x97\xe4\xba\xac", true},  // CJK letters
-      {"Pc\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4", true},       // Arabic-Indic digits after the letter
+       true},                                        // "Straße_PC"
+      {"Ufficio\xe5\x8c\x97\xe4\xba\xac", true},     // CJK letters
+      {"Pc\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4", true},  // Arabic-Indic digits after the letter
       {"a\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3\xa0\xc3"
        "\xa0\xc3\xa0\xc3\xa0",
        true},  // 16 characters, 31 bytes
