@@ -1,8 +1,10 @@
 #include "pipeline/installation_phase.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquire/installer_trust.h"
 #include "core/channel.h"
@@ -137,8 +139,19 @@ Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
 
 Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held) {
   reportStep(env, "install", "active", "Installazione in corso, circa un minuto");
-  auto started = env.ops.startProcess(path, {"--silent-install"}, kInstallerLimit);
-  held.reset();  // from here on the running installer keeps its image; nothing else needs the file
+  const bool msi = isMsiPackage(path);
+  std::string program = path;
+  std::vector<std::string> args{"--silent-install"};
+  if (msi) {
+    auto msiexec = env.ops.systemProgram("msiexec.exe");
+    if (!msiexec.ok())
+      return stepErr("install", format("Non riesco ad avviare l'installer: %v", msiexec.err));
+    program = msiexec.value;
+    args = {"/i", path, "/qn", "/norestart"};
+  }
+  auto started = env.ops.startProcess(program, args, kInstallerLimit);
+  // A running installer keeps its image; Windows Installer reads its package until msiexec ends.
+  if (!msi) held.reset();
   if (!started.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", started.err));
 
   // The waiter owns the process and the channel: both outlive this run when it goes on (or fails)
@@ -157,20 +170,34 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                                      errorf("impossibile attendere la fine dell'installer: %s", e.what())));
   }
 
+  const auto deadline = env.clock.now() + kInstallDeadline;
+  std::optional<Error> exit;
+  if (msi) {
+    // msiexec returns once Windows Installer has installed RustDesk, service included, or undone
+    // the installation.
+    exit = exitCh->takeFor(kInstallDeadline);
+    held.reset();
+    if (!exit) return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
+    env.log.logf("Windows Installer: %v", *exit);
+    if (Error err = msiexecOutcome(*exit)) return err;
+  }
+
   // RustDesk's installer is a wrapper that exits at once, and its inner install script first runs a
   // temporary service named RustDesk (--import-config): only RustDesk's own service counts. When
   // the installer has ended and RustDesk's executable is there with no service at all for a while
   // (stop-service = Y in the caller's profile makes RustDesk create none), the service step makes it.
-  const auto deadline = env.clock.now() + kInstallDeadline;
-  std::optional<Error> exit;
+  // Windows Installer has finished when msiexec ends: its package made the service, or none.
+  const Clock::Duration noServiceGrace = msi ? Clock::Duration{} : Clock::Duration{kNoServiceGrace};
   Clock::Duration withoutService{};
+  bool service = false;
   for (;;) {
     if (!exit) exit = exitCh->tryTake();
     const bool exe = env.ops.fileExists(env.rdExe);
     const std::optional<std::string> command = env.ops.serviceCommand();
-    if (exe && command && isRustDeskServiceCommand(*command, env.rdExe)) break;
+    service = exe && command && isRustDeskServiceCommand(*command, env.rdExe);
+    if (service) break;
     withoutService = (exe && exit && !command) ? withoutService + std::chrono::seconds(1) : Clock::Duration{};
-    if (withoutService > kNoServiceGrace) {
+    if (withoutService > noServiceGrace) {
       env.log.logf("installer terminato senza creare il servizio RustDesk");
       break;
     }
@@ -179,7 +206,9 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace);
+  // Quiet, Windows Installer starts no tray (as RustDesk's own installer does unless the service is
+  // off): the desktop's shell starts it as the user at the screen.
+  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace, msi && service);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");
   return {};
@@ -193,6 +222,20 @@ std::string unverifiedRunQuestion(std::string_view file, std::string_view proble
       "File: %s\nProblema: %s\nFirmato da: %s\n\n"
       "Scegli Sì solo se hai scaricato tu questo file da %s/rustdesk. Con No l'installazione si interrompe.",
       file, problem, signer.empty() ? std::string_view("nessuno") : signer, kGitHubWebHost);
+}
+
+bool isMsiPackage(std::string_view path) { return path.ends_with(".msi"); }
+
+Error msiexecOutcome(const Error& exit) {
+  if (!exit) return {};
+  const std::optional<std::uint32_t> code = windowsCodeOf(exit);
+  if (code == 3010 || code == 1641) return {};  // installed; Windows wants a restart
+  if (code == 1618) {
+    return stepErr("install",
+                   "È già in corso un'altra installazione di Windows (per esempio un aggiornamento): "
+                   "attendi che finisca e riprova.");
+  }
+  return stepErr("install", format("Windows Installer non ha installato RustDesk: %v", exit));
 }
 
 Error installationPhase(InstallEnv& env) {

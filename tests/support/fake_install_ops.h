@@ -124,6 +124,9 @@ class FakeInstallOps : public InstallOps {
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
   DigestCheck releaseDigest(const std::string& path) override;
+  Result<std::string> systemProgram(const std::string& name) override {
+    return "C:\\Windows\\System32\\" + name;
+  }
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
