@@ -42,7 +42,7 @@ Result<std::string> prepStep(InstallEnv& env, bool& fromRelease) {
   if (!downloaded.ok()) {
     return stepErr("prep",
                    format("Non riesco a ottenere RustDesk: %v. Copia l'installer ufficiale "
-                          "(rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e riprova.",
+                          "(rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo programma e riprova.",
                           downloaded.err));
   }
   reportStep(env, "prep", "done", "Scaricato: " + std::string(baseName(downloaded.value)));
@@ -150,8 +150,8 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     args = {"/i", path, "/qn", "/norestart"};
   }
   auto started = env.ops.startProcess(program, args, kInstallerLimit);
-  // A running installer keeps its image; Windows Installer reads its package until msiexec ends.
-  if (!msi) held.reset();
+  // A running installer keeps its image; msiexec's package stays held until msiexec has ended.
+  held.reset();
   if (!started.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", started.err));
 
   // The waiter owns the process and the channel: both outlive this run when it goes on (or fails)
@@ -176,7 +176,6 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     // msiexec returns once Windows Installer has installed RustDesk, service included, or undone
     // the installation.
     exit = exitCh->takeFor(kInstallDeadline);
-    held.reset();
     if (!exit) return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
     env.log.logf("Windows Installer: %v", *exit);
     if (Error err = msiexecOutcome(*exit)) return err;

@@ -110,7 +110,8 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
   auto held = held_.lock();
   if (!held) return deps_.runner.start(exe, args, limit);
   // The held installer, whether it runs itself or is Windows Installer's package, is given by the
-  // held handle's final path; once it has ended its folder goes: nothing after needs the copy.
+  // held handle's final path and stays held until the process has ended; then its folder goes:
+  // nothing after needs the copy.
   bool usesHeld = held->path() == exe;
   std::vector<std::string> given = args;
   for (std::string& arg : given) {
@@ -121,7 +122,7 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
   if (!usesHeld) return deps_.runner.start(exe, args, limit);
   auto started = deps_.runner.start(held->path() == exe ? held->finalPath() : exe, given, limit);
   if (!started.ok()) return started.err;
-  return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path());
+  return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path(), held);
 }
 
 Result<std::string> RealInstallOps::genPassword() { return darvia::genPassword(deps_.random); }

@@ -26,7 +26,7 @@ class HeldFileTest : public ::testing::Test {
   void TearDown() override { (void)realSystem().removeTree(dir); }
 
   std::string dir = joinPath({realSystem().tempDir().value, "darvia-acquire-held"});
-  std::string exe = joinPath({dir, "rustdesk-1.4.2-x86_64.exe"});
+  std::string exe = joinPath({dir, "rustdesk-1.4.2-x86_64.msi"});
 };
 
 TEST_F(HeldFileTest, WritersDeletersAndRenamesAreRefused) {

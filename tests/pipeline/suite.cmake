@@ -4,13 +4,14 @@
 # machine while it runs (machine_root_wintest.cpp).
 if(WIN32)
   set(signed_dir "${CMAKE_BINARY_DIR}/bin/pipeline-signed")
+  set(package "${CMAKE_BINARY_DIR}/bin/rdsim/rustdesk-1.3.9-x86_64.msi")
   add_custom_command(
-    OUTPUT "${signed_dir}/rustdesk-1.3.9-x86_64.exe"
-    COMMAND sh "${dir}/sign_installer.sh" "$<TARGET_FILE:rdsim_rustdesk>" "${signed_dir}/rustdesk-1.3.9-x86_64.exe"
+    OUTPUT "${signed_dir}/rustdesk-1.3.9-x86_64.msi"
+    COMMAND sh "${dir}/sign_installer.sh" "${package}" "${signed_dir}/rustdesk-1.3.9-x86_64.msi"
             "${CMAKE_BINARY_DIR}/pipeline-signing"
-    DEPENDS rdsim_rustdesk "${dir}/sign_installer.sh"
-    COMMENT "Signing a copy of the simulator's installer with a test certificate")
-  add_custom_target(pipeline_signed_installer DEPENDS "${signed_dir}/rustdesk-1.3.9-x86_64.exe")
+    DEPENDS rdsim_msi "${package}" "${dir}/sign_installer.sh"
+    COMMENT "Signing a copy of the simulator's installer package with a test certificate")
+  add_custom_target(pipeline_signed_installer DEPENDS "${signed_dir}/rustdesk-1.3.9-x86_64.msi")
   add_dependencies(${target} rdsim pipeline_signed_installer)
   target_link_libraries(${target} PRIVATE crypt32)
   set_tests_properties(${target} PROPERTIES TIMEOUT 600)

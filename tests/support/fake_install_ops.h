@@ -163,6 +163,7 @@ class FakeInstallOps : public InstallOps {
   std::vector<Call> calls_;
   std::set<std::string> heldDuring_;
   int held_ = 0;
+  std::string heldPath_;  // the last file held
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
   std::optional<Clock::TimePoint> firstRegistrationLook_;
   int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0;
