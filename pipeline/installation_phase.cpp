@@ -109,8 +109,8 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
 // The installer must already be held, so that the file checked here is the file that runs. A file
 // in doubt runs only when the user says so twice: on the page (which any program of the desktop
 // user can script) and then in a window of this elevated program, whose default is not to run it.
-Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
-  const SignatureCheck sig = env.ops.verifySignature(path);
+Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease, SignatureCheck& sig) {
+  sig = env.ops.verifySignature(path);
   env.log.logf("firma: signer=%q offline=%v err=%v", sig.signer, sig.offline, sig.err);
   const std::optional<Doubt> doubt = doubtAbout(env, sig, path, fromRelease);
   if (!doubt) {
@@ -137,7 +137,23 @@ Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
   return {};
 }
 
-Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held) {
+// What Windows Installer put in place runs as LocalSystem from now on: RustDesk's program and its
+// library (when there is one) must carry the package's own signing certificate.
+Error installedFilesSigned(InstallEnv& env, const SignatureCheck& package) {
+  for (const std::string& file : {env.rdExe, joinPath({dirName(env.rdExe), "librustdesk.dll"})}) {
+    if (file != env.rdExe && !env.ops.fileExists(file)) continue;
+    const SignatureCheck sig = env.ops.verifySignature(file);
+    env.log.logf("firma di %s: signer=%q err=%v", baseName(file), sig.signer, sig.err);
+    if (!sig.err && sig.thumbprint == package.thumbprint) continue;
+    return stepErr("install", format("Il file installato %s non porta la firma del pacchetto di RustDesk: "
+                                     "non lo uso. Disinstalla RustDesk e riprova.",
+                                     baseName(file)));
+  }
+  return {};
+}
+
+Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held,
+                  const SignatureCheck* packageSig) {
   reportStep(env, "install", "active", "Installazione in corso, circa un minuto");
   const bool msi = isMsiPackage(path);
   std::string program = path;
@@ -205,6 +221,9 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
+  if (msi && packageSig && env.ops.fileExists(env.rdExe)) {
+    if (Error err = installedFilesSigned(env, *packageSig)) return err;
+  }
   // Quiet, Windows Installer starts no tray (as RustDesk's own installer does unless the service is
   // off): the desktop's shell starts it as the user at the screen.
   finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace, msi && service);
@@ -248,8 +267,10 @@ Error installationPhase(InstallEnv& env) {
     return stepErr("verify", format("Non riesco ad aprire il file dell'installer %s: %v",
                                     baseName(path.value), held.err));
   }
-  if (Error err = verifyStep(env, path.value, fromRelease)) return err;
-  return installStep(env, path.value, std::move(held.value));
+  SignatureCheck sig;
+  if (Error err = verifyStep(env, path.value, fromRelease, sig)) return err;
+  // Only a package whose signature holds has a signer its files must carry.
+  return installStep(env, path.value, std::move(held.value), sig.err ? nullptr : &sig);
 }
 
 }  // namespace darvia

@@ -244,6 +244,23 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
             std::vector<std::string>{installedExe() + " --tray in " + std::string(dirName(installedExe()))});
 }
 
+// A validly signed package whose program does not carry the package's signature: what Windows
+// Installer put in place is not trusted, and the run stops before the configuration.
+TEST_F(InstallationOnWine, PackageWhoseProgramIsNotSignedLikeItStopsBeforeTheConfiguration) {
+  const Outcome out =
+      runFrom(stickWith(testBinDir() + "\\pipeline-signed\\unsigned-program\\" + kPackageName));
+  ASSERT_FALSE(out.messages.empty());
+  EXPECT_EQ(
+      out.messages.back(),
+      failMsg("install",
+              "Il file installato rustdesk.exe non porta la firma del pacchetto di RustDesk: non lo uso. "
+              "Disinstalla RustDesk e riprova.",
+              out.logPath))
+      << out.log;
+  EXPECT_NE(out.log.find("firma di rustdesk.exe: signer=\"\" err="), std::string::npos) << out.log;
+  EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("--get-id"), std::string::npos);
+}
+
 // The shipped settings name no publisher. A validly signed installer beside the program (anyone who
 // can write its folder can put one there) is RustDesk's own only when its SHA-256 is the one GitHub
 // publishes for it; here GitHub cannot be reached, so the user is asked, and the program's own

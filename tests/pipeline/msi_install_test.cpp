@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/format.h"
@@ -110,6 +111,72 @@ TEST_F(MsiRun, PackageWithoutServiceGoesOnAtOnce) {
   EXPECT_LE(create->at - start->at, 45s);
   EXPECT_FALSE(ops.find("desktop start "));
 }
+
+// What Windows Installer put in place runs as LocalSystem: RustDesk's program and its library must
+// carry the package's own signing certificate before the configuration trusts the service.
+struct InstalledCase {
+  const char* name;
+  std::function<void(FakeInstallOps&)> setup;
+  std::optional<std::string> failure;  // none: the run goes on to the done report
+  bool checked = true;                 // the installed files were looked at
+};
+void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
+
+class InstalledFiles : public MsiRun, public ::testing::WithParamInterface<InstalledCase> {};
+
+const std::string kLibrary = "C:\\Program Files\\RustDesk\\librustdesk.dll";
+const SignatureCheck kPackageSigner{"Purslane Ltd", false, {}, "AAAA"};
+
+TEST_P(InstalledFiles, CarryThePackagesSigner) {
+  const InstalledCase& c = GetParam();
+  ops.local = kMsi;
+  ops.installerLeaves = {};
+  ops.signature = kPackageSigner;
+  ops.otherFiles = {kLibrary};
+  c.setup(ops);
+  runToEnd({true});
+  EXPECT_EQ(ops.find("verify " + kMsiRdExe).has_value(), c.checked);
+  if (c.failure) {
+    ASSERT_FALSE(view.messages().empty());
+    EXPECT_EQ(view.messages().back(), failMsg("install", *c.failure));
+    EXPECT_FALSE(ops.find("ensureServiceRunning"));
+    return;
+  }
+  EXPECT_EQ(view.messages().back().fn, "done");
+  const std::vector<std::string> lines = logLines();
+  if (c.checked) {
+    const bool library = !ops.otherFiles.empty();
+    const auto line =
+        std::find(lines.begin(), lines.end(), "firma di librustdesk.dll: signer=\"Purslane Ltd\" err=<nil>");
+    EXPECT_EQ(library, line != lines.end());
+  }
+}
+
+const std::string kNotSigned =
+    " non porta la firma del pacchetto di RustDesk: non lo uso. Disinstalla RustDesk e riprova.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signers, InstalledFiles,
+    ::testing::Values(
+        InstalledCase{"bothCarryIt", [](FakeInstallOps&) {}, std::nullopt},
+        InstalledCase{"noLibrary", [](FakeInstallOps& o) { o.otherFiles.clear(); }, std::nullopt},
+        InstalledCase{"programSignedByAnother",
+                      [](FakeInstallOps& o) {
+                        o.signatures[kMsiRdExe] = SignatureCheck{"Purslane Ltd", false, {}, "BBBB"};
+                      },
+                      "Il file installato rustdesk.exe" + kNotSigned},
+        InstalledCase{"libraryUnsigned",
+                      [](FakeInstallOps& o) {
+                        o.signatures[kLibrary] = SignatureCheck{"", false, Error::msg("nessuna firma"), ""};
+                      },
+                      "Il file installato librustdesk.dll" + kNotSigned},
+        // A package run on the user's word has no signer its files could carry.
+        InstalledCase{"packageRunOnTheUsersWord",
+                      [](FakeInstallOps& o) {
+                        o.signature = SignatureCheck{"", false, Error::msg("nessuna firma"), ""};
+                      },
+                      std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MsiPackage, OnlyAnMsiNameGoesToWindowsInstaller) {
   EXPECT_TRUE(isMsiPackage("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\rustdesk-1.4.9-x86_64.msi"));

@@ -148,6 +148,7 @@ bool FakeInstallOps::fileExists(const std::string& path) {
   const auto now = clock_.now();  // the clock's lock is never taken under mu_
   std::lock_guard lock(mu_);
   if (exeSince_ && held_ > 0) heldDuring_.insert("waiting for RustDesk");
+  if (otherFiles.count(path) > 0) return true;
   return path == rdExe && (exePresent || present(exeSince_, now));
 }
 
@@ -175,7 +176,8 @@ Result<std::unique_ptr<HeldFile>> FakeInstallOps::holdFile(const std::string& pa
 
 SignatureCheck FakeInstallOps::verifySignature(const std::string& path) {
   record("verify " + path);
-  return signature;
+  const auto other = signatures.find(path);
+  return other != signatures.end() ? other->second : signature;
 }
 
 DigestCheck FakeInstallOps::releaseDigest(const std::string& path) {

@@ -41,6 +41,9 @@ class FakeInstallOps : public InstallOps {
   std::vector<std::string> progress;  // details reported while downloading
   bool holdFails = false;
   SignatureCheck signature{"Purslane Ltd", false, {}};
+  // Other files' signatures (the installed program and library), by path; else `signature`.
+  std::map<std::string, SignatureCheck> signatures;
+  std::set<std::string> otherFiles;  // files besides RustDesk's executable, there from the start
   // What RustDesk's release says of the installer's SHA-256 (asked only when it can decide).
   DigestCheck digest{DigestCheck::State::matches};
 
