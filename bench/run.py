@@ -444,7 +444,7 @@ def measure_download(runs):
         asset = prefix + "big/%d" % DOWNLOAD_BYTES
         # GitHub publishes each asset's SHA-256 digest: the program checks it, as it would there.
         release = {"tag_name": "1.4.2", "assets": [
-            {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": asset, "size": DOWNLOAD_BYTES,
+            {"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": asset, "size": DOWNLOAD_BYTES,
              "digest": "sha256:" + pattern_sha256(DOWNLOAD_BYTES)}]}
         route = base64.urlsafe_b64encode(json.dumps(release).encode()).decode().rstrip("=")
         api = base + "/json/" + route

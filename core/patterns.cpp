@@ -6,7 +6,7 @@ namespace darvia {
 namespace {
 
 constexpr std::string_view kInstallerPrefix = "rustdesk-";
-constexpr std::string_view kInstallerSuffix = "-x86_64.exe";
+constexpr std::string_view kInstallerSuffix = "-x86_64.msi";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

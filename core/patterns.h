@@ -10,7 +10,9 @@
 namespace darvia {
 
 // Official 64-bit Windows RustDesk installer names, the whole name as
-// ^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$ (ASCII digits only, case-sensitive).
+// ^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.msi$ (ASCII digits only, case-sensitive): RustDesk's
+// Windows Installer package. Its .exe (a wrapper that unpacks and runs the real program from the
+// administrator's own LocalAppData, which their unelevated programs can write) is not taken.
 struct InstallerNamePattern {
   // The dotted version (the group above) when name is such a name, otherwise nothing.
   std::optional<std::string_view> match(std::string_view name) const;

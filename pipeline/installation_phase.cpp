@@ -1,8 +1,10 @@
 #include "pipeline/installation_phase.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "acquire/installer_trust.h"
 #include "core/channel.h"
@@ -41,7 +43,7 @@ Result<std::string> prepStep(InstallEnv& env, bool& fromRelease) {
   if (!downloaded.ok()) {
     return stepErr("prep",
                    format("Non riesco a ottenere RustDesk: %v. Copia l'installer ufficiale "
-                          "(rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e riprova.",
+                          "(rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo programma e riprova.",
                           downloaded.err));
   }
   reportStep(env, "prep", "done", "Scaricato: " + std::string(baseName(downloaded.value)));
@@ -108,8 +110,8 @@ std::optional<Doubt> doubtAbout(const InstallEnv& env, const SignatureCheck& sig
 // The installer must already be held, so that the file checked here is the file that runs. A file
 // in doubt runs only when the user says so twice: on the page (which any program of the desktop
 // user can script) and then in a window of this elevated program, whose default is not to run it.
-Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
-  const SignatureCheck sig = env.ops.verifySignature(path);
+Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease, SignatureCheck& sig) {
+  sig = env.ops.verifySignature(path);
   env.log.logf("firma: signer=%q offline=%v err=%v", sig.signer, sig.offline, sig.err);
   const std::optional<Doubt> doubt = doubtAbout(env, sig, path, fromRelease);
   if (!doubt) {
@@ -136,10 +138,37 @@ Error verifyStep(InstallEnv& env, const std::string& path, bool fromRelease) {
   return {};
 }
 
-Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held) {
+// What Windows Installer put in place runs as LocalSystem from now on: RustDesk's program and its
+// library (when there is one) must carry the package's own signing certificate.
+Error installedFilesSigned(InstallEnv& env, const SignatureCheck& package) {
+  for (const std::string& file : {env.rdExe, joinPath({dirName(env.rdExe), "librustdesk.dll"})}) {
+    if (file != env.rdExe && !env.ops.fileExists(file)) continue;
+    const SignatureCheck sig = env.ops.verifySignature(file);
+    env.log.logf("firma di %s: signer=%q err=%v", baseName(file), sig.signer, sig.err);
+    if (!sig.err && sig.thumbprint == package.thumbprint) continue;
+    return stepErr("install", format("Il file installato %s non porta la firma del pacchetto di RustDesk: "
+                                     "non lo uso. Disinstalla RustDesk e riprova.",
+                                     baseName(file)));
+  }
+  return {};
+}
+
+Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held,
+                  const SignatureCheck* packageSig) {
   reportStep(env, "install", "active", "Installazione in corso, circa un minuto");
-  auto started = env.ops.startProcess(path, {"--silent-install"}, kInstallerLimit);
-  held.reset();  // from here on the running installer keeps its image; nothing else needs the file
+  const bool msi = isMsiPackage(path);
+  std::string program = path;
+  std::vector<std::string> args{"--silent-install"};
+  if (msi) {
+    auto msiexec = env.ops.systemProgram("msiexec.exe");
+    if (!msiexec.ok())
+      return stepErr("install", format("Non riesco ad avviare l'installer: %v", msiexec.err));
+    program = msiexec.value;
+    args = {"/i", path, "/qn", "/norestart"};
+  }
+  auto started = env.ops.startProcess(program, args, kInstallerLimit);
+  // A running installer keeps its image; msiexec's package stays held until msiexec has ended.
+  held.reset();
   if (!started.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", started.err));
 
   // The waiter owns the process and the channel: both outlive this run when it goes on (or fails)
@@ -157,20 +186,33 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                           errorf("impossibile attendere la fine dell'installer: %s", refused.message())));
   }
 
+  const auto deadline = env.clock.now() + kInstallDeadline;
+  std::optional<Error> exit;
+  if (msi) {
+    // msiexec returns once Windows Installer has installed RustDesk, service included, or undone
+    // the installation.
+    exit = exitCh->takeFor(kInstallDeadline);
+    if (!exit) return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
+    env.log.logf("Windows Installer: %v", *exit);
+    if (Error err = msiexecOutcome(*exit)) return err;
+  }
+
   // RustDesk's installer is a wrapper that exits at once, and its inner install script first runs a
   // temporary service named RustDesk (--import-config): only RustDesk's own service counts. When
   // the installer has ended and RustDesk's executable is there with no service at all for a while
   // (stop-service = Y in the caller's profile makes RustDesk create none), the service step makes it.
-  const auto deadline = env.clock.now() + kInstallDeadline;
-  std::optional<Error> exit;
+  // Windows Installer has finished when msiexec ends: its package made the service, or none.
+  const Clock::Duration noServiceGrace = msi ? Clock::Duration{} : Clock::Duration{kNoServiceGrace};
   Clock::Duration withoutService{};
+  bool service = false;
   for (;;) {
     if (!exit) exit = exitCh->tryTake();
     const bool exe = env.ops.fileExists(env.rdExe);
     const std::optional<std::string> command = env.ops.serviceCommand();
-    if (exe && command && isRustDeskServiceCommand(*command, env.rdExe)) break;
+    service = exe && command && isRustDeskServiceCommand(*command, env.rdExe);
+    if (service) break;
     withoutService = (exe && exit && !command) ? withoutService + std::chrono::seconds(1) : Clock::Duration{};
-    if (withoutService > kNoServiceGrace) {
+    if (withoutService > noServiceGrace) {
       env.log.logf("installer terminato senza creare il servizio RustDesk");
       break;
     }
@@ -179,7 +221,12 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace);
+  if (msi && packageSig && env.ops.fileExists(env.rdExe)) {
+    if (Error err = installedFilesSigned(env, *packageSig)) return err;
+  }
+  // Quiet, Windows Installer starts no tray (as RustDesk's own installer does unless the service is
+  // off): the desktop's shell starts it as the user at the screen.
+  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace, msi && service);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");
   return {};
@@ -197,6 +244,20 @@ std::string unverifiedRunQuestion(std::string_view file, std::string_view proble
       file, problem, signer.empty() ? std::string("nessuno") : quotedName(signer), kGitHubWebHost);
 }
 
+bool isMsiPackage(std::string_view path) { return path.ends_with(".msi"); }
+
+Error msiexecOutcome(const Error& exit) {
+  if (!exit) return {};
+  const std::optional<std::uint32_t> code = windowsCodeOf(exit);
+  if (code == 3010 || code == 1641) return {};  // installed; Windows wants a restart
+  if (code == 1618) {
+    return stepErr("install",
+                   "È già in corso un'altra installazione di Windows (per esempio un aggiornamento): "
+                   "attendi che finisca e riprova.");
+  }
+  return stepErr("install", format("Windows Installer non ha installato RustDesk: %v", exit));
+}
+
 Error installationPhase(InstallEnv& env) {
   bool fromRelease = false;
   auto path = prepStep(env, fromRelease);
@@ -208,8 +269,10 @@ Error installationPhase(InstallEnv& env) {
     return stepErr("verify", format("Non riesco ad aprire il file dell'installer %s: %v",
                                     baseName(path.value), held.err));
   }
-  if (Error err = verifyStep(env, path.value, fromRelease)) return err;
-  return installStep(env, path.value, std::move(held.value));
+  SignatureCheck sig;
+  if (Error err = verifyStep(env, path.value, fromRelease, sig)) return err;
+  // Only a package whose signature holds has a signer its files must carry.
+  return installStep(env, path.value, std::move(held.value), sig.err ? nullptr : &sig);
 }
 
 }  // namespace darvia

@@ -22,6 +22,14 @@ inline constexpr const char* kGitHubWebHost = "github.com";
 
 Error installationPhase(InstallEnv& env);
 
+// True for a Windows Installer package (a name ending in ".msi"): it is installed by msiexec from
+// the system folder, quietly and without a restart, so that Windows Installer's own service
+// installs it; any other installer runs itself with "--silent-install".
+bool isMsiPackage(std::string_view path);
+// What msiexec's exit (its code is a Windows error code) means for the run: no error for success,
+// also when a restart is needed (3010) or was started (1641); otherwise the step's failure.
+Error msiexecOutcome(const Error& exit);
+
 // The text of the elevated window that must confirm running an installer in doubt: the file, what
 // failed, and the signer ("nessuno" when there is none).
 std::string unverifiedRunQuestion(std::string_view file, std::string_view problem, std::string_view signer);

@@ -10,9 +10,11 @@
 namespace darvia {
 
 // The installer's process, as RunningProcess, whose installers' folder (removeInstallerFolderOf)
-// goes once the process has ended: after the first wait() returns, whatever its outcome.
+// goes once the process has ended: after the first wait() returns, whatever its outcome. `keep`
+// (the installer's hold) lasts until the process has ended and is let go before the folder goes.
 std::unique_ptr<RunningProcess> removingFolderAfterwards(std::unique_ptr<RunningProcess> process,
                                                          DownloadFiles& files, Log& log,
-                                                         std::string installerPath);
+                                                         std::string installerPath,
+                                                         std::shared_ptr<const void> keep = nullptr);
 
 }  // namespace darvia

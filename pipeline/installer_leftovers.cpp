@@ -16,7 +16,7 @@ bool onlyInstalledProgram(const std::vector<std::string>& programs, std::string_
 }
 
 void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>& exitCh,
-                     std::optional<Error> exit, Clock::Duration grace) {
+                     std::optional<Error> exit, Clock::Duration grace, bool startTray) {
   const auto deadline = env.clock.now() + grace;
   for (;;) {
     if (!exit) exit = exitCh.tryTake();
@@ -37,7 +37,7 @@ void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>&
   }
 
   std::string names;
-  bool tray = false;
+  bool tray = startTray;
   for (const std::string& program : installer.endJob()) {
     names += (names.empty() ? "" : ", ") + program;
     tray = tray || samePath(program, env.rdExe);

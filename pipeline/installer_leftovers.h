@@ -25,8 +25,9 @@ bool onlyInstalledProgram(const std::vector<std::string>& programs, std::string_
 // Called once RustDesk's executable and service are there: waits at most `grace` for the installer
 // to end (its exit on `exitCh`, unless already in `exit`) and for its job to hold only RustDesk's
 // program; logs the exit (or that it still runs); ends whatever is left in the job; and when that
-// was RustDesk's program (its tray), has the desktop's shell start "<rdExe> --tray".
+// was RustDesk's program (its tray), or when `startTray` (Windows Installer installed RustDesk and
+// its service, and started no tray), has the desktop's shell start "<rdExe> --tray".
 void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>& exitCh,
-                     std::optional<Error> exit, Clock::Duration grace);
+                     std::optional<Error> exit, Clock::Duration grace, bool startTray = false);
 
 }  // namespace darvia

@@ -5,6 +5,7 @@
 #include "acquire/local_installer.h"
 #include "acquire/release_digest.h"
 #include "core/format.h"
+#include "core/text.h"
 #include "pipeline/installer_cleanup.h"
 #include "rustdesk/password.h"
 
@@ -98,16 +99,31 @@ DigestCheck RealInstallOps::releaseDigest(const std::string& path) {
                             deps_.releaseTagUrl);
 }
 
+Result<std::string> RealInstallOps::systemProgram(const std::string& name) {
+  auto folder = deps_.sys.systemFolder(SystemFolder::System32);
+  if (!folder.ok()) return folder.err;
+  return joinPath({folder.value, name});
+}
+
 Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::string& exe,
                                                                      const std::vector<std::string>& args,
                                                                      Clock::Duration limit) {
-  if (auto held = held_.lock(); held && held->path() == exe) {
-    // Once the installer has ended its folder goes: nothing after needs the copy.
-    auto started = deps_.runner.start(held->finalPath(), args, limit);
-    if (!started.ok()) return started.err;
-    return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path());
+  auto held = held_.lock();
+  if (!held) return deps_.runner.start(exe, args, limit);
+  // The held installer, whether it runs itself or is Windows Installer's package, is given by the
+  // held handle's final path and stays held until the process has ended; then its folder goes:
+  // nothing after needs the copy.
+  bool usesHeld = held->path() == exe;
+  std::vector<std::string> given = args;
+  for (std::string& arg : given) {
+    if (arg != held->path()) continue;
+    arg = held->finalPath();
+    usesHeld = true;
   }
-  return deps_.runner.start(exe, args, limit);
+  if (!usesHeld) return deps_.runner.start(exe, args, limit);
+  auto started = deps_.runner.start(held->path() == exe ? held->finalPath() : exe, given, limit);
+  if (!started.ok()) return started.err;
+  return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path(), held);
 }
 
 Result<std::string> RealInstallOps::genPassword() { return darvia::genPassword(deps_.random); }

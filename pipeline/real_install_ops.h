@@ -47,6 +47,7 @@ class RealInstallOps final : public InstallOps {
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
   DigestCheck releaseDigest(const std::string& path) override;
+  Result<std::string> systemProgram(const std::string& name) override;
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;

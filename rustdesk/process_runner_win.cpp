@@ -57,7 +57,8 @@ Error exitStatus(HANDLE process) {
   DWORD code = 0;
   if (!GetExitCodeProcess(process, &code))
     return errorf("stato di uscita del processo illeggibile: %w", lastWindowsError());
-  if (code != 0) return errorf("il processo è uscito con codice %d", code);
+  // The code stays readable: Windows Installer's (msiexec's) results are Windows error codes.
+  if (code != 0) return Error::windows(code, format("il processo è uscito con codice %d", code));
   return {};
 }
 

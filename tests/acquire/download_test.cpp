@@ -19,7 +19,7 @@ using testing::FakeSystem;
 
 const std::string kApi = "https://api.github.com/repos/rustdesk/rustdesk/releases/latest";
 const std::string kAssetUrl =
-    "https://github.com/rustdesk/rustdesk/releases/download/1.4.2/rustdesk-1.4.2-x86_64.exe";
+    "https://github.com/rustdesk/rustdesk/releases/download/1.4.2/rustdesk-1.4.2-x86_64.msi";
 const std::string kInstaller(1000, 'I');
 
 std::string sha256Of(std::string_view bytes) {
@@ -30,7 +30,7 @@ std::string sha256Of(std::string_view bytes) {
 
 std::string releaseJson(std::int64_t size, const std::string& digest = "",
                         const std::string& url = kAssetUrl) {
-  std::string asset = "{\"name\": \"rustdesk-1.4.2-x86_64.exe\", \"browser_download_url\": \"" + url +
+  std::string asset = "{\"name\": \"rustdesk-1.4.2-x86_64.msi\", \"browser_download_url\": \"" + url +
                       "\", \"size\": " + std::to_string(size);
   if (!digest.empty()) asset += ", \"digest\": " + digest;
   return "{\"tag_name\": \"1.4.2\", \"assets\": [" + asset + "}]}";
@@ -95,7 +95,7 @@ class Download : public ::testing::Test, protected Rig {};
 TEST_F(Download, StreamsTheInstallerIntoANewFolder) {
   auto r = run();
   ASSERT_TRUE(r.ok()) << r.err.message();
-  EXPECT_EQ(r.value, "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(r.value, "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.msi");
   EXPECT_EQ(files.folders,
             std::set<std::string>{"C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7"});
   EXPECT_EQ(files.files[r.value], kInstaller);
@@ -108,7 +108,7 @@ TEST_F(Download, StreamsTheInstallerIntoANewFolder) {
   EXPECT_EQ(http.requests[1].url, kAssetUrl);
   EXPECT_TRUE(http.requests[1].headers.empty());
 
-  EXPECT_NE(logText().find("  download rustdesk-1.4.2-x86_64.exe (1000 byte) da " + kAssetUrl + "\r\n"),
+  EXPECT_NE(logText().find("  download rustdesk-1.4.2-x86_64.msi (1000 byte) da " + kAssetUrl + "\r\n"),
             std::string::npos);
   std::vector<std::string> expected;
   for (int p = 10; p <= 100; p += 10) expected.push_back("Download in corso, " + std::to_string(p) + "%");
@@ -147,7 +147,7 @@ TEST_F(Download, FailureTable) {
        "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", ""},
       {"asset on another host",
        [](Rig& t) {
-         t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.exe"));
+         t.http.answers[kApi] = ok(releaseJson(1000, "", "https://evil.example/rustdesk-1.0-x86_64.msi"));
        },
        "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit", ""},
       {"no protected parent", [&](Rig& t) { t.files.parentError = cause; }, "connessione rifiutata", ""},
@@ -310,7 +310,7 @@ TEST_F(Download, NoBytePastTheStatedSizeOrTheCapIsWritten) {
 
 TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
   for (const std::string& json :
-       {releaseJson(0), std::string("{\"assets\": [{\"name\": \"rustdesk-1.4.2-x86_64.exe\", "
+       {releaseJson(0), std::string("{\"assets\": [{\"name\": \"rustdesk-1.4.2-x86_64.msi\", "
                                     "\"browser_download_url\": \"" +
                                     kAssetUrl + "\"}]}")}) {
     Rig t;
@@ -324,12 +324,12 @@ TEST_F(Download, SizeZeroOrMissingMeansNoProgressAndNoSizeCheck) {
 
 TEST_F(Download, LaterAssetWithTheRightPrefixIsTaken) {
   http.answers[kApi] = ok(R"({"assets": [
-      {"name": "rustdesk-9.9.9-x86_64.exe", "browser_download_url": "https://evil.example/rustdesk/rustdesk/releases/download/x", "size": 5},
-      {"name": "RustDesk-1.4.2-x86_64.exe", "browser_download_url": ")" +
-                          kAssetUrl + R"(", "size": 5},
-      {"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": ")" +
+      {"name": "rustdesk-9.9.9-x86_64.msi", "browser_download_url": "https://evil.example/rustdesk/rustdesk/releases/download/x", "size": 5},
+      {"name": "RustDesk-1.4.2-x86_64.msi", "browser_download_url": ")" +
                           kAssetUrl + R"(", "size": 5},
       {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": ")" +
+                          kAssetUrl + R"(", "size": 5},
+      {"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": ")" +
                           kAssetUrl + R"(", "size": 1000}]})");
   auto r = run();
   ASSERT_TRUE(r.ok()) << r.err.message();
@@ -375,7 +375,7 @@ TEST_F(Download, PublishedDigestMustMatch) {
 // writing and its hold, is refused whatever the digest says.
 TEST_F(Download, AFileOtherThanTheOneWrittenIsRefusedAtItsHold) {
   const std::string path =
-      "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.exe";
+      "C:\\ProgramData\\Darvia\\darvia-rustdesk-a0a1a2a3a4a5a6a7\\rustdesk-1.4.2-x86_64.msi";
   struct Case {
     const char* what;
     std::function<void(Rig&)> change;

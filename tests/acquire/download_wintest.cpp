@@ -58,10 +58,10 @@ class DownloadOverHttps : public ::testing::Test {
   std::string prefix() const { return base + "/rustdesk/rustdesk/releases/download/"; }
 
   std::string release(const std::string& assetRoute, std::int64_t size, const std::string& digest = "") {
-    std::string asset = R"({"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": ")" + prefix() +
+    std::string asset = R"({"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": ")" + prefix() +
                         assetRoute + R"(", "size": )" + std::to_string(size);
     if (!digest.empty()) asset += R"(, "digest": ")" + digest + "\"";
-    return R"({"tag_name": "1.4.2", "assets": [{"name": "rustdesk-1.4.2-x86_64.msi"}, )" + asset + "}]}";
+    return R"({"tag_name": "1.4.2", "assets": [{"name": "rustdesk-1.4.2-x86_64.exe"}, )" + asset + "}]}";
   }
 
   // The held installer's path; the hold stays in `held`.
@@ -90,7 +90,7 @@ TEST_F(DownloadOverHttps, RedirectedAssetWithItsDigestLandsInANewTemporaryFolder
   auto r = download(jsonRoute(release("redirect/bytes/250000", 250000, "sha256:" + sha256Of(bytes))));
   ASSERT_TRUE(r.ok()) << r.err.message();
   const std::string folder(dirName(r.value));
-  EXPECT_EQ(std::string(baseName(r.value)), "rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(std::string(baseName(r.value)), "rustdesk-1.4.2-x86_64.msi");
   EXPECT_EQ(std::string(dirName(folder)), parent);
   EXPECT_EQ(held->finalPath(), r.value);
   EXPECT_EQ(std::string(baseName(folder)).rfind("darvia-rustdesk-", 0), 0u);
@@ -119,7 +119,7 @@ TEST_F(DownloadOverHttps, FailuresOverTheWire) {
       {jsonRoute(R"({"assets": [{"name": 1}]})"),
        "risposta di GitHub non leggibile: il valore di \"name\" non è un testo"},
       {jsonRoute(
-           R"({"assets": [{"name": "rustdesk-1.0-x86_64.exe", "browser_download_url": "https://example.com/rustdesk-1.0-x86_64.exe"}]})"),
+           R"({"assets": [{"name": "rustdesk-1.0-x86_64.msi", "browser_download_url": "https://example.com/rustdesk-1.0-x86_64.msi"}]})"),
        "nell'ultima versione di RustDesk non trovo l'installer per Windows 64 bit"},
       {jsonRoute(release("status/404/Not%20Found", 10)), "download non riuscito: 404 Not Found"},
       {jsonRoute(release("truncated/5000/2000", 5000)),
@@ -181,7 +181,7 @@ TEST(DownloadFilesOnDisk, NewFolderOnlyOnceAndTheTargetStartsEmpty) {
   EXPECT_TRUE(files.createNewFolder(folder));  // it exists now
   EXPECT_TRUE(files.createNewFolder(joinPath({folder, "missing", "child"})));
 
-  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.exe"});
+  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.msi"});
   for (const std::string& content : {std::string("a longer first content"), std::string("short")}) {
     auto file = files.createFile(target);
     ASSERT_TRUE(file.ok()) << file.err.message();
@@ -203,7 +203,7 @@ TEST(DownloadFilesOnDisk, TheHeldFileIsKnownToBeTheOneWritten) {
   const std::string folder = joinPath({testing::systemTempDir(), "darvia-acquire-identity"});
   (void)realSystem().removeTree(folder);
   ASSERT_FALSE(files.createNewFolder(folder));
-  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.exe"});
+  const std::string target = joinPath({folder, "rustdesk-1.4.2-x86_64.msi"});
   const std::string content = patternBytes(300000);
   auto write = [&](const std::string& bytes) -> FileIdentity {
     auto file = files.createFile(target);
@@ -255,7 +255,7 @@ TEST(DownloadFilesOnDisk, InstallersFoldersAreRemovedWithoutFollowingLinks) {
   ASSERT_FALSE(files.createNewFolder(old));
   ASSERT_FALSE(files.createNewFolder(joinPath({old, "sub"})));
   ASSERT_TRUE(
-      realSystem().openAppend(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.exe"})).value->append("MZ"));
+      realSystem().openAppend(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.msi"})).value->append("MZ"));
   ASSERT_TRUE(testing::makeUnixLink(win::wide(victim), win::wide(joinPath({old, "link"}))));
 
   auto names = files.installerFolders();
@@ -264,7 +264,7 @@ TEST(DownloadFilesOnDisk, InstallersFoldersAreRemovedWithoutFollowingLinks) {
             names.value.end());
   (void)files.removeInstallerFolder("darvia-rustdesk-0123456789abcdef");
   EXPECT_TRUE(realSystem().fileExists(joinPath({victim, "keep.txt"}))) << "the link was followed";
-  EXPECT_FALSE(realSystem().fileExists(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.exe"})));
+  EXPECT_FALSE(realSystem().fileExists(joinPath({old, "sub", "rustdesk-1.4.2-x86_64.msi"})));
   for (const char* name : {"..", "temp", "darvia-rustdesk-..\\..\\x", "installazione-assistenza.log"}) {
     EXPECT_TRUE(files.removeInstallerFolder(name)) << name;
   }

@@ -15,7 +15,7 @@ TEST(HeldInstallerDigest, ReadsTheWholeFileThroughTheHeldHandleFromTheStart) {
   const std::string dir = joinPath({testing::systemTempDir(), "darvia-acquire-digest"});
   (void)realSystem().removeTree(dir);
   ASSERT_FALSE(realSystem().createDirectories(dir));
-  const std::string path = joinPath({dir, "rustdesk-1.4.2-x86_64.exe"});
+  const std::string path = joinPath({dir, "rustdesk-1.4.2-x86_64.msi"});
   const auto& million = testing::sha256Vector("one million a");  // many reading buffers long
   ASSERT_EQ(million.message.size(), 1000000u);
   {

@@ -27,7 +27,7 @@ class HeldFileTest : public ::testing::Test {
   void TearDown() override { (void)realSystem().removeTree(dir); }
 
   std::string dir = joinPath({testing::systemTempDir(), "darvia-acquire-held"});
-  std::string exe = joinPath({dir, "rustdesk-1.4.2-x86_64.exe"});
+  std::string exe = joinPath({dir, "rustdesk-1.4.2-x86_64.msi"});
 };
 
 TEST_F(HeldFileTest, WritersDeletersAndRenamesAreRefused) {

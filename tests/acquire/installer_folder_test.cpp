@@ -39,7 +39,7 @@ class InstallerFolders : public ::testing::Test {
     log.open();
     for (const auto& name : {kOld1, kOld2}) {
       files.folders.insert(kParent + "\\" + name);
-      files.files[kParent + "\\" + name + "\\rustdesk-1.4.2-x86_64.exe"] = "MZ";
+      files.files[kParent + "\\" + name + "\\rustdesk-1.4.2-x86_64.msi"] = "MZ";
     }
     files.folders.insert(kParent + "\\temp");
   }

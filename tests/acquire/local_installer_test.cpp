@@ -69,15 +69,15 @@ TEST_F(LocalInstaller, NewestVersionWins) {
     std::vector<std::string> names;
     const char* chosen;
   } cases[] = {
-      {{"rustdesk-1.3.9-x86_64.exe", "rustdesk-1.4.0-x86_64.exe"}, "rustdesk-1.4.0-x86_64.exe"},
-      {{"rustdesk-1.9.9-x86_64.exe", "rustdesk-1.10.0-x86_64.exe"}, "rustdesk-1.10.0-x86_64.exe"},
-      {{"rustdesk-1.4-x86_64.exe", "rustdesk-1.4.0-x86_64.exe"}, "rustdesk-1.4.0-x86_64.exe"},
-      {{"rustdesk-1.4.0-x86_64.exe", "rustdesk-1.99999999999999999999-x86_64.exe"},
-       "rustdesk-1.99999999999999999999-x86_64.exe"},
+      {{"rustdesk-1.3.9-x86_64.msi", "rustdesk-1.4.0-x86_64.msi"}, "rustdesk-1.4.0-x86_64.msi"},
+      {{"rustdesk-1.9.9-x86_64.msi", "rustdesk-1.10.0-x86_64.msi"}, "rustdesk-1.10.0-x86_64.msi"},
+      {{"rustdesk-1.4-x86_64.msi", "rustdesk-1.4.0-x86_64.msi"}, "rustdesk-1.4.0-x86_64.msi"},
+      {{"rustdesk-1.4.0-x86_64.msi", "rustdesk-1.99999999999999999999-x86_64.msi"},
+       "rustdesk-1.99999999999999999999-x86_64.msi"},
       // Equal keys keep the byte-wise listing order, whatever order the folder gives.
-      {{"rustdesk-1.4-x86_64.exe", "rustdesk-01.4-x86_64.exe"}, "rustdesk-01.4-x86_64.exe"},
-      {{"rustdesk-1.4-x86_64.exe", "rustdesk-1.04-x86_64.exe", "rustdesk-01.4-x86_64.exe"},
-       "rustdesk-01.4-x86_64.exe"},
+      {{"rustdesk-1.4-x86_64.msi", "rustdesk-01.4-x86_64.msi"}, "rustdesk-01.4-x86_64.msi"},
+      {{"rustdesk-1.4-x86_64.msi", "rustdesk-1.04-x86_64.msi", "rustdesk-01.4-x86_64.msi"},
+       "rustdesk-01.4-x86_64.msi"},
   };
   for (const auto& c : cases) {
     sys.files.clear();
@@ -89,41 +89,41 @@ TEST_F(LocalInstaller, NewestVersionWins) {
 
 TEST_F(LocalInstaller, NamesOutsideThePatternAreIgnored) {
   for (const char* name :
-       {"RustDesk-1.4.0-x86_64.exe", "rustdesk-1.4.0-x86_64.EXE", "rustdesk-1.4.0-x86_64.exe.txt",
-        "rustdesk-1.4.0.exe", "rustdesk-1.4.0-aarch64.exe", "rustdesk-v1.4.0-x86_64.exe",
-        "rustdesk-1.4.0-beta-x86_64.exe", "rustdesk-1..4-x86_64.exe", "rustdesk-1.4.-x86_64.exe",
-        "rustdesk-\xd9\xa1.4-x86_64.exe", " rustdesk-1.4.0-x86_64.exe", "rustdesk-1.4.0-x86_64.exe\n"}) {
+       {"RustDesk-1.4.0-x86_64.msi", "rustdesk-1.4.0-x86_64.MSI", "rustdesk-1.4.0-x86_64.msi.txt",
+        "rustdesk-1.4.0.exe", "rustdesk-1.4.0-aarch64.exe", "rustdesk-v1.4.0-x86_64.msi",
+        "rustdesk-1.4.0-beta-x86_64.msi", "rustdesk-1..4-x86_64.msi", "rustdesk-1.4.-x86_64.msi",
+        "rustdesk-\xd9\xa1.4-x86_64.msi", " rustdesk-1.4.0-x86_64.msi", "rustdesk-1.4.0-x86_64.msi\n"}) {
     add(name);
   }
   EXPECT_EQ(localInstaller(sys), "");
-  add("rustdesk-1.0-x86_64.exe");
-  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.0-x86_64.exe");
+  add("rustdesk-1.0-x86_64.msi");
+  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.0-x86_64.msi");
 }
 
 // A name longer than a file name can be (255 bytes) is passed over before any matching, however
 // new its version; one of exactly 255 bytes still counts.
 TEST_F(LocalInstaller, OverlongNamesAreIgnored) {
   const auto named = [](std::size_t length) {
-    const std::string head = "rustdesk-1.0", tail = "-x86_64.exe";
+    const std::string head = "rustdesk-1.0", tail = "-x86_64.msi";
     return head + std::string(length - head.size() - tail.size(), '3') + tail;
   };
-  add("rustdesk-1.2-x86_64.exe");
+  add("rustdesk-1.2-x86_64.msi");
   add(named(256));
-  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.2-x86_64.exe");
+  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.2-x86_64.msi");
   add(named(255));
   EXPECT_EQ(localInstaller(sys), "C:\\Stick\\" + named(255));
 }
 
 TEST_F(LocalInstaller, FoldersNeverCount) {
-  addDir("rustdesk-9.9.9-x86_64.exe");
-  add("rustdesk-1.2.3-x86_64.exe");
-  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.2.3-x86_64.exe");
+  addDir("rustdesk-9.9.9-x86_64.msi");
+  add("rustdesk-1.2.3-x86_64.msi");
+  EXPECT_EQ(localInstaller(sys), "C:\\Stick\\rustdesk-1.2.3-x86_64.msi");
   sys.files.clear();
   EXPECT_EQ(localInstaller(sys), "");
 }
 
 TEST_F(LocalInstaller, NothingWhenTheFolderOrTheProgramIsUnknown) {
-  add("rustdesk-1.4.0-x86_64.exe");
+  add("rustdesk-1.4.0-x86_64.msi");
   sys.failList = true;
   EXPECT_EQ(localInstaller(sys), "");
   sys.failList = false;

@@ -29,17 +29,17 @@ class LocalInstallerOnDisk : public ::testing::Test {
 
 TEST_F(LocalInstallerOnDisk, NewestRealFileIsChosenAndFoldersAreNot) {
   EXPECT_EQ(localInstaller(sys), "");
-  touch("rustdesk-1.9.9-x86_64.exe");
-  touch("rustdesk-1.10.0-x86_64.exe");
-  touch("rustdesk-2.0.0-x86_64.exe.txt");
-  ASSERT_FALSE(realSystem().createDirectories(joinPath({dir, "rustdesk-9.9.9-x86_64.exe"})));
-  EXPECT_EQ(localInstaller(sys), joinPath({dir, "rustdesk-1.10.0-x86_64.exe"}));
+  touch("rustdesk-1.9.9-x86_64.msi");
+  touch("rustdesk-1.10.0-x86_64.msi");
+  touch("rustdesk-2.0.0-x86_64.msi.txt");
+  ASSERT_FALSE(realSystem().createDirectories(joinPath({dir, "rustdesk-9.9.9-x86_64.msi"})));
+  EXPECT_EQ(localInstaller(sys), joinPath({dir, "rustdesk-1.10.0-x86_64.msi"}));
 }
 
 TEST_F(LocalInstallerOnDisk, NamesAreMatchedAsTheListingGivesThem) {
   touch("RUSTDESK-3.0.0-X86_64.EXE");  // the file system keeps the capitals: not an installer name
-  touch("rustdesk-1.2-x86_64.exe");
-  EXPECT_EQ(localInstaller(sys), joinPath({dir, "rustdesk-1.2-x86_64.exe"}));
+  touch("rustdesk-1.2-x86_64.msi");
+  EXPECT_EQ(localInstaller(sys), joinPath({dir, "rustdesk-1.2-x86_64.msi"}));
 }
 
 TEST_F(LocalInstallerOnDisk, MissingFolderGivesNothing) {

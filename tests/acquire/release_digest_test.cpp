@@ -15,7 +15,7 @@ using State = DigestCheck::State;
 
 const std::string kTag = "https://api.github.com/repos/rustdesk/rustdesk/releases/tags/1.4.2";
 const std::string kContent(5000, 'R');
-const std::string kName = "rustdesk-1.4.2-x86_64.exe";
+const std::string kName = "rustdesk-1.4.2-x86_64.msi";
 
 std::string assetJson(const std::string& name, const std::string& digest) {
   std::string asset = "{\"name\": \"" + name + "\", \"size\": 5000";
@@ -64,12 +64,12 @@ const std::string kOther = "sha256:" + std::string(64, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseDigest,
     ::testing::Values(
-        DigestCase{"same", release({assetJson("rustdesk-1.4.2-x86_64.msi", kOther), assetJson(kName, kOwn)}),
+        DigestCase{"same", release({assetJson("rustdesk-1.4.2-x86_64.exe", kOther), assetJson(kName, kOwn)}),
                    State::matches, ""},
         DigestCase{"sameInCapitals", release({assetJson(kName, "SHA256:" + kOwn.substr(7))}), State::unknown,
                    "GitHub non pubblica l'impronta SHA-256 di " + kName},
         DigestCase{"other", release({assetJson(kName, kOther)}), State::differs, ""},
-        DigestCase{"onlyAnotherFileHasIt", release({assetJson("rustdesk-1.4.2-x86_64.msi", kOwn)}),
+        DigestCase{"onlyAnotherFileHasIt", release({assetJson("rustdesk-1.4.2-x86_64.exe", kOwn)}),
                    State::unknown, "GitHub non pubblica l'impronta SHA-256 di " + kName},
         DigestCase{"noDigest", release({assetJson(kName, "")}), State::unknown,
                    "GitHub non pubblica l'impronta SHA-256 di " + kName},

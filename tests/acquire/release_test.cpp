@@ -11,16 +11,16 @@ TEST(DecodeRelease, ReadsTheListedKeysAndIgnoresTheRest) {
   auto r = decodeRelease(R"({
     "tag_name": "1.4.2", "name": 5, "draft": false, "author": {"login": [1, {"x": null}]},
     "assets": [
-      {"name": "rustdesk-1.4.2-x86_64.exe", "browser_download_url": "https://github.com/a", "size": 23456789,
+      {"name": "rustdesk-1.4.2-x86_64.msi", "browser_download_url": "https://github.com/a", "size": 23456789,
        "digest": "sha256:AB", "uploader": {"id": 1}, "extra": [[[]]]},
-      {"name": "rustdesk-1.4.2-x86_64.msi"},
+      {"name": "rustdesk-1.4.2-x86_64.exe"},
       {"name": null, "browser_download_url": null, "size": null, "digest": 7},
       null
     ]})");
   ASSERT_TRUE(r.ok()) << r.err.message();
   EXPECT_EQ(r.value.TagName, "1.4.2");
   ASSERT_EQ(r.value.Assets.size(), 4u);
-  EXPECT_EQ(r.value.Assets[0].Name, "rustdesk-1.4.2-x86_64.exe");
+  EXPECT_EQ(r.value.Assets[0].Name, "rustdesk-1.4.2-x86_64.msi");
   EXPECT_EQ(r.value.Assets[0].URL, "https://github.com/a");
   EXPECT_EQ(r.value.Assets[0].Size, 23456789);
   EXPECT_EQ(r.value.Assets[0].Digest, "sha256:AB");
@@ -56,12 +56,12 @@ TEST(DecodeRelease, WrongTypesAndNonJsonAreRefused) {
       "{\"tag_name\": 1}",
       "{\"tag_name\": {}}",
       "{\"assets\": {}}",
-      "{\"assets\": \"rustdesk-1.4.2-x86_64.exe\"}",
+      "{\"assets\": \"rustdesk-1.4.2-x86_64.msi\"}",
       "{\"assets\": [1]}",
       "{\"assets\": [\"x\"]}",
       "{\"assets\": [[]]}",
       "{\"assets\": [{\"name\": 1}]}",
-      "{\"assets\": [{\"name\": [\"rustdesk-1.4.2-x86_64.exe\"]}]}",
+      "{\"assets\": [{\"name\": [\"rustdesk-1.4.2-x86_64.msi\"]}]}",
       "{\"assets\": [{\"browser_download_url\": true}]}",
       "{\"assets\": [{\"size\": \"12\"}]}",
       "{\"assets\": [{\"size\": 1.5}]}",
@@ -106,40 +106,40 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 TEST(ChooseAsset, FirstInstallerNameWithTheDownloadPrefix) {
-  const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe";
+  const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.msi";
   const struct {
     std::vector<ghAsset> assets;
     int chosen;  // index, -1 for none
   } cases[] = {
       {{}, -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", good, 10, ""}}, 0},
+      {{{"rustdesk-1.4.2-x86_64.msi", good, 10, ""}}, 0},
       // another host first, then the right one
-      {{{"rustdesk-1.4.2-x86_64.exe", "https://evil.example/rustdesk/rustdesk/releases/download/x", 1, ""},
-        {"rustdesk-1.4.2-x86_64.exe", good, 2, ""}},
+      {{{"rustdesk-1.4.2-x86_64.msi", "https://evil.example/rustdesk/rustdesk/releases/download/x", 1, ""},
+        {"rustdesk-1.4.2-x86_64.msi", good, 2, ""}},
        1},
-      {{{"rustdesk-1.0-x86_64.exe", "https://evil.example/rustdesk-1.0-x86_64.exe", 1, ""}}, -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", "http://github.com/rustdesk/rustdesk/releases/download/x", 1, ""}}, -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", "https://github.com/rustdesk/rustdesk/releases/download", 1, ""}}, -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", "https://github.com.evil.example/rustdesk/rustdesk/releases/download/",
+      {{{"rustdesk-1.0-x86_64.msi", "https://evil.example/rustdesk-1.0-x86_64.msi", 1, ""}}, -1},
+      {{{"rustdesk-1.4.2-x86_64.msi", "http://github.com/rustdesk/rustdesk/releases/download/x", 1, ""}}, -1},
+      {{{"rustdesk-1.4.2-x86_64.msi", "https://github.com/rustdesk/rustdesk/releases/download", 1, ""}}, -1},
+      {{{"rustdesk-1.4.2-x86_64.msi", "https://github.com.evil.example/rustdesk/rustdesk/releases/download/",
          1, ""}},
        -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", "https://GITHUB.com/rustdesk/rustdesk/releases/download/x", 1, ""}},
+      {{{"rustdesk-1.4.2-x86_64.msi", "https://GITHUB.com/rustdesk/rustdesk/releases/download/x", 1, ""}},
        -1},
-      {{{"rustdesk-1.4.2-x86_64.exe", "", 1, ""}}, -1},
-      {{{"RustDesk-1.4.2-x86_64.exe", good, 1, ""},
+      {{{"rustdesk-1.4.2-x86_64.msi", "", 1, ""}}, -1},
+      {{{"RustDesk-1.4.2-x86_64.msi", good, 1, ""},
         {"rustdesk-1.4.2-aarch64.exe", good, 1, ""},
-        {"rustdesk-1.4.2-x86_64.msi", good, 1, ""},
+        {"rustdesk-1.4.2-x86_64.exe", good, 1, ""},
         {"rustdesk-1.4.2-x86-sciter.exe", good, 1, ""},
-        {"rustdesk-1.4.2-x86_64.exe", good, 1, ""}},
+        {"rustdesk-1.4.2-x86_64.msi", good, 1, ""}},
        4},
       // the prefix alone is enough, the first qualifying one wins
-      {{{"rustdesk-1.4.1-x86_64.exe", kPrefix, 1, ""}, {"rustdesk-1.4.2-x86_64.exe", good, 1, ""}}, 0},
+      {{{"rustdesk-1.4.1-x86_64.msi", kPrefix, 1, ""}, {"rustdesk-1.4.2-x86_64.msi", good, 1, ""}}, 0},
       // names longer than a file name can be are passed over without trying the pattern on them
       // (a 100 000-character version overflowed the matcher's stack)
-      {{{"rustdesk-" + repeat("1.", 50000) + "1-x86_64.exe", good, 1, ""},
-        {"rustdesk-" + repeat("1", 235) + "-x86_64.exe", good, 1, ""}},
+      {{{"rustdesk-" + repeat("1.", 50000) + "1-x86_64.msi", good, 1, ""},
+        {"rustdesk-" + repeat("1", 235) + "-x86_64.msi", good, 1, ""}},
        1},
-      {{{"rustdesk-" + repeat("1", 236) + "-x86_64.exe", good, 1, ""}}, -1},
+      {{{"rustdesk-" + repeat("1", 236) + "-x86_64.msi", good, 1, ""}}, -1},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const ghRelease r = withAssets(cases[i].assets);
@@ -159,35 +159,35 @@ TEST(PlainDownloadPath, DotSegmentsBackslashesEncodedDotsQueriesAndFragmentsAreR
     const char* rest;
     bool plain;
   } cases[] = {
-      {"1.4.2/rustdesk-1.4.2-x86_64.exe", true},
+      {"1.4.2/rustdesk-1.4.2-x86_64.msi", true},
       {"", true},
-      {"v1.4.2/rustdesk-1.4.2-x86_64.exe", true},
-      {"1.4.2/rustdesk-1.4.2..x86_64.exe", true},  // dots inside a name are no segment
-      {"../../evil/releases/download/x/rustdesk-1.4.2-x86_64.exe", false},
-      {"1.4.2/../../../../evil/rustdesk-1.4.2-x86_64.exe", false},
-      {"./rustdesk-1.4.2-x86_64.exe", false},
+      {"v1.4.2/rustdesk-1.4.2-x86_64.msi", true},
+      {"1.4.2/rustdesk-1.4.2..x86_64.msi", true},  // dots inside a name are no segment
+      {"../../evil/releases/download/x/rustdesk-1.4.2-x86_64.msi", false},
+      {"1.4.2/../../../../evil/rustdesk-1.4.2-x86_64.msi", false},
+      {"./rustdesk-1.4.2-x86_64.msi", false},
       {"1.4.2/.", false},
       {"1.4.2/..", false},
-      {"1.4.2\\..\\..\\evil\\rustdesk-1.4.2-x86_64.exe", false},
-      {"%2e%2e/%2e%2e/evil/rustdesk-1.4.2-x86_64.exe", false},
-      {"%2E%2E/evil/rustdesk-1.4.2-x86_64.exe", false},
-      {"1.4.2/rustdesk-1.4.2-x86_64.exe?x=1", false},
-      {"1.4.2/rustdesk-1.4.2-x86_64.exe#frag", false},
-      {"1.4.2/rustdesk-1.4.2-x86_64.exe?", false},
+      {"1.4.2\\..\\..\\evil\\rustdesk-1.4.2-x86_64.msi", false},
+      {"%2e%2e/%2e%2e/evil/rustdesk-1.4.2-x86_64.msi", false},
+      {"%2E%2E/evil/rustdesk-1.4.2-x86_64.msi", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.msi?x=1", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.msi#frag", false},
+      {"1.4.2/rustdesk-1.4.2-x86_64.msi?", false},
   };
   for (const auto& c : cases) EXPECT_EQ(plainDownloadPath(c.rest), c.plain) << c.rest;
   const ghRelease r =
-      withAssets({{"rustdesk-1.4.2-x86_64.exe", kPrefix + "../../evil/x.exe", 1, ""},
-                  {"rustdesk-1.4.2-x86_64.exe", kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe", 1, ""}});
+      withAssets({{"rustdesk-1.4.2-x86_64.msi", kPrefix + "../../evil/x.exe", 1, ""},
+                  {"rustdesk-1.4.2-x86_64.msi", kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.msi", 1, ""}});
   EXPECT_EQ(chooseAsset(r, kPrefix), &r.Assets[1]);
 }
 
 // libstdc++'s regular expressions recurse once per character: a name of megabytes would exhaust
 // the stack before the pattern could refuse it. Names longer than 255 bytes never reach it.
 TEST(ChooseAsset, OverlongNamesAreRefusedBeforeThePattern) {
-  const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.exe";
+  const std::string good = kPrefix + "1.4.2/rustdesk-1.4.2-x86_64.msi";
   const auto named = [](std::size_t digits) {
-    return "rustdesk-" + std::string(digits, '1') + "-x86_64.exe";
+    return "rustdesk-" + std::string(digits, '1') + "-x86_64.msi";
   };
   EXPECT_EQ(named(235).size(), 255u);
   const ghRelease r =

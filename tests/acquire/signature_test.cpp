@@ -41,11 +41,11 @@ class VerifySignature : public ::testing::Test {
 };
 
 TEST_F(VerifySignature, GoodSignatureNeedsOnePassAndLogsNothing) {
-  const auto r = check("C:\\Stick\\rustdesk-1.4.2-x86_64.exe");
+  const auto r = check("C:\\Stick\\rustdesk-1.4.2-x86_64.msi");
   EXPECT_EQ(r.signer, "Purslane Ltd");
   EXPECT_FALSE(r.offline);
   EXPECT_FALSE(r.err);
-  EXPECT_EQ(trust.calls, (std::vector<std::string>{"pass1 C:\\Stick\\rustdesk-1.4.2-x86_64.exe"}));
+  EXPECT_EQ(trust.calls, (std::vector<std::string>{"pass1 C:\\Stick\\rustdesk-1.4.2-x86_64.msi"}));
   EXPECT_EQ(logText().find("verifica firma"), std::string::npos);
 }
 

@@ -12,7 +12,7 @@ namespace darvia {
 namespace {
 
 // The patterns as regular expressions: the reference the hand-written matchers must agree with.
-const std::regex kInstallerReference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)");
+const std::regex kInstallerReference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.msi$)");
 const std::regex kIdReference(R"(^(?:[0-9]{6,12}|[a-zA-Z][A-Za-z0-9_-]{5,15})$)");
 
 void expectSameAsReference(const std::string& text) {
@@ -32,22 +32,23 @@ TEST(Patterns, InstallerNames) {
     const char* version;  // nullptr: not an installer name
   };
   const Case cases[] = {
-      {"rustdesk-1.4.1-x86_64.exe", "1.4.1"},
-      {"rustdesk-10-x86_64.exe", "10"},
-      {"rustdesk-1.2.3.4.5-x86_64.exe", "1.2.3.4.5"},
-      {"rustdesk-1.4.1-x86_64.exe.part", nullptr},
-      {"rustdesk--x86_64.exe", nullptr},
-      {"rustdesk-1..4-x86_64.exe", nullptr},
-      {"rustdesk-.1-x86_64.exe", nullptr},
-      {"rustdesk-1.-x86_64.exe", nullptr},
-      {"rustdesk-1.4.1-x86_64.EXE", nullptr},
-      {"RustDesk-1.4.1-x86_64.exe", nullptr},
-      {"rustdesk-1.4.1-aarch64.exe", nullptr},
-      {"rustdesk-1.4.1-x86_64-sciter.exe", nullptr},
-      {"rustdesk-x86_64.exe", nullptr},
-      {"rustdesk-1.4.1 -x86_64.exe", nullptr},
-      {"rustdesk-\xd9\xa1-x86_64.exe", nullptr},  // an Arabic-Indic digit one
-      {"xrustdesk-1.4.1-x86_64.exe", nullptr},
+      {"rustdesk-1.4.1-x86_64.msi", "1.4.1"},
+      {"rustdesk-10-x86_64.msi", "10"},
+      {"rustdesk-1.2.3.4.5-x86_64.msi", "1.2.3.4.5"},
+      {"rustdesk-1.4.1-x86_64.msi.part", nullptr},
+      {"rustdesk--x86_64.msi", nullptr},
+      {"rustdesk-1..4-x86_64.msi", nullptr},
+      {"rustdesk-.1-x86_64.msi", nullptr},
+      {"rustdesk-1.-x86_64.msi", nullptr},
+      {"rustdesk-1.4.1-x86_64.MSI", nullptr},
+      {"RustDesk-1.4.1-x86_64.msi", nullptr},
+      {"rustdesk-1.4.1-aarch64.msi", nullptr},
+      {"rustdesk-1.4.1-x86_64-sciter.msi", nullptr},
+      {"rustdesk-1.4.1-x86_64.exe", nullptr},  // the wrapper that unpacks into the user's own folder
+      {"rustdesk-x86_64.msi", nullptr},
+      {"rustdesk-1.4.1 -x86_64.msi", nullptr},
+      {"rustdesk-\xd9\xa1-x86_64.msi", nullptr},  // an Arabic-Indic digit one
+      {"xrustdesk-1.4.1-x86_64.msi", nullptr},
       {"", nullptr},
   };
   for (const Case& c : cases) {
@@ -139,7 +140,7 @@ TEST(Patterns, CustomIDsAreUnicode) {
 // Random names built from the pieces that matter agree with the regular expressions.
 TEST(Patterns, AgreeWithTheRegularExpressionsOnRandomNames) {
   std::mt19937 random(20261216);
-  const std::string pieces[] = {"rustdesk-", "-x86_64.exe", "1", "42", ".", "-", "x", "0", ".exe", "_", "Ab"};
+  const std::string pieces[] = {"rustdesk-", "-x86_64.msi", "1", "42", ".", "-", "x", "0", ".exe", "_", "Ab"};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int count = static_cast<int>(random() % 7);
@@ -155,8 +156,8 @@ bool checkAtTheVeryEnd = false;
 
 bool patternsAnswerRight() {
   return idPattern.match("123456789") && !idPattern.match("12345") &&
-         installerPattern.match("rustdesk-1.4.1-x86_64.exe") &&
-         !installerPattern.match("rustdesk-1.4.1-x86_64.exe.part");
+         installerPattern.match("rustdesk-1.4.1-x86_64.msi") &&
+         !installerPattern.match("rustdesk-1.4.1-x86_64.msi.part");
 }
 
 __attribute__((destructor)) void atTheVeryEnd() {

@@ -4,6 +4,7 @@
 // machine as another program would (window_probe, clipboard_peer).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -25,7 +26,10 @@ const WINE = '/usr/lib/wine/wine64';
 export const RUNTIME_VERSION = '120.0.2210.91';
 const CLIENT_KEY = 'HKLM\\SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}';
 export const TITLE = 'Darvia · Assistenza remota';
-export const INSTALLER = 'rustdesk-1.3.9-x86_64.exe';
+// The installer the program takes (RustDesk's Windows Installer package), and the simulator's .exe
+// installer, which installs RustDesk beforehand.
+export const INSTALLER = 'rustdesk-1.3.9-x86_64.msi';
+const SETUP_EXE = 'rustdesk-1.3.9-x86_64.exe';
 
 export const driveC = (...parts) => path.join(PREFIX, 'drive_c', ...parts);
 export const STICK = driveC('Chiavetta'); // the program's own folder
@@ -37,6 +41,8 @@ export const OTHER_RUSTDESK_DIR_WIN = 'C:\\Strumenti\\RustDesk';
 const UNINSTALL_KEY = 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk';
 export const LOG_FILE = driveC('ProgramData', 'Darvia', 'installazione-assistenza.log');
 export const LOG_FILE_WIN = 'C:\\ProgramData\\Darvia\\installazione-assistenza.log';
+// Where RustDesk's .exe installer unpacks itself: the administrator's own LocalAppData.
+export const UNPACKED = driveC('users', os.userInfo().username, 'AppData', 'Local', 'rustdesk');
 export const SIM_STATE = driveC('windows', 'ServiceProfiles', 'LocalService', 'AppData', 'Roaming', 'RustDesk');
 const RUNTIME_DLL = driveC(
   'Program Files (x86)', 'Microsoft', 'EdgeWebView', 'Application', RUNTIME_VERSION, 'EBWebView', 'x64',
@@ -207,7 +213,7 @@ export async function preinstallRustDesk({ folder = '' } = {}) {
     if (k.code !== 0) throw new Error(`reg add: exit ${k.code} ${k.stderr}`);
   }
   const dir = folder === OTHER_RUSTDESK_DIR_WIN ? OTHER_RUSTDESK_DIR : RUSTDESK_DIR;
-  const r = await wine([path.join(FIXTURES, 'rdsim', INSTALLER), '--silent-install'], { timeout: 60000 });
+  const r = await wine([path.join(FIXTURES, 'rdsim', SETUP_EXE), '--silent-install'], { timeout: 60000 });
   if (r.code !== 0) throw new Error(`simulator installer: exit ${r.code}`);
   // The installer is a wrapper that exits at once: done when RustDesk's own service is there.
   for (let i = 0; i < 120; i++) {
@@ -221,7 +227,7 @@ export async function preinstallRustDesk({ folder = '' } = {}) {
 // Back to a machine without RustDesk, without the program's files, and without processes left
 // by an earlier scenario (the program, Notepad, installers, RustDesk's tray or service).
 export async function resetMachine() {
-  for (const exe of ['DarviaAssistenza.exe', 'notepad.exe', INSTALLER]) await endProcesses(exe);
+  for (const exe of ['DarviaAssistenza.exe', 'notepad.exe', 'msiexec.exe', SETUP_EXE]) await endProcesses(exe);
   await wine([path.join(FIXTURES, 'rdsim', 'rustdesk.exe'), '--rdsim-uninstall'], { timeout: 60000 });
   await endProcesses('rustdesk.exe');
   fs.rmSync(RUSTDESK_DIR, { recursive: true, force: true });
@@ -230,6 +236,7 @@ export async function resetMachine() {
   fs.rmSync(driveC('ProgramData', 'Darvia'), { recursive: true, force: true });
   fs.rmSync(await dataFolder(), { recursive: true, force: true });
   fs.rmSync(STICK, { recursive: true, force: true });
+  fs.rmSync(UNPACKED, { recursive: true, force: true });
 }
 
 // Starts the program from its folder, engine bridged to `bridge`. Resolves `exited` with its

@@ -26,7 +26,7 @@ junit=$(realpath -m "$4")
 fail() { echo "$0: $*" >&2; exit 2; }
 [ -f "$exe" ] || fail "no program at $1"
 for f in webview_bridge/EmbeddedBrowserWebView.dll webview_bridge/window_probe.exe clipboard_peer.exe \
-  rdsim/rustdesk.exe rdsim/rustdesk-1.3.9-x86_64.exe; do
+  rdsim/rustdesk.exe rdsim/rustdesk-1.3.9-x86_64.exe rdsim/rustdesk-1.3.9-x86_64.msi; do
   [ -f "$bin/$f" ] || fail "missing $bin/$f (build the win-test preset)"
 done
 chromium=${DARVIA_CHROMIUM:-/usr/bin/chromium}

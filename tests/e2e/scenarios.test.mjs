@@ -202,7 +202,7 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   assert.equal(confirm.focusId, 7, '"Interrompi" has the focus');
   assert.equal(confirm.enabledAtFirst, false, '"Installa comunque" is not enabled as the box appears');
   assert.match(asked, /Vuoi installare questo file come amministratore\?/);
-  assert.match(asked, /File: rustdesk-[0-9.]+-x86_64\.exe/);
+  assert.match(asked, /File: rustdesk-[0-9.]+-x86_64\.msi/);
   assert.match(asked, /Problema: la firma digitale non risulta valida/);
   assert.match(asked, /Scegli "Installa comunque" solo se hai scaricato tu questo file da github\.com\/rustdesk\./);
   const done = await session.waitForPageCall('done', { timeout: 120000 });
@@ -244,13 +244,15 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   await assertTrayAsTheUser();
 });
 
-// RustDesk's installer leaves nothing running with its elevated token: no process of its job (the
-// wrapper, the unpacked copy, the tray it started), and the one tray that runs was started by the
-// desktop's shell, as the user at the screen.
+// Windows Installer installed RustDesk: nothing was unpacked into the administrator's own
+// LocalAppData (a folder their unelevated programs can write), nothing runs with an elevated
+// token, and the one tray that runs was started by the desktop's shell, as the user at the screen.
 async function assertTrayAsTheUser() {
-  assert.deepEqual(await rig.processes(rig.INSTALLER), [], "the installer's wrapper");
-  const noted = rig.trayPids();
-  assert.ok(noted.length >= 2, `trays noted: ${JSON.stringify(noted)}`);
+  assert.equal(fs.existsSync(rig.UNPACKED), false, "the installer unpacked into the administrator's LocalAppData");
+  assert.deepEqual(await rig.processes('msiexec.exe'), [], 'Windows Installer');
+  const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
+  assert.match(calls, /msi CreateStartService/, "the package's own action made the service");
+  assert.doesNotMatch(calls, /installer --silent-install/, "RustDesk's .exe installer ran");
   let trays = [];
   let running = [];
   for (let i = 0; i < 40; i++) {
@@ -259,8 +261,6 @@ async function assertTrayAsTheUser() {
     if (trays.length === 1) break;
     await new Promise((r) => setTimeout(r, 250));
   }
-  assert.ok(!running.some((p) => p.pid === noted[0]), "the installer's tray is still running");
-  assert.ok(!running.some((p) => /\\AppData\\Local\\rustdesk\\/i.test(p.path)), `the unpacked installer: ${JSON.stringify(running)}`);
   assert.equal(trays.length, 1, `trays running: ${JSON.stringify(running)}`);
   assert.match(trays[0].path, /\\RustDesk\\rustdesk\.exe$/i);
   assert.equal(trays[0].parentName.toLowerCase(), 'explorer.exe', `the tray's parent: ${JSON.stringify(trays[0])}`);
@@ -988,8 +988,9 @@ test("a service slow to hand over its options keeps none of the administrator's"
   }
 });
 
-// On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into
-// the service's (its temporary --import-config service): nothing of it may stay there.
+// RustDesk's .exe installer copied the administrator's own RustDesk2.toml into the service's (its
+// temporary --import-config service); its Windows Installer package does not: nothing of it
+// reaches the service.
 test("installing RustDesk takes nothing from the administrator's own RustDesk profile", async () => {
   await rig.resetMachine();
   const folder = await adminRustDeskFolder();
@@ -1009,7 +1010,7 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
     await page.locator('#s-done.on').waitFor();
     await shot('done');
     const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
-    assert.match(calls, /import-config: RustDesk2\.toml/, "the installer imported the administrator's file");
+    assert.doesNotMatch(calls, /import-config/, "the installer imported the administrator's file");
     const { options } = rig.rustDeskState();
     for (const name of Object.keys(LOCKING_OPTIONS)) {
       if (name === 'custom-rendezvous-server') continue;
@@ -1020,7 +1021,6 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
       assert.ok(!file.includes(text), `${text} is in the service's file:\n${file}`);
     }
     const log = rig.readLog();
-    assert.match(log, /impostazioni copiate dal profilo dell'amministratore tolte da .*"options\.whitelist"/);
     for (const name of ['whitelist', 'id-whitelist', '2fa']) {
       assert.ok(!log.includes(LOCKING_OPTIONS[name]), `the value of ${name} reached the log`);
     }
@@ -1032,9 +1032,9 @@ test("installing RustDesk takes nothing from the administrator's own RustDesk pr
   }
 });
 
-// The administrator's RustDesk.toml (an earlier portable RustDesk's, with a permanent password) is
-// copied into the service too. A run that fails after the service step, before its own password
-// is set, leaves the service holding no password of the administrator's.
+// The administrator's RustDesk.toml (an earlier portable RustDesk's, with a permanent password): a
+// run that fails after the service step, before its own password is set, leaves the service
+// holding no password of the administrator's.
 test("a run failing before its password leaves the administrator's own RustDesk password out of the service", async () => {
   await rig.resetMachine();
   const folder = await adminRustDeskFolder();
@@ -1052,15 +1052,14 @@ test("a run failing before its password leaves the administrator's own RustDesk 
     await page.locator('#p-ptext').filter({ hasText: fail.arg.message }).waitFor();
     await shot('failure');
     const calls = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'rdsim-calls.log'), 'utf8');
-    assert.match(calls, /import-config: RustDesk\.toml/, "the installer imported the administrator's file");
+    assert.doesNotMatch(calls, /import-config/, "the installer imported the administrator's file");
     const state = rig.rustDeskState();
     assert.notEqual(state.password, 'segreto-admin', "the administrator's password opens the service");
     assert.equal(state.password ?? '', '', 'the service holds no permanent password');
-    assert.equal(state.id, '555000111', 'the ID stays');
+    assert.notEqual(state.id, '555000111', "the administrator's ID");
     const file = fs.readFileSync(path.join(rig.SIM_STATE, 'config', 'RustDesk.toml'), 'utf8');
     assert.ok(!file.includes('salesale'), `the administrator's salt is in the service's file:\n${file}`);
     const log = rig.readLog();
-    assert.match(log, /impostazioni copiate dal profilo dell'amministratore tolte da .*RustDesk\.toml: "password", "salt"/);
     assert.ok(!log.includes('segreto-admin'), 'the password reached the log');
     await button(page, 'Chiudi').click();
     assert.equal(await exitStatus(program), 0);

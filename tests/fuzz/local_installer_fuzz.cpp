@@ -19,7 +19,7 @@ namespace {
 // The installer-name pattern as a regular expression: an independent reference for the program's
 // own matcher.
 const std::regex& installerReference() {
-  static const std::regex reference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)");
+  static const std::regex reference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.msi$)");
   return reference;
 }
 

@@ -19,17 +19,17 @@ namespace {
 // The installer-name pattern as a regular expression: an independent reference for the program's
 // own matcher.
 const std::regex& installerReference() {
-  static const std::regex reference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.exe$)");
+  static const std::regex reference(R"(^rustdesk-([0-9]+(?:\.[0-9]+)*)-x86_64\.msi$)");
   return reference;
 }
 
 const std::string kPrefix = "https://github.com/rustdesk/rustdesk/releases/download/";
 
 // The installer name rule written out by hand: "rustdesk-", a dotted version of ASCII digits,
-// "-x86_64.exe", and no longer than a file name can be.
+// "-x86_64.msi", and no longer than a file name can be.
 bool installerName(std::string_view name) {
   constexpr std::string_view head = "rustdesk-";
-  constexpr std::string_view tail = "-x86_64.exe";
+  constexpr std::string_view tail = "-x86_64.msi";
   if (name.size() > 255 || !name.starts_with(head) || !name.ends_with(tail)) return false;
   const std::string_view version = name.substr(head.size(), name.size() - head.size() - tail.size());
   for (const std::string_view piece : fuzz::split(version, '.')) {

@@ -191,12 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
              stepMsg("prep", "active", "Scarico l'ultima versione da GitHub"),
              failMsg("prep",
                      "Non riesco a ottenere RustDesk: GitHub ha risposto 403 Forbidden. Copia l'installer "
-                     "ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e "
+                     "ufficiale (rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo programma e "
                      "riprova.")},
             {"RustDesk già installato: false",
              "ERRORE [prep]: Non riesco a ottenere RustDesk: GitHub ha risposto 403 Forbidden. Copia "
              "l'installer "
-             "ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo programma e riprova."}},
+             "ufficiale (rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo programma e riprova."}},
         PhaseCase{"localInstallerCannotBeCopied",
                   [](FakeInstallOps& o) {
                     o.localCopyError = Error::msg("E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.");

@@ -53,7 +53,7 @@ ServerSettings serverSettings() { return ServerSettings{kHost, kApi, kKey, expor
 // the simulator's behaviour file when given.
 std::string stickWith(const std::string& installer, const std::string& behaviour = "") {
   const std::string stick = freshFolder("stick");
-  if (!installer.empty()) copyFile(installer, stick + "\\" + kInstallerName);
+  if (!installer.empty()) copyFile(installer, stick + "\\" + kPackageName);
   // The program runs a copy of the installer from a folder of its own, with only the machine's
   // variables: the simulator finds its behaviour file through the machine's RDSIM_BEHAVIOUR.
   const std::string file = stick + "\\rdsim-behaviour.txt";
@@ -210,15 +210,16 @@ std::string passwordOf(const Outcome& out) {
   return out.messages.empty() ? std::string() : out.messages.back().arg.value("password", "");
 }
 
-std::string signedInstaller() { return testBinDir() + "\\pipeline-signed\\" + kInstallerName; }
-std::string unsignedInstaller() { return rdsimDir() + "\\" + kInstallerName; }
+std::string signedInstaller() { return testBinDir() + "\\pipeline-signed\\" + kPackageName; }
+std::string unsignedInstaller() { return rdsimDir() + "\\" + kPackageName; }
 
 TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
+  DeleteFileW(win::wide(envVar("LOCALAPPDATA") + "\\rustdesk\\rustdesk.exe").c_str());  // an earlier test's
   const Outcome out = runFrom(stickWith(signedInstaller()));
   expectConfigured(out);
   const auto expected =
       cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
-                         stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                         stepMsg("prep", "done", "Dalla chiavetta: " + kPackageName),
                          stepMsg("verify", "active", "Controllo la firma digitale"),
                          stepMsg("verify", "done", "Firma valida · Purslane Test Signer"),
                          stepMsg("install", "active", "Installazione in corso, circa un minuto"),
@@ -228,19 +229,36 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_NE(out.log.find("RustDesk già installato: false"), std::string::npos);
   EXPECT_NE(out.log.find("firma: signer=\"Purslane Test Signer\" offline=false err=<nil>"), std::string::npos)
       << out.log;
-  EXPECT_NE(out.log.find("installer terminato: <nil>"), std::string::npos) << out.log;
-  // RustDesk's tray program, started by its installer with the installer's token, is gone with the
-  // installer's job, and the desktop's shell was asked for one as the user at the screen.
-  const std::vector<DWORD> trays = trayPids();
-  ASSERT_EQ(trays.size(), 1u);
-  EXPECT_TRUE(processGone(trays[0], 0ms));
-  const std::size_t ended = out.log.find("processi lasciati dall'installer, terminati: ");
-  ASSERT_NE(ended, std::string::npos) << out.log;
-  EXPECT_NE(out.log.substr(ended, out.log.find('\n', ended) - ended).find(installedExe()), std::string::npos)
-      << out.log;
+  EXPECT_NE(out.log.find("Windows Installer: <nil>"), std::string::npos) << out.log;
+  // Windows Installer installed the package: RustDesk's own action made the service; nothing was
+  // unpacked into the administrator's LocalAppData (a folder their unelevated programs can write)
+  // nor run or copied from there.
+  const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
+  EXPECT_NE(calls.find("msi CreateStartService"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("installer --silent-install"), std::string::npos) << calls;
+  EXPECT_FALSE(fileThere(envVar("LOCALAPPDATA") + "\\rustdesk\\rustdesk.exe"));
+  // Quiet, the package starts no tray: the desktop's shell is asked for one as the user at the screen.
+  EXPECT_TRUE(trayPids().empty());
   EXPECT_NE(out.log.find("tray di RustDesk riavviato come utente del desktop"), std::string::npos) << out.log;
   EXPECT_EQ(out.desktopStarts,
             std::vector<std::string>{installedExe() + " --tray in " + std::string(dirName(installedExe()))});
+}
+
+// A validly signed package whose program does not carry the package's signature: what Windows
+// Installer put in place is not trusted, and the run stops before the configuration.
+TEST_F(InstallationOnWine, PackageWhoseProgramIsNotSignedLikeItStopsBeforeTheConfiguration) {
+  const Outcome out =
+      runFrom(stickWith(testBinDir() + "\\pipeline-signed\\unsigned-program\\" + kPackageName));
+  ASSERT_FALSE(out.messages.empty());
+  EXPECT_EQ(
+      out.messages.back(),
+      failMsg("install",
+              "Il file installato rustdesk.exe non porta la firma del pacchetto di RustDesk: non lo uso. "
+              "Disinstalla RustDesk e riprova.",
+              out.logPath))
+      << out.log;
+  EXPECT_NE(out.log.find("firma di rustdesk.exe: signer=\"\" err="), std::string::npos) << out.log;
+  EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("--get-id"), std::string::npos);
 }
 
 // The shipped settings name no publisher. A validly signed installer beside the program (anyone who
@@ -284,7 +302,7 @@ TEST_F(InstallationOnWine, SignedInstallerWithTheReleasesDigestRunsUnasked) {
   publishers = std::vector<std::string>{};
   const auto releaseWith = [&](const std::string& digest) {
     return base +
-           jsonRoute(R"({"tag_name": "1.3.9", "assets": [{"name": ")" + kInstallerName +
+           jsonRoute(R"({"tag_name": "1.3.9", "assets": [{"name": ")" + kPackageName +
                      R"(", "digest": "sha256:)" + digest + R"("}]})") +
            "?tag=";
   };
@@ -329,9 +347,9 @@ TEST_F(InstallationOnWine, MissingServiceIsCreatedWithoutOpeningRustDesk) {
   userTray.value->endJob();
 }
 
-// The program as a whole is left (its window closed) while the installer runs: the program ends
-// with status 0, and the installer goes on to its end, leaving RustDesk installed with its service
-// and its tray program.
+// The program as a whole is left (its window closed) while Windows Installer installs: the
+// program ends with status 0, and the installation goes on to its end, leaving RustDesk installed
+// with its service.
 TEST_F(InstallationOnWine, LeavingDuringTheInstallationLetsTheInstallerFinish) {
   EXPECT_EXIT(
       {
@@ -341,27 +359,24 @@ TEST_F(InstallationOnWine, LeavingDuringTheInstallationLetsTheInstallerFinish) {
         program->view.call("dStart");
         const PageMessage installing =
             stepMsg("install", "active", "Installazione in corso, circa un minuto");
-        // Left once the page shows the step and the installer has begun its work.
+        // Left once the page shows the step and the package's own action has begun.
         bool seen = false;
         for (int i = 0; i < 600 && !seen; ++i) {
           std::this_thread::sleep_for(100ms);
           for (const PageMessage& m : program->view.messages()) seen = seen || m == installing;
-          seen =
-              seen && readText(simConfigFolder() + "\\rdsim-calls.log").find("installer --silent-install") !=
-                          std::string::npos;
+          seen = seen && readText(simConfigFolder() + "\\rdsim-calls.log").find("msi CreateStartService") !=
+                             std::string::npos;
         }
-        std::exit(seen && !fileThere(installedExe()) ? 0 : 1);
+        std::exit(seen && !realServiceManager().open("RustDesk").ok() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  std::vector<DWORD> trays;
-  for (int i = 0; i < 600 && trays.empty(); ++i) {
+  bool service = false;
+  for (int i = 0; i < 600 && !service; ++i) {
     std::this_thread::sleep_for(100ms);
-    trays = trayPids();
+    service = realServiceManager().open("RustDesk").ok();
   }
-  ASSERT_EQ(trays.size(), 1u) << "the installer did not finish";
-  EXPECT_TRUE(stillRunning(trays[0]));
+  EXPECT_TRUE(service) << "the installation did not finish";
   EXPECT_TRUE(fileThere(installedExe()));
-  EXPECT_TRUE(realServiceManager().open("RustDesk").ok());
 }
 
 TEST_F(InstallationOnWine, RustDeskAlreadyPresentIsOnlyConfigured) {
@@ -390,7 +405,7 @@ TEST_F(InstallationOnWine, UnsignedInstallerStoppedByTheUserInstallsNothing) {
   EXPECT_EQ(out.messages,
             (std::vector<PageMessage>{
                 stepMsg("prep", "active", "Cerco il programma ufficiale"),
-                stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                stepMsg("prep", "done", "Dalla chiavetta: " + kPackageName),
                 stepMsg("verify", "active", "Controllo la firma digitale"),
                 stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
                 failMsg("verify", "Installazione interrotta: la firma digitale dell'installer non è valida.",
@@ -405,7 +420,7 @@ TEST_F(InstallationOnWine, UnsignedInstallerContinuedByTheUserInstallsAndConfigu
   expectConfigured(out);
   const auto expected =
       cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
-                         stepMsg("prep", "done", "Dalla chiavetta: " + kInstallerName),
+                         stepMsg("prep", "done", "Dalla chiavetta: " + kPackageName),
                          stepMsg("verify", "active", "Controllo la firma digitale"),
                          stepMsg("verify", "warn", "Firma non valida"), askMsg(kAskTitle, kAskText),
                          stepMsg("verify", "warn", "Conferma nella finestra di avviso"),
@@ -416,8 +431,7 @@ TEST_F(InstallationOnWine, UnsignedInstallerContinuedByTheUserInstallsAndConfigu
   EXPECT_EQ(out.messages, expected);
   EXPECT_NE(out.log.find("firma non valida: l'utente ha scelto di continuare"), std::string::npos) << out.log;
   ASSERT_EQ(out.windowAsked.size(), 1u);
-  EXPECT_NE(out.windowAsked[0].find("File: " + kInstallerName + "\n"), std::string::npos)
-      << out.windowAsked[0];
+  EXPECT_NE(out.windowAsked[0].find("File: " + kPackageName + "\n"), std::string::npos) << out.windowAsked[0];
 }
 
 // The page said yes (as a program of the desktop user can make it say), the program's own window
@@ -511,9 +525,9 @@ TEST_F(InstallationOnWine, AdministratorOptionsNeverReachTheService) {
   EXPECT_EQ(out.log.find("approve-mode"), std::string::npos) << out.log;
 }
 
-// On a fresh installation RustDesk's installer copies the administrator's own RustDesk2.toml into
-// the service's (--import-config). Whatever that profile says about who may connect or which
-// server and proxy are used is gone from the service after the run; only the names are logged.
+// RustDesk's .exe installer copied the administrator's own RustDesk2.toml into the service's
+// (--import-config); its Windows Installer package does not. Whatever that profile says about who
+// may connect or which server and proxy are used never reaches the service nor the log.
 TEST_F(InstallationOnWine, FreshInstallationTakesNothingFromTheAdministratorsProfile) {
   ASSERT_TRUE(writeCallerOptions(""));  // the folder, then the whole file as RustDesk writes it
   const std::string profile =
@@ -551,17 +565,15 @@ TEST_F(InstallationOnWine, FreshInstallationTakesNothingFromTheAdministratorsPro
        {"altro.server.example", "proxy.example", "segreto-del-proxy", "00pinpin", "00trusted"}) {
     EXPECT_EQ(file.find(text), std::string::npos) << text << " is in the service's file:\n" << file;
   }
-  EXPECT_NE(out.log.find("impostazioni copiate dal profilo dell'amministratore tolte da "), std::string::npos)
-      << out.log;
-  EXPECT_NE(out.log.find("\"options.whitelist\""), std::string::npos) << out.log;
+  // Windows Installer's package imports nothing from the administrator's profile.
+  EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("import-config"), std::string::npos);
   for (const char* value : {"10.9.9.9", "JBSWY3DPEHPK3PXP", "segreto-del-proxy", "00pinpin"})
     EXPECT_EQ(out.log.find(value), std::string::npos) << value << " reached the log";
 }
 
 // The administrator's RustDesk.toml (an earlier portable RustDesk's: ID, key pair, a permanent
-// password and its salt) is copied into the service too. A run that stops after the service step
-// and before its own password leaves no password of the administrator's in the service; the ID
-// and the key pair stay.
+// password and its salt): a run that stops after the service step and before its own password
+// leaves nothing of it in the service.
 TEST_F(InstallationOnWine, FreshInstallationLeavesNoAdministratorPasswordInTheService) {
   ASSERT_TRUE(writeCallerOptions(""));
   ASSERT_TRUE(writeText(callerConfigFolder() + "\\RustDesk.toml",
@@ -572,21 +584,15 @@ TEST_F(InstallationOnWine, FreshInstallationLeavesNoAdministratorPasswordInTheSe
   const PageMessage& fail = out.messages.back();
   ASSERT_EQ(fail.fn, "fail") << fail.arg.dump() << out.log;
   EXPECT_EQ(fail.arg.value("step", ""), "server");
+  // Windows Installer's package imports nothing: neither the password nor the ID.
   const std::string calls = readText(simConfigFolder() + "\\rdsim-calls.log");
-  ASSERT_NE(calls.find("import-config: RustDesk.toml"), std::string::npos) << calls;
+  EXPECT_EQ(calls.find("import-config"), std::string::npos) << calls;
   const std::string file = readText(simConfigFolder() + "\\RustDesk.toml");
-  for (const char* text : {"segreto-admin", "salesale"})
+  for (const char* text : {"segreto-admin", "salesale", "555000111"})
     EXPECT_EQ(file.find(text), std::string::npos) << text << " is in the service's file:\n" << file;
   auto main = readServiceConfig(realSystem(), systemWindowsFolder(), kRustDeskMainFile, "");
   ASSERT_TRUE(main.ok()) << main.err.message();
-  EXPECT_EQ(main.value["id"], "555000111");
   EXPECT_EQ(main.value["password"], "");
-  EXPECT_NE(file.find("key_pair"), std::string::npos) << file;
-  EXPECT_NE(
-      out.log.find("impostazioni copiate dal profilo dell'amministratore tolte da " +
-                   serviceConfigFolder(systemWindowsFolder()) + "\\RustDesk.toml: \"password\", \"salt\""),
-      std::string::npos)
-      << out.log;
   for (const char* value : {"segreto-admin", "salesale"})
     EXPECT_EQ(out.log.find(value), std::string::npos) << value << " reached the log";
 }

@@ -14,14 +14,14 @@ namespace darvia::testing {
 namespace {
 
 using rdtest::freshFolder;
-using rdtest::kInstallerName;
+using rdtest::kPackageName;
 using rdtest::testBinDir;
 
 class InstallerCopy : public ::testing::Test {
  protected:
   InstallerCopy() {
-    const std::wstring installer = win::wide(stick + "\\" + kInstallerName);
-    EXPECT_TRUE(CopyFileW(win::wide(testBinDir() + "\\pipeline-signed\\" + kInstallerName).c_str(),
+    const std::wstring installer = win::wide(stick + "\\" + kPackageName);
+    EXPECT_TRUE(CopyFileW(win::wide(testBinDir() + "\\pipeline-signed\\" + kPackageName).c_str(),
                           installer.c_str(), FALSE));
     EXPECT_TRUE(rdtest::writeText(stick + "\\version.dll", "planted"));
     log.open();
@@ -44,22 +44,22 @@ TEST_F(InstallerCopy, TheCopyAloneInAProtectedFolderIsCheckedAndRun) {
   copied = ops.localInstaller().value;
   const std::string parent = realDownloadFiles().installerParent().value;
   ASSERT_EQ(std::string(dirName(dirName(copied))), parent) << copied;
-  EXPECT_EQ(std::string(baseName(copied)), kInstallerName);
+  EXPECT_EQ(std::string(baseName(copied)), kPackageName);
   EXPECT_EQ(std::string(baseName(dirName(copied))).rfind("darvia-rustdesk-", 0), 0u);
   auto beside = sys.listDir(std::string(dirName(copied)));
   ASSERT_TRUE(beside.ok());
   ASSERT_EQ(beside.value.size(), 1u) << "only the installer lies in its folder";
-  EXPECT_EQ(beside.value[0].name, kInstallerName);
+  EXPECT_EQ(beside.value[0].name, kPackageName);
 
   const std::string logText = realSystem().readFile(log.path()).value;
-  EXPECT_NE(logText.find("installer locale " + stick + "\\" + kInstallerName + " copiato in " + copied),
+  EXPECT_NE(logText.find("installer locale " + stick + "\\" + kPackageName + " copiato in " + copied),
             std::string::npos)
       << logText;
 
   auto held = ops.holdFile(copied);
   ASSERT_TRUE(held.ok()) << held.err.message();
   // What lies on the stick no longer matters: the copy is what is checked and run.
-  ASSERT_TRUE(rdtest::writeText(stick + "\\" + kInstallerName, "not an installer"));
+  ASSERT_TRUE(rdtest::writeText(stick + "\\" + kPackageName, "not an installer"));
   const SignatureCheck sig = ops.verifySignature(copied);
   EXPECT_FALSE(sig.err) << sig.err.message();
   EXPECT_FALSE(sig.signer.empty());
@@ -68,7 +68,7 @@ TEST_F(InstallerCopy, TheCopyAloneInAProtectedFolderIsCheckedAndRun) {
 }
 
 TEST_F(InstallerCopy, NoInstallerBesideTheProgramCopiesNothing) {
-  ASSERT_TRUE(DeleteFileW(win::wide(stick + "\\" + kInstallerName).c_str()));
+  ASSERT_TRUE(DeleteFileW(win::wide(stick + "\\" + kPackageName).c_str()));
   auto none = ops.localInstaller();
   EXPECT_FALSE(none.err);
   EXPECT_EQ(none.value, "");
@@ -77,7 +77,7 @@ TEST_F(InstallerCopy, NoInstallerBesideTheProgramCopiesNothing) {
 // An installer beside the program that cannot be copied (here another program holds it open for
 // itself) is the step's failure naming the file, not a reason to download another one.
 TEST_F(InstallerCopy, AnInstallerThatCannotBeCopiedIsAnErrorNamingIt) {
-  const std::string source = stick + "\\" + kInstallerName;
+  const std::string source = stick + "\\" + kPackageName;
   win::FileHandle locked(CreateFileW(win::wide(source).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(locked);

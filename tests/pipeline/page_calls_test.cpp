@@ -96,7 +96,7 @@ TEST_F(PageCalls, AwkwardTextsReachThePageUnchanged) {
   runToEnd();
   EXPECT_EQ(view.messages().back().arg["message"],
             "Non riesco a ottenere RustDesk: " + kAwkward +
-                ". Copia l'installer ufficiale (rustdesk-X.X.X-x86_64.exe) nella stessa cartella di questo "
+                ". Copia l'installer ufficiale (rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo "
                 "programma e riprova.");
   for (const auto& script : view.scripts()) {
     EXPECT_EQ(script.find("\xE2\x80\xA8"), std::string::npos);

@@ -23,6 +23,8 @@ inline std::string testBinDir() {
 inline std::string rdsimDir() { return testBinDir() + "\\rdsim"; }
 // The simulator's installer, under the name RustDesk publishes its installer with.
 inline const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
+// RustDesk's Windows Installer package of the simulator, the installer the program takes.
+inline const std::string kPackageName = "rustdesk-1.3.9-x86_64.msi";
 inline std::string procChild() { return rdsimDir() + "\\proc_child.exe"; }
 
 inline std::string envVar(const char* name) {

@@ -26,8 +26,10 @@ namespace {
 class FakeProcess final : public RunningProcess {
  public:
   FakeProcess(Clock& clock, std::string exe, Clock::TimePoint end, Error result,
-              std::vector<std::string> leaves, std::function<void(const std::string&)> record)
-      : clock_(clock),
+              std::vector<std::string> leaves, std::function<void(const std::string&)> record,
+              std::unique_ptr<HeldFile> keep)
+      : keep_(std::move(keep)),
+        clock_(clock),
         exe_(std::move(exe)),
         end_(end),
         result_(std::move(result)),
@@ -44,6 +46,11 @@ class FakeProcess final : public RunningProcess {
       result = killed_ ? Error::msg("terminato con il suo gruppo di processi") : result_;
     }
     record_("installer ended: " + format("%v", result));
+    std::unique_ptr<HeldFile> kept;
+    {
+      std::lock_guard lock(mu_);
+      kept = std::move(keep_);  // a package it was given is let go once it has ended
+    }
     return result;
   }
   std::vector<std::string> jobPrograms() override {
@@ -74,6 +81,7 @@ class FakeProcess final : public RunningProcess {
     return leaves_;
   }
 
+  std::unique_ptr<HeldFile> keep_;
   Clock& clock_;
   std::string exe_;
   Clock::TimePoint end_;
@@ -140,6 +148,7 @@ bool FakeInstallOps::fileExists(const std::string& path) {
   const auto now = clock_.now();  // the clock's lock is never taken under mu_
   std::lock_guard lock(mu_);
   if (exeSince_ && held_ > 0) heldDuring_.insert("waiting for RustDesk");
+  if (otherFiles.count(path) > 0) return true;
   return path == rdExe && (exePresent || present(exeSince_, now));
 }
 
@@ -161,12 +170,14 @@ Result<std::unique_ptr<HeldFile>> FakeInstallOps::holdFile(const std::string& pa
   if (holdFails) return Error::msg("file in uso da un altro processo");
   std::lock_guard lock(mu_);
   ++held_;
+  heldPath_ = path;
   return std::unique_ptr<HeldFile>(std::make_unique<FakeHeld>(*this));
 }
 
 SignatureCheck FakeInstallOps::verifySignature(const std::string& path) {
   record("verify " + path);
-  return signature;
+  const auto other = signatures.find(path);
+  return other != signatures.end() ? other->second : signature;
 }
 
 DigestCheck FakeInstallOps::releaseDigest(const std::string& path) {
@@ -190,10 +201,18 @@ Result<std::unique_ptr<RunningProcess>> FakeInstallOps::startProcess(const std::
   }
   const bool killed = installerRuns > limit;
   Error result = killed ? Error::msg("terminato allo scadere del tempo") : installerExit;
-  return std::unique_ptr<RunningProcess>(
-      std::make_unique<FakeProcess>(clock_, exe, start + std::min(installerRuns, limit), result,
-                                    killed ? std::vector<std::string>{} : installerLeaves,
-                                    [this](const std::string& what) { record(what); }));
+  std::unique_ptr<HeldFile> keep;
+  {
+    std::lock_guard lock(mu_);
+    if (held_ > 0 && std::find(args.begin(), args.end(), heldPath_) != args.end()) {
+      ++held_;
+      keep = std::make_unique<FakeHeld>(*this);
+    }
+  }
+  return std::unique_ptr<RunningProcess>(std::make_unique<FakeProcess>(
+      clock_, exe, start + std::min(installerRuns, limit), result,
+      killed ? std::vector<std::string>{} : installerLeaves,
+      [this](const std::string& what) { record(what); }, std::move(keep)));
 }
 
 Error FakeInstallOps::startAsDesktopUser(const std::string& program, const std::string& arguments,

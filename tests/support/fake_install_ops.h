@@ -41,6 +41,9 @@ class FakeInstallOps : public InstallOps {
   std::vector<std::string> progress;  // details reported while downloading
   bool holdFails = false;
   SignatureCheck signature{"Purslane Ltd", false, {}};
+  // Other files' signatures (the installed program and library), by path; else `signature`.
+  std::map<std::string, SignatureCheck> signatures;
+  std::set<std::string> otherFiles;  // files besides RustDesk's executable, there from the start
   // What RustDesk's release says of the installer's SHA-256 (asked only when it can decide).
   DigestCheck digest{DigestCheck::State::matches};
 
@@ -140,6 +143,9 @@ class FakeInstallOps : public InstallOps {
   Result<std::unique_ptr<HeldFile>> holdFile(const std::string& path) override;
   SignatureCheck verifySignature(const std::string& path) override;
   DigestCheck releaseDigest(const std::string& path) override;
+  Result<std::string> systemProgram(const std::string& name) override {
+    return "C:\\Windows\\System32\\" + name;
+  }
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                        const std::vector<std::string>& args,
                                                        Clock::Duration limit) override;
@@ -179,6 +185,7 @@ class FakeInstallOps : public InstallOps {
   std::vector<Call> calls_;
   std::set<std::string> heldDuring_;
   int held_ = 0;
+  std::string heldPath_;  // the last file held
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
   std::optional<Clock::TimePoint> firstRegistrationLook_;
   int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0, looks_ = 0;
