@@ -87,7 +87,11 @@ export function wine(args, { env = {}, timeout = 60000 } = {}) {
 }
 
 async function probe(...args) {
-  const r = await wine([path.join(FIXTURES, 'webview_bridge', 'window_probe.exe'), ...args], { timeout: 90000 });
+  const run = () => wine([path.join(FIXTURES, 'webview_bridge', 'window_probe.exe'), ...args], { timeout: 90000 });
+  let r = await run();
+  // Listing or ending processes always answers: a start that Wine itself failed on a loaded machine
+  // (no answer at all) is tried once more.
+  if (r.code !== 0 && r.stdout === '' && (args[0] === 'kill' || args[0] === 'procs')) r = await run();
   if (r.code !== 0) throw new Error(`window_probe ${args.join(' ')}: exit ${r.code} ${r.stderr}`);
   return JSON.parse(r.stdout);
 }
