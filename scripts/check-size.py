@@ -4,10 +4,10 @@
   check-size.py <DarviaAssistenza.exe> <its link map> [--ceiling BYTES] [--junit FILE]
 
 The program is meant to stay at or under 0.55 MB (550,000 bytes), and the ceiling sits just above
-that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 531,968
-bytes (the program's own code 343 KB, the page and its fonts 62 KB, the C library's printf and
-strtod 40 KB, libstdc++ 34 KB, the icons and manifest 16 KB): its own readers instead of the
-TOML and JSON libraries, no RTTI, no exception support where no caught exception passes, its own
+that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 543,744
+bytes (the program's own code 395 KB, the page and its fonts 62 KB, libstdc++ 34 KB, the icons
+and manifest 16 KB): its own readers instead of the TOML and JSON libraries, its own number texts
+instead of the C library's printf and strtod, no RTTI, no exception support where no caught exception passes, its own
 Win32 threads and locks against the win32 thread model's runtime (no POSIX threads library), the
 page minified, clang -Oz with a section per function and constant, linked with lld. Over the ceiling, the largest contributors from
 the link map are printed (scripts/size-map.py), and of the largest archive its largest members.
