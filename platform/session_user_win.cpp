@@ -68,17 +68,18 @@ std::string sessionLogonUserSid() {
 }
 
 DesktopUser desktopUser() {
-  if (std::string sid = shellUserSid(); !sid.empty()) return {sid, "proprietario della shell"};
-  if (std::string sid = sessionLogonUserSid(); !sid.empty()) return {sid, "utente della sessione"};
-  return {};
+  const std::string shell = shellUserSid();
+  return chooseDesktopUser(shell, shell.empty() ? sessionLogonUserSid() : std::string());
 }
 
-DesktopUserHive::DesktopUserHive() {
+DesktopUserHive::DesktopUserHive(const std::string& desktopSid) {
+  const std::string self = processUserSid();
   HKEY hive = nullptr;
-  if (const std::string sid = desktopUser().sid;
-      !sid.empty() && RegOpenKeyExW(HKEY_USERS, wide(sid).c_str(), 0, KEY_READ, &hive) == ERROR_SUCCESS) {
-    key_ = hive;
-  }
+  // The hive of a user who is not logged on is not loaded: HKEY_USERS has no key of that SID.
+  const bool loaded =
+      !hiveToRead(desktopSid, self, true).empty() &&
+      RegOpenKeyExW(HKEY_USERS, wide(desktopSid).c_str(), 0, KEY_READ, &hive) == ERROR_SUCCESS;
+  if (!hiveToRead(desktopSid, self, loaded).empty()) key_ = hive;
 }
 
 DesktopUserHive::~DesktopUserHive() {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/desktop_user.h"
+
 namespace darvia::win {
 
 // The SID in string form ("S-1-5-21-…") of the user who owns the shell's process; empty when the
@@ -17,20 +19,18 @@ std::string shellUserSid();
 // empty when the session has no user or the name does not resolve.
 std::string sessionLogonUserSid();
 
-// The user at the screen: the shell's owner, else the session's logged-on user; never the
-// program's own user in their stead. Empty when neither is known.
-struct DesktopUser {
-  std::string sid;
-  std::string found;  // how: "proprietario della shell" or "utente della sessione"
-};
+// The user at the screen (chooseDesktopUser of the shell's owner and the session's user).
+using darvia::DesktopUser;
 DesktopUser desktopUser();
 
 // The registry of the user at the screen (HKEY_USERS\<SID>), whose settings count (the text size, a
 // runtime installed for that user alone) also when the program was elevated with another account;
-// the program's own user's (HKEY_CURRENT_USER) when that hive cannot be opened.
+// the program's own user's (HKEY_CURRENT_USER) when that user is the program's own, unknown, or
+// their hive cannot be opened (hiveToRead).
 class DesktopUserHive {
  public:
-  DesktopUserHive();
+  DesktopUserHive() : DesktopUserHive(desktopUser().sid) {}
+  explicit DesktopUserHive(const std::string& desktopSid);
   ~DesktopUserHive();
   DesktopUserHive(const DesktopUserHive&) = delete;
   DesktopUserHive& operator=(const DesktopUserHive&) = delete;

@@ -26,13 +26,17 @@ DWORD percentIn(HKEY root, const wchar_t* key) {
 
 }  // namespace
 
+double textScaleFactorIn(HKEY userHive) {
+  const DWORD percent = percentIn(userHive, kAccessibility);
+  if (percent < 100 || percent > 225) return 1.0;
+  return percent / 100.0;
+}
+
 double textScaleFactor() {
   // The text size of the user at the screen, who may not be the account this program was elevated
   // with (no value in their hive: 100 %).
   const DesktopUserHive hive;
-  const DWORD percent = percentIn(hive.key(), kAccessibility);
-  if (percent < 100 || percent > 225) return 1.0;
-  return percent / 100.0;
+  return textScaleFactorIn(hive.key());
 }
 
 }  // namespace darvia::win
