@@ -95,7 +95,8 @@ Error RustDeskService::stopAndDisableService() {
     if (!state.ok()) {
       stopped = state.err;
     } else if (state.value != kServiceStopped) {
-      // A stop already under way is only waited for.
+      // A service still starting takes no stop yet; a stop already under way is only waited for.
+      if (state.value == kServiceStartPending) (void)waitState(svc, kServiceRunning, kStateLimit);
       if (state.value != kServiceStopPending) stopped = svc.stop();
       if (!stopped) stopped = waitState(svc, kServiceStopped, kStateLimit);
     }

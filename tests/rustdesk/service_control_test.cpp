@@ -198,6 +198,19 @@ TEST(ServiceControl, DecisionsByStateFound) {
        kServiceDisabled,
        kServiceStopped,
        0},
+      {"stop and disable a service still starting: running first, then stopped and disabled",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setStateFor(kServiceStartPending, milliseconds(1200), kServiceRunning);
+       },
+       &RustDeskService::stopAndDisableService,
+       {"queryState", "queryState", "queryState", "queryState", "queryState", "stop", "queryState",
+        "queryState", "setStartType 4"},
+       "",
+       milliseconds(2000),
+       kServiceDisabled,
+       kServiceStopped,
+       0},
       {"stop and disable a stopped service: only disabled",
        [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
        &RustDeskService::stopAndDisableService,
