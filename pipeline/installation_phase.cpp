@@ -222,7 +222,21 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
   }
 
   if (msi && packageSig && env.ops.fileExists(env.rdExe)) {
-    if (Error err = installedFilesSigned(env, *packageSig)) return err;
+    if (Error err = installedFilesSigned(env, *packageSig)) {
+      // The package's own action has started the service, as LocalSystem and with Windows: the
+      // unchecked program must not go on running, now or after a restart. Disabled rather than
+      // started on demand, because RustDesk itself starts its service on request ("sc start");
+      // its uninstaller removes a disabled service all the same.
+      const Error off = env.ops.stopAndDisableService();
+      if (!off) {
+        env.log.logf("servizio RustDesk fermato e disattivato");
+        return err;
+      }
+      env.log.logf("%v", off);
+      return stepErr("install", err.message() +
+                                    " Il servizio di RustDesk potrebbe essere ancora attivo o "
+                                    "ripartire all'avvio di Windows.");
+    }
   }
   // Quiet, Windows Installer starts no tray (as RustDesk's own installer does unless the service is
   // off): the desktop's shell starts it as the user at the screen.

@@ -64,6 +64,7 @@ class RealInstallOps final : public InstallOps {
     return service_.restartServiceForgettingAcceptance();
   }
   Error restartServiceForgettingImport() override { return service_.restartServiceForgettingImport(); }
+  Error stopAndDisableService() override { return service_.stopAndDisableService(); }
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override {
     return commands_.runRD(limit, secret, args);

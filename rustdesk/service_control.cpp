@@ -88,6 +88,27 @@ Error RustDeskService::restartServiceWith(const std::function<void()>& whileStop
   return started ? started : notEdited;
 }
 
+Error RustDeskService::stopAndDisableService() {
+  Error err = withService([this](ServiceHandle& svc) -> Error {
+    Error stopped;
+    const Result<std::uint32_t> state = svc.queryState();
+    if (!state.ok()) {
+      stopped = state.err;
+    } else if (state.value != kServiceStopped) {
+      // A service still starting takes no stop yet; a stop already under way is only waited for.
+      if (state.value == kServiceStartPending) (void)waitState(svc, kServiceRunning, kStateLimit);
+      if (state.value != kServiceStopPending) stopped = svc.stop();
+      if (!stopped) stopped = waitState(svc, kServiceStopped, kStateLimit);
+    }
+    if (stopped) stopped = errorf("servizio RustDesk non fermato: %w", stopped);
+    const Error disabled = svc.setStartType(kServiceDisabled);
+    if (!disabled) return stopped;
+    return stopped ? errorf("%v; servizio RustDesk non disattivato: %v", stopped, disabled)
+                   : errorf("servizio RustDesk non disattivato: %w", disabled);
+  });
+  return err.ownWindowsCode() == 1060u ? Error{} : err;  // no such service
+}
+
 std::string rustDeskServiceCommand(std::string_view rdExe) {
   return "\"" + std::string(rdExe) + "\" --service";
 }

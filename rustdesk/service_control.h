@@ -45,6 +45,10 @@ class ServiceOps {
   // (rustdesk/imported_profile.h): for a run that installed RustDesk. An error when a file is
   // there but can't be mended.
   virtual Error restartServiceForgettingImport() = 0;
+  // Stops the service (waiting for stopped) and then disables it, so that nothing starts it
+  // again, Windows included, until its start type is set again; the disabling is tried even when
+  // the stop fails. No service at all is nothing to do.
+  virtual Error stopAndDisableService() = 0;
 };
 
 // RustDesk's service through the service manager.
@@ -60,6 +64,7 @@ class RustDeskService final : public ServiceOps {
   Error restartService() override;
   Error restartServiceForgettingAcceptance() override;
   Error restartServiceForgettingImport() override;
+  Error stopAndDisableService() override;
 
   // Opens the service, runs the action once, closes it; the opening error, unchanged, otherwise.
   Error withService(const std::function<Error(ServiceHandle&)>& action);

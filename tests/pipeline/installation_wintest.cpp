@@ -266,6 +266,12 @@ TEST_F(InstallationOnWine, PackageWhoseProgramIsNotSignedLikeItStopsBeforeTheCon
       << out.log;
   EXPECT_NE(out.log.find("firma di rustdesk.exe: signer=\"\" err="), std::string::npos) << out.log;
   EXPECT_EQ(readText(simConfigFolder() + "\\rdsim-calls.log").find("--get-id"), std::string::npos);
+  // The service the package started runs the unchecked program no more, nor with Windows.
+  EXPECT_NE(out.log.find("servizio RustDesk fermato e disattivato"), std::string::npos) << out.log;
+  auto service = realServiceManager().open("RustDesk");
+  ASSERT_TRUE(service.ok()) << service.err.message();
+  EXPECT_EQ(service.value->queryState().value, kServiceStopped);
+  EXPECT_EQ(service.value->queryStartType().value, kServiceDisabled);
 }
 
 // The shipped settings name no publisher. A validly signed installer beside the program (anyone who

@@ -117,8 +117,9 @@ TEST_F(MsiRun, PackageWithoutServiceGoesOnAtOnce) {
 struct InstalledCase {
   const char* name;
   std::function<void(FakeInstallOps&)> setup;
-  std::optional<std::string> failure;  // none: the run goes on to the done report
-  bool checked = true;                 // the installed files were looked at
+  std::optional<std::string> failure;                              // none: the run goes on to the done report
+  bool checked = true;                                             // the installed files were looked at
+  std::string logged = "servizio RustDesk fermato e disattivato";  // on a failure
 };
 void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
 
@@ -136,12 +137,21 @@ TEST_P(InstalledFiles, CarryThePackagesSigner) {
   c.setup(ops);
   runToEnd({true});
   EXPECT_EQ(ops.find("verify " + kMsiRdExe).has_value(), c.checked);
+  const std::vector<std::string> names = ops.callNames();
+  const auto stop = std::find(names.begin(), names.end(), "stopService");
   if (c.failure) {
     ASSERT_FALSE(view.messages().empty());
     EXPECT_EQ(view.messages().back(), failMsg("install", *c.failure));
     EXPECT_FALSE(ops.find("ensureServiceRunning"));
+    // The service the package started no longer runs, nor starts with Windows: its last calls.
+    ASSERT_NE(stop, names.end());
+    EXPECT_EQ(std::vector<std::string>(stop, names.end()),
+              (std::vector<std::string>{"stopService", "disableService"}));
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.logged;
     return;
   }
+  EXPECT_EQ(stop, names.end());
   EXPECT_EQ(view.messages().back().fn, "done");
   const std::vector<std::string> lines = logLines();
   if (c.checked) {
@@ -170,6 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                         o.signatures[kLibrary] = SignatureCheck{"", false, Error::msg("nessuna firma"), ""};
                       },
                       "Il file installato librustdesk.dll" + kNotSigned},
+        // A service that could not be stopped (or disabled) is logged and the user told.
+        InstalledCase{
+            "serviceNotStopped",
+            [](FakeInstallOps& o) {
+              o.signatures[kMsiRdExe] = SignatureCheck{"Purslane Ltd", false, {}, "BBBB"};
+              o.stopError = errorf("servizio RustDesk non fermato: %v", Error::msg("errore Windows 1061"));
+            },
+            "Il file installato rustdesk.exe" + kNotSigned +
+                " Il servizio di RustDesk potrebbe essere ancora attivo o ripartire all'avvio di Windows.",
+            true, "servizio RustDesk non fermato: errore Windows 1061"},
         // A package run on the user's word has no signer its files could carry.
         InstalledCase{"packageRunOnTheUsersWord",
                       [](FakeInstallOps& o) {

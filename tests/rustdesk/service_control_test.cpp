@@ -186,6 +186,53 @@ TEST(ServiceControl, DecisionsByStateFound) {
        kServiceDemandStart,
        kServiceRunning,
        0},
+      {"stop and disable a running automatic service: stopped first, then disabled",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setState(kServiceRunning);
+       },
+       &RustDeskService::stopAndDisableService,
+       {"queryState", "stop", "queryState", "queryState", "setStartType 4"},
+       "",
+       milliseconds(500),
+       kServiceDisabled,
+       kServiceStopped,
+       0},
+      {"stop and disable a service still starting: running first, then stopped and disabled",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setStateFor(kServiceStartPending, milliseconds(1200), kServiceRunning);
+       },
+       &RustDeskService::stopAndDisableService,
+       {"queryState", "queryState", "queryState", "queryState", "queryState", "stop", "queryState",
+        "queryState", "setStartType 4"},
+       "",
+       milliseconds(2000),
+       kServiceDisabled,
+       kServiceStopped,
+       0},
+      {"stop and disable a stopped service: only disabled",
+       [](FakeServiceManager& m) { m.startType = kServiceAutoStart; },
+       &RustDeskService::stopAndDisableService,
+       {"queryState", "setStartType 4"},
+       "",
+       {},
+       kServiceDisabled,
+       kServiceStopped,
+       0},
+      {"stop and disable a service that ignores the stop: still disabled, 45 s error",
+       [](FakeServiceManager& m) {
+         m.startType = kServiceAutoStart;
+         m.setState(kServiceRunning);
+         m.ignoresStop = true;
+       },
+       &RustDeskService::stopAndDisableService,
+       {},
+       "servizio RustDesk non fermato: " + kTimeout,
+       seconds(45),
+       kServiceDisabled,
+       kServiceRunning,
+       0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -254,6 +301,41 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
     EXPECT_EQ(err.ownWindowsCode(), 1052u);
     EXPECT_EQ(s.elapsed(), Clock::Duration::zero());  // no pause, no start
     EXPECT_EQ(s.scm.requests(), (Requests{"open", "queryState", "stop"}));
+  }
+}
+
+TEST(ServiceControl, StopAndDisableTriesBothAndNamesEachFailure) {
+  {
+    Scm s;  // no service: nothing to stop
+    s.scm.installed = false;
+    EXPECT_FALSE(s.env.stopAndDisableService());
+  }
+  {
+    Scm s;  // a refused stop still disables
+    s.scm.setState(kServiceRunning);
+    s.scm.stopFails = 1052;
+    const Error err = s.env.stopAndDisableService();
+    EXPECT_EQ(err.message(), "servizio RustDesk non fermato: errore Windows 1052");
+    EXPECT_EQ(windowsCodeOf(err), 1052u);
+    EXPECT_EQ(s.scm.startType, kServiceDisabled);
+    EXPECT_EQ(s.scm.requests(), (Requests{"open", "queryState", "stop", "setStartType 4"}));
+  }
+  {
+    Scm s;  // both refused
+    s.scm.setState(kServiceRunning);
+    s.scm.startType = kServiceAutoStart;
+    s.scm.stopFails = 1052;
+    s.scm.changeConfigFails = 5;
+    EXPECT_EQ(s.env.stopAndDisableService().message(),
+              "servizio RustDesk non fermato: errore Windows 1052; servizio RustDesk non disattivato: errore "
+              "Windows 5");
+    EXPECT_EQ(s.scm.startType, kServiceAutoStart);
+  }
+  {
+    Scm s;  // stopped, but it would start with Windows
+    s.scm.startType = kServiceAutoStart;
+    s.scm.changeConfigFails = 5;
+    EXPECT_EQ(s.env.stopAndDisableService().message(), "servizio RustDesk non disattivato: errore Windows 5");
   }
 }
 

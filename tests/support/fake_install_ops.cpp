@@ -339,6 +339,12 @@ Error FakeInstallOps::restartServiceForgettingAcceptance() { return restart(true
 
 Error FakeInstallOps::restartService() { return restart(false); }
 
+Error FakeInstallOps::stopAndDisableService() {
+  record("stopService");
+  record("disableService");
+  return stopError;
+}
+
 Error FakeInstallOps::restartServiceForgettingImport() {
   record("restartService forgetting import");
   return importRestartError;

@@ -91,6 +91,7 @@ class FakeInstallOps : public InstallOps {
   Error ensureError;
   std::map<int, Error> restartErrors;              // by restart number, from 1
   Error importRestartError;                        // what restartServiceForgettingImport returns
+  Error stopError;                                 // what stopAndDisableService returns
   std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
   std::set<int> noIdOnCall;                        // waitForID calls (from 1) that get no ID
   std::map<int, std::string> idOnCall;             // waitForID calls (from 1) that get another ID
@@ -156,6 +157,7 @@ class FakeInstallOps : public InstallOps {
   Error restartService() override;
   Error restartServiceForgettingAcceptance() override;
   Error restartServiceForgettingImport() override;  // not counted among the restarts
+  Error stopAndDisableService() override;           // records "stopService", then "disableService"
   PipeState waitForPipe(Clock::Duration limit) override;
   PipeState pipeNow() override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,

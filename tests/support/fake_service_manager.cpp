@@ -63,6 +63,7 @@ class FakeServiceHandle final : public ServiceHandle {
     if (m_.stopFails) return fakeWindowsError(*m_.stopFails);
     const std::uint32_t now = m_.state();
     if (now == kServiceStopped) return fakeWindowsError(1062);  // not active
+    if (now != kServiceRunning) return fakeWindowsError(1061);  // pending: takes no control
     if (!m_.ignoresStop) {
       m_.setStateFor(kServiceStopPending, m_.stopTakes, kServiceStopped);
       std::lock_guard lock(m_.mu_);
