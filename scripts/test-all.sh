@@ -83,7 +83,7 @@ python3 scripts/check-page-features.py --junit "$summary_dir/page_features.xml" 
 e2e_junit="$root/build/e2e/junit.xml"
 rm -f "$e2e_junit"
 e2e_pid=""
-e2e_helpers="webview_bridge window_probe clipboard_peer rdsim"
+e2e_helpers="webview_bridge window_probe clipboard_peer rdsim trust_root pipeline_signed_installer"
 echo "=== win-test: configure and build the end-to-end rig's helpers"
 since=$(date +%s)
 helpers_built=""
