@@ -73,7 +73,9 @@ class RealInstallOps final : public InstallOps {
   Error setOption(std::string_view name, std::string_view value) override {
     return commands_.setOption(name, value);
   }
-  std::string waitForID(Clock::Duration limit) override { return commands_.waitForID(limit); }
+  std::string waitForID(Clock::Duration limit, ReadLooks& looks) override {
+    return commands_.waitForID(limit, looks);
+  }
   PipeState waitForPipe(Clock::Duration limit) override { return pipe_.waitForPipe(limit); }
   PipeState pipeNow() override { return pipe_.pipeNow(); }
   Result<TomlStrings> serviceOptions() override { return files_.serviceOptions(); }

@@ -70,11 +70,13 @@ Error RustDeskCommands::setOption(std::string_view name, std::string_view value)
   return errorf("l'opzione %s non risulta applicata", name);
 }
 
-std::string RustDeskCommands::waitForID(Clock::Duration limit) {
+std::string RustDeskCommands::waitForID(Clock::Duration limit, ReadLooks& looks) {
   const Clock::TimePoint deadline = clock_->now() + limit;
   while (clock_->now() < deadline) {
+    if (!looks.pass(false)) return {};
     const ProcessOutcome asked = RustDeskCommands::runRD(kIdQueryLimit, "", {"--get-id"});
     const std::string id(trimSpace(asked.output));
+    if (!looks.pass(true)) return {};
     if (idPattern.match(id)) return id;
     clock_->sleepFor(kIdQueryPause);
   }

@@ -12,6 +12,16 @@
 
 namespace darvia {
 
+// Looked at right before (after = false) and right after each read of the ID: a read counts only
+// when both pass, and the wait ends at the first that does not.
+class ReadLooks {
+ public:
+  virtual bool pass(bool after) = 0;
+
+ protected:
+  ~ReadLooks() = default;
+};
+
 // What a run asks of RustDesk's command line (RustDeskCommands below; the pipeline's tests stand in).
 class CommandOps {
  public:
@@ -27,8 +37,8 @@ class CommandOps {
   // never reports exactly that value.
   virtual Error setOption(std::string_view name, std::string_view value) = 0;
   // Asks for the ID every 2 seconds until one matching idPattern comes or the limit passes
-  // (tested before each attempt); empty text when none came.
-  virtual std::string waitForID(Clock::Duration limit) = 0;
+  // (tested before each attempt), each attempt between `looks`; empty text when none came.
+  virtual std::string waitForID(Clock::Duration limit, ReadLooks& looks) = 0;
 };
 
 class RustDeskCommands final : public CommandOps {
@@ -41,7 +51,7 @@ class RustDeskCommands final : public CommandOps {
                        const std::vector<std::string>& args) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
-  std::string waitForID(Clock::Duration limit) override;
+  std::string waitForID(Clock::Duration limit, ReadLooks& looks) override;
 
  private:
   ProcessRunner* runner_ = nullptr;

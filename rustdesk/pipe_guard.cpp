@@ -39,11 +39,19 @@ PipeGuard::Answer PipeGuard::run(Clock::Duration limit, std::string_view secret,
 }
 
 PipeGuard::ID PipeGuard::waitForID(Clock::Duration limit) {
+  // Every read of the wait between looks: the last look decides what the wait's answer is worth.
+  struct Looks final : ReadLooks {
+    explicit Looks(PipeGuard& guard) : guard(guard) {}
+    bool pass(bool after) override {
+      state = after ? guard.looks() : guard.before();
+      return state == PipeState::ready;
+    }
+    PipeGuard& guard;
+    PipeState state = PipeState::ready;
+  } looks(*this);
   ID read;
-  read.pipe = before();
-  if (read.pipe != PipeState::ready) return read;
-  std::string id = commands_.waitForID(limit);
-  read.pipe = looks();
+  std::string id = commands_.waitForID(limit, looks);
+  read.pipe = foreign_ ? PipeState::foreign : looks.state;
   if (read.pipe == PipeState::ready) read.id = std::move(id);
   return read;
 }

@@ -39,7 +39,7 @@ class PipeGuard {
     ProcessOutcome out;
   };
   Answer run(Clock::Duration limit, std::string_view secret, const std::vector<std::string>& args);
-  // RustDesk's ID, read between looks: empty unless `pipe` is ready.
+  // RustDesk's ID, each read of the wait between looks: empty unless `pipe` is ready.
   struct ID {
     PipeState pipe = PipeState::absent;
     std::string id;

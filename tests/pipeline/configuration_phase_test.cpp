@@ -325,6 +325,11 @@ std::vector<std::string> looked(const std::string& command) {
   return calls;
 }
 
+// A wait for RustDesk's ID whose one read gave it, looked at before and after.
+std::vector<std::string> idWait(const std::string& limit) {
+  return cat<std::string>({{"waitForID " + limit}, looked("runRD 15s --get-id")});
+}
+
 TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   ops.exePresent = true;
   runToEnd();
@@ -332,7 +337,7 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
   const std::vector<std::string> expected = cat<std::string>(
       {{"fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe", "createService", "ensureServiceRunning",
         "waitForPipe 1m0s"},
-       looked("waitForID 30s"),
+       idWait("30s"),
        // the binding, option by option from the service's own map: never --config
        // and each setting checked against the map before it plus that one change
        {"serviceOptions"},
@@ -349,14 +354,14 @@ TEST_F(ConfigurationSteps, CommandsAndLimitsOfAFreshService) {
        {"servicePasswordStorage", "forgetOwnPassword", "serviceOptions"},
        looked("runRD 20s --option verification-method use-permanent-password"),
        {"serviceOptions", "serviceOptions", "restartService forgetting acceptance", "waitForPipe 1m0s"},
-       looked("waitForID 1m30s"),
+       idWait("1m30s"),
        // what the final restart may have brought back, then the options' check
        {"serviceOptions", "serviceOptions",
         // accepted at once, and still after the 2 s it must hold
         "serverRegistration rd.test.example", "serverRegistration rd.test.example",
         "serverRegistration rd.test.example"},
        // the ID asked again after the registration: the same as before it, so settled
-       looked("waitForID 30s"),
+       idWait("30s"),
        // RustDesk's executable, the same at the end as at the start: not updated meanwhile
        {"fileStamp C:\\Program Files\\RustDesk\\rustdesk.exe",
         // the customer's options that may keep the technician out
@@ -574,6 +579,28 @@ TEST(PipeGuardInRuns, AnotherProgramSeenAtAnyLookEndsTheRun) {
     EXPECT_EQ(rig.ops.looks(), k) << "looked again after another program answered";
     EXPECT_EQ(rig.ops.commandsAfterForeign(), 0) << "look " << k;
     EXPECT_EQ(rig.result(), std::make_pair(std::string(), std::string()));
+  }
+}
+
+// Every read of an ID wait is looked at, not just the wait's ends: another program that answered
+// one read in the middle of one of the run's ID waits, seen only at the looks right after it, ends
+// the run, and nothing is read after it (the next read would have given the ID).
+TEST(PipeGuardInRuns, AnotherProgramAroundAReadInsideAnIdWaitEndsTheRun) {
+  for (int wait = 1; wait <= 3; ++wait) {
+    InstallationRig rig;
+    rig.ops.alreadyInstalled();
+    rig.ops.readsOnCall = {{wait, {"", ""}}};  // then the ID, at the third read
+    const int middle = wait + 1;               // the waits before it read once each
+    rig.ops.foreignAtRead = {middle};
+    rig.runToEnd();
+    const PageMessage last = rig.view.messages().back();
+    ASSERT_EQ(last.fn, "fail") << "wait " << wait;
+    EXPECT_EQ(last.arg["message"], kForeignPipeText) << "wait " << wait;
+    const auto names = rig.ops.callNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "runRD 15s --get-id"), middle) << "wait " << wait;
+    EXPECT_EQ(names.back(), "look") << "wait " << wait;
+    EXPECT_EQ(rig.ops.commandsAfterForeign(), 0) << "wait " << wait;
+    EXPECT_EQ(rig.result(), std::make_pair(std::string(), std::string())) << "wait " << wait;
   }
 }
 

@@ -17,9 +17,21 @@ using Args = std::vector<std::string>;
 
 const std::string kExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 
+// The looks around each read of the ID, in order ("before"/"after"); the one numbered failAt (from
+// 1) does not pass.
+struct Looks final : ReadLooks {
+  bool pass(bool after) override {
+    seen.push_back(after ? "after" : "before");
+    return static_cast<int>(seen.size()) != failAt;
+  }
+  Args seen;
+  int failAt = 0;
+};
+
 struct Driver : LoggedWorld {
   FakeProcessRunner runner{clock};
   RustDeskCommands env{runner, clock, log, kExe};
+  Looks looks;
 };
 
 TEST(RunRD, ReturnsOutputTrimmedAndUnmaskedAndLogsItMasked) {
@@ -196,7 +208,7 @@ TEST(WaitForID, OnlyAWholeOutputOfSixToTwelveDigitsIsAnID) {
       EXPECT_EQ(a, Args{"--get-id"});
       return FakeProcess().prints(c.output);
     };
-    EXPECT_EQ(d.env.waitForID(seconds(5)), c.id) << c.output;
+    EXPECT_EQ(d.env.waitForID(seconds(5), d.looks), c.id) << c.output;
   }
 }
 
@@ -206,22 +218,43 @@ TEST(WaitForID, AsksEveryTwoSecondsUntilTheIDComes) {
   d.runner.behaviour = [&](const std::string&, const Args&) {
     return FakeProcess().prints(++asked < 3 ? "" : "987654321").lasting(milliseconds(100));
   };
-  EXPECT_EQ(d.env.waitForID(seconds(90)), "987654321");
+  EXPECT_EQ(d.env.waitForID(seconds(90), d.looks), "987654321");
   EXPECT_EQ(d.elapsed(), milliseconds(3 * 100 + 2 * 2000));
   EXPECT_EQ(d.runner.calls().at(1).limit, seconds(15));
+  EXPECT_EQ(d.looks.seen, (Args{"before", "after", "before", "after", "before", "after"}));
+}
+
+// Each read is looked at right before and right after it; a read whose look does not pass is not
+// the ID, and nothing is read after it.
+TEST(WaitForID, EachReadCountsOnlyBetweenPassingLooks) {
+  struct Case {
+    int failAt;
+    std::size_t reads;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{6, 3}}) {
+    Driver d;
+    d.looks.failAt = c.failAt;
+    int asked = 0;
+    d.runner.behaviour = [&](const std::string&, const Args&) {
+      return FakeProcess().prints(++asked < 3 ? "" : "987654321");
+    };
+    EXPECT_EQ(d.env.waitForID(seconds(90), d.looks), "") << c.failAt;
+    EXPECT_EQ(d.runner.calls().size(), c.reads) << c.failAt;
+    EXPECT_EQ(d.looks.seen.size(), static_cast<std::size_t>(c.failAt)) << c.failAt;
+  }
 }
 
 TEST(WaitForID, DeadlineIsTestedOnlyBeforeEachAttempt) {
   {
     Driver d;  // quick empty answers: attempts at 0, 2, 4, 6, 8 s
-    EXPECT_EQ(d.env.waitForID(seconds(10)), "");
+    EXPECT_EQ(d.env.waitForID(seconds(10), d.looks), "");
     EXPECT_EQ(d.runner.calls().size(), 5u);
     EXPECT_EQ(d.elapsed(), seconds(10));
   }
   {
     Driver d;  // hanging answers: attempts at 0 and 17 s, the second ending 12 s past the deadline
     d.runner.behaviour = [](const std::string&, const Args&) { return FakeProcess().hangs(); };
-    EXPECT_EQ(d.env.waitForID(seconds(20)), "");
+    EXPECT_EQ(d.env.waitForID(seconds(20), d.looks), "");
     EXPECT_EQ(d.runner.calls().size(), 2u);
     EXPECT_EQ(d.elapsed(), seconds(34));
   }

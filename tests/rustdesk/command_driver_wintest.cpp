@@ -69,8 +69,10 @@ TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {
 // Without the service's pipe, RustDesk answers from the caller's own profile: an ID of its own
 // (made on the spot), options and a server binding that never reach the service.
 TEST_F(CommandDriverOnSimulator, WithoutTheServiceTheCallersOwnProfileAnswers) {
-  EXPECT_EQ(envFor("id = 5550123456\n", virtualClock).waitForID(seconds(30)), "987650001");
-  EXPECT_EQ(envFor("id_needs_service = 1\n", virtualClock).waitForID(seconds(1)), "");  // no service here
+  AllLooksPass passing;
+  EXPECT_EQ(envFor("id = 5550123456\n", virtualClock).waitForID(seconds(30), passing), "987650001");
+  EXPECT_EQ(envFor("id_needs_service = 1\n", virtualClock).waitForID(seconds(1), passing),
+            "");  // no service here
   RustDeskCommands env = envFor("", virtualClock);
   const std::string key = "nL1bDxr7lM4bYv6k3Qh0aJt5o8s2Wc9ePfRgUyVzXiA=";
   const ProcessOutcome got =
@@ -105,7 +107,8 @@ TEST_F(CommandDriverOnSimulator, JunkOutputAndBadStatusEndCleanly) {
   EXPECT_EQ(got.err.message(), "il processo è uscito con codice 5");
   EXPECT_GT(got.output.size(), 1000000u);
   EXPECT_LE(got.output.size(), std::size_t{1} << 20);
-  EXPECT_EQ(env.waitForID(seconds(1)), "");                // an ID buried in junk is no ID
+  AllLooksPass passing;
+  EXPECT_EQ(env.waitForID(seconds(1), passing), "");       // an ID buried in junk is no ID
   EXPECT_NE(log.text().find("\\x83"), std::string::npos);  // logged escaped
 }
 

@@ -10,10 +10,16 @@
 #include "core/log.h"
 #include "core/system.h"
 #include "core/wide_win.h"
+#include "rustdesk/command_driver.h"
 #include "rustdesk/process_runner.h"
 #include "tests/support/forwarding_system_win.h"
 
 namespace darvia::rdtest {
+
+// The ID's reads here face the simulator alone: every look passes.
+struct AllLooksPass final : ReadLooks {
+  bool pass(bool) override { return true; }
+};
 
 inline std::string testBinDir() {
   std::wstring path(32768, L'\0');

@@ -49,7 +49,8 @@ TEST_F(SimulatorInstaller, FailingInstallerStillInstallsAndTheIdWaitsForTheServi
   EXPECT_TRUE(services.serviceExists());  // created automatic and started
   RustDeskCommands rd{realProcessRunner(), systemClock(), log.log, installedExe()};
   ASSERT_TRUE(pipeUp());  // until then --get-id gives the caller's own ID
-  EXPECT_EQ(rd.waitForID(seconds(20)), "246813579");
+  AllLooksPass passing;
+  EXPECT_EQ(rd.waitForID(seconds(20), passing), "246813579");
   EXPECT_NE(readText(simConfigFolder() + "\\rdsim-calls.log").find("rustdesk --get-id"), std::string::npos);
 }
 

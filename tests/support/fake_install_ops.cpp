@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/format.h"
+#include "core/patterns.h"
 
 namespace darvia::testing {
 
@@ -272,7 +273,8 @@ PipeState FakeInstallOps::pipeNow() {
   record("look");
   std::lock_guard lock(mu_);
   const int n = ++looks_;
-  if (!pipeSquatted && !foreignOnLook.count(n)) return PipeState::ready;
+  if (!pipeSquatted && !foreignOnLook.count(n) && !foreignAtRead.count(lookingAtRead_))
+    return PipeState::ready;
   foreignSeen_ = true;
   return PipeState::foreign;
 }
@@ -422,20 +424,39 @@ ProcessOutcome FakeInstallOps::runRD(Clock::Duration limit, std::string_view sec
   return {"", Error::msg("comando sconosciuto")};
 }
 
-std::string FakeInstallOps::waitForID(Clock::Duration limit) {
+std::string FakeInstallOps::waitForID(Clock::Duration limit, ReadLooks& looks) {
   int n;
   {
     std::lock_guard lock(mu_);
     n = ++idCalls_;
-    if (foreignSeen_) ++afterForeign_;
   }
   record("waitForID " + formatDuration(limit));
-  if (noIdOnCall.count(n)) {
-    clock_.sleepFor(limit);  // it asked until its limit passed
-    return {};
+  std::vector<std::string> answers;
+  if (auto it = readsOnCall.find(n); it != readsOnCall.end()) answers = it->second;
+  const bool none = noIdOnCall.count(n) > 0;
+  const auto other = idOnCall.find(n);
+  answers.push_back(none ? std::string() : other != idOnCall.end() ? other->second : id);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (i > 0) clock_.sleepFor(std::chrono::seconds(2));
+    bool passed = looks.pass(false);
+    if (passed) {
+      {
+        std::lock_guard lock(mu_);
+        if (foreignSeen_) ++afterForeign_;
+        lookingAtRead_ = ++idReads_;
+      }
+      record("runRD 15s --get-id");
+      if (none && i + 1 == answers.size()) clock_.sleepFor(limit);  // it asked until its limit passed
+      passed = looks.pass(true);
+    }
+    {
+      std::lock_guard lock(mu_);
+      lookingAtRead_ = 0;
+    }
+    if (!passed) return {};
+    if (idPattern.match(answers[i])) return answers[i];
   }
-  if (auto it = idOnCall.find(n); it != idOnCall.end()) return it->second;
-  return id;
+  return {};
 }
 
 std::string FakeInstallOps::getOption(std::string_view name) {

@@ -95,6 +95,12 @@ class FakeInstallOps : public InstallOps {
   std::map<int, std::function<void()>> atRestart;  // runs during restart n (under the fake's lock)
   std::set<int> noIdOnCall;                        // waitForID calls (from 1) that get no ID
   std::map<int, std::string> idOnCall;             // waitForID calls (from 1) that get another ID
+  // waitForID calls (from 1): what their "--get-id" reads print, 2 s apart, before the last one
+  // (which prints the call's ID; with noIdOnCall, nothing, and lasts the wait's limit).
+  std::map<int, std::vector<std::string>> readsOnCall;
+  // "--get-id" reads (from 1, in the run) that another program answered: the looks right after
+  // them reach its instance.
+  std::set<int> foreignAtRead;
 
   // --- RustDesk's commands
   ProcessOutcome configOutcome;
@@ -162,7 +168,8 @@ class FakeInstallOps : public InstallOps {
   PipeState pipeNow() override;
   ProcessOutcome runRD(Clock::Duration limit, std::string_view secret,
                        const std::vector<std::string>& args) override;
-  std::string waitForID(Clock::Duration limit) override;
+  // Records "waitForID <limit>", then each read as "runRD 15s --get-id" between its looks.
+  std::string waitForID(Clock::Duration limit, ReadLooks& looks) override;
   std::string getOption(std::string_view name) override;
   Error setOption(std::string_view name, std::string_view value) override;
   Result<TomlStrings> serviceOptions() override;
@@ -190,6 +197,7 @@ class FakeInstallOps : public InstallOps {
   std::string heldPath_;  // the last file held
   std::optional<Clock::TimePoint> exeSince_, serviceSince_, temporarySince_;
   std::optional<Clock::TimePoint> firstRegistrationLook_;
+  int idReads_ = 0, lookingAtRead_ = 0;  // the read whose looks after it go on now (0: none)
   int restarts_ = 0, idCalls_ = 0, passwordAttempts_ = 0, pipeCalls_ = 0, looks_ = 0;
   bool created_ = false;    // by createService
   bool forgotten_ = false;  // an earlier acceptance was removed
