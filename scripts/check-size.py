@@ -5,7 +5,7 @@
 
 The program is meant to stay at or under 0.55 MB (550,000 bytes), and the ceiling sits just above
 that goal: 550,400 bytes, the first 512-byte file-alignment step past it. The release is 545,792
-bytes (the program's own code 395 KB, the page and its fonts 62 KB, libstdc++ 34 KB, the icons
+bytes (the program's own code 397 KB, the page and its fonts 62 KB, libstdc++ 34 KB, the icons
 and manifest 16 KB): its own readers instead of the TOML and JSON libraries, its own number texts
 instead of the C library's printf and strtod, no RTTI, no exception support where no caught exception passes, its own
 Win32 threads and locks against the win32 thread model's runtime (no POSIX threads library), the
