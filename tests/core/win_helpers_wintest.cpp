@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/rd_exe.h"
 #include "core/sysdll_win.h"
 #include "core/system.h"
 #include "core/wide_win.h"
 #include "core/win_error.h"
+#include "rustdesk/install_folder.h"
 #include "tests/support/process_env_win.h"
 #include "tests/support/temp_dir_win.h"
 
@@ -73,8 +73,12 @@ TEST(System, FoldersAndRdExeIgnoreTheEnvironment) {
     before.push_back(got.value);
   }
   EXPECT_EQ(before[3], before[2] + "\\system32") << "the system folder lies in the Windows folder";
-  const std::string rdExe = rdExePath(realSystem());
-  EXPECT_EQ(rdExe, before[0] + "\\RustDesk\\rustdesk.exe");
+  // Without RustDesk's registry keys, its program is looked for in the system's own Program Files.
+  const auto rdExe = [] {
+    auto programFiles = realSystem().systemFolder(SystemFolder::ProgramFiles);
+    return rustDeskFolderFrom({}, programFiles.ok() ? programFiles.value : std::string()).exe;
+  };
+  EXPECT_EQ(rdExe(), before[0] + "\\RustDesk\\rustdesk.exe");
 
   std::vector<std::optional<std::string>> saved;
   for (const auto& c : cases) saved.push_back(testing::processEnv(win::narrow(c.second)));
@@ -85,7 +89,7 @@ TEST(System, FoldersAndRdExeIgnoreTheEnvironment) {
       auto got = realSystem().systemFolder(cases[i].first);
       EXPECT_TRUE(got.ok() && got.value == before[i]) << before[i];
     }
-    EXPECT_EQ(rdExePath(realSystem()), rdExe);
+    EXPECT_EQ(rdExe(), before[0] + "\\RustDesk\\rustdesk.exe");
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SetEnvironmentVariableW(cases[i].second, saved[i] ? win::wide(*saved[i]).c_str() : nullptr);
