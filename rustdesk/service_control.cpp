@@ -1,9 +1,9 @@
 #include "rustdesk/service_control.h"
 
-#include <cctype>
 #include <string>
 
 #include "core/format.h"
+#include "core/text.h"
 
 namespace darvia {
 
@@ -114,14 +114,7 @@ std::string rustDeskServiceCommand(std::string_view rdExe) {
 }
 
 bool isRustDeskServiceCommand(std::string_view command, std::string_view rdExe) {
-  const std::string expected = rustDeskServiceCommand(rdExe);
-  if (command.size() != expected.size()) return false;
-  for (std::size_t i = 0; i < command.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(command[i])) !=
-        std::tolower(static_cast<unsigned char>(expected[i])))
-      return false;
-  }
-  return true;
+  return samePath(command, rustDeskServiceCommand(rdExe));  // paths ignore case on Windows
 }
 
 std::optional<std::string> RustDeskService::serviceCommand() {
