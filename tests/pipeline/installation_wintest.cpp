@@ -184,16 +184,9 @@ class InstallationOnWine : public ::testing::Test {
   }
 
   // RustDesk installed beforehand by its installer, as the behaviour says.
-  // A start that Wine refuses with "Internal error" on a loaded machine is tried again: it is the
-  // rig's own step, not the program's.
   static void installBeforehand(const std::string& behaviour) {
-    const std::string installer = simCopy("installer_waits = 1\n" + behaviour, true);
-    ProcessOutcome installed;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      installed = realProcessRunner().run(installer, {"--silent-install"}, std::chrono::seconds(60));
-      if (!installed.err || installed.err.message().rfind("impossibile avviare", 0) != 0) break;
-      Sleep(1000);
-    }
+    const ProcessOutcome installed = rdtest::runRigProgram(simCopy("installer_waits = 1\n" + behaviour, true),
+                                                           {"--silent-install"}, std::chrono::seconds(60));
     ASSERT_FALSE(installed.err) << installed.err.message();
   }
 };

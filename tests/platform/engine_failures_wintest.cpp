@@ -39,7 +39,9 @@ using EngineFailures = FakeEngineTest<kFailureSuite>;
 // answers: start-up removes its data folder next.
 TEST_F(EngineFailures, EngineFailureWhileStartingIsReturnedWithItsCode) {
   RUN_WITH_WINDOWS();
-  options.engineStartWait = std::chrono::seconds(2);
+  // Retries pause 250 ms, 500 ms, 1 s, 2 s: with 3 s the last attempt has over a second to fail
+  // (with 2 s it had a quarter of one, and a loaded machine timed it out instead).
+  options.engineStartWait = std::chrono::seconds(3);
   std::vector<std::string> notes;
   options.note = [&](const std::string& line) { notes.push_back(line); };
   const struct {

@@ -33,6 +33,20 @@ inline const std::string kInstallerName = "rustdesk-1.3.9-x86_64.exe";
 inline const std::string kPackageName = "rustdesk-1.3.9-x86_64.msi";
 inline std::string procChild() { return rdsimDir() + "\\proc_child.exe"; }
 
+// Runs a program of the rig (the simulator, its installer) as realProcessRunner().run does. A start
+// that Wine itself refuses with "Internal error" on a loaded machine is tried again, up to three
+// times: it is the rig's own step, not something the program under test did.
+inline ProcessOutcome runRigProgram(const std::string& exe, const std::vector<std::string>& args,
+                                    std::chrono::nanoseconds limit) {
+  ProcessOutcome out;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    out = realProcessRunner().run(exe, args, std::chrono::duration_cast<Clock::Duration>(limit));
+    if (!out.err || out.err.message().rfind("impossibile avviare", 0) != 0) break;
+    Sleep(1000);
+  }
+  return out;
+}
+
 inline std::string envVar(const char* name) {
   std::wstring v(32768, L'\0');
   const DWORD n = GetEnvironmentVariableW(win::wide(name).c_str(), v.data(), static_cast<DWORD>(v.size()));

@@ -83,7 +83,7 @@ TEST_F(SimulatorInstaller, OneTrayPerSession) {
   installBeforehandWithTray();
   const std::vector<DWORD> first = trayPids();
   ASSERT_EQ(first.size(), 1u);
-  const ProcessOutcome second = realProcessRunner().run(installedExe(), {"--tray"}, seconds(20));
+  const ProcessOutcome second = runRigProgram(installedExe(), {"--tray"}, seconds(20));
   EXPECT_FALSE(second.err) << second.err.message();  // it ended by itself, at once
   EXPECT_NE(readText(simConfigFolder() + "\\rdsim-calls.log").find("tray: another tray is running"),
             std::string::npos);
