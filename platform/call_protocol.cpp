@@ -1,5 +1,8 @@
 #include "platform/call_protocol.h"
 
+#include <cmath>
+#include <vector>
+
 #include "core/text.h"
 
 namespace darvia {
@@ -10,6 +13,24 @@ using json = Json;
 
 // The largest id a page script counts to without losing precision (2^53 - 1).
 constexpr std::uint64_t kMaxCallId = 9007199254740991ull;
+
+// Whether every number inside `value` is finite. A number past the range of a double reads as an
+// infinity, which JSON cannot write back (it would reach a function as null); such a call is
+// refused. Walked with a list, not recursion: a call's arguments may nest to any depth.
+bool numbersFinite(const json& value) {
+  std::vector<const json*> pending{&value};
+  while (!pending.empty()) {
+    const json* v = pending.back();
+    pending.pop_back();
+    if (v->is_number_float() && !std::isfinite(v->get<double>())) return false;
+    if (v->is_array()) {
+      for (const auto& item : v->elements()) pending.push_back(&item);
+    } else if (v->is_object()) {
+      for (const auto& member : v->members()) pending.push_back(&member.second);
+    }
+  }
+  return true;
+}
 
 // Shared by all host functions of a document: the table of waiting calls, created by whichever
 // function's script runs first, and kept on a property the page cannot overwrite. Host functions
@@ -80,6 +101,7 @@ std::optional<PageCall> decodePageCall(std::string_view messageJson) {
   if (!id->is_number_unsigned() || !name->is_string() || !args->is_array()) return std::nullopt;
   const auto n = id->get<std::uint64_t>();
   if (n == 0 || n > kMaxCallId) return std::nullopt;
+  if (!numbersFinite(*args)) return std::nullopt;
   return PageCall{n, name->get<std::string>(), std::move(*args)};
 }
 

@@ -33,7 +33,7 @@ struct PageCall {
 
 // The call in a web message (its JSON text), or nothing when the message is not a well-formed
 // call: not JSON, not an object, an id that is not a whole number from 1 to 2^53-1, a name that is
-// not a text, or args that are not an array.
+// not a text, or args that are not an array or hold a number too large for a double.
 std::optional<PageCall> decodePageCall(std::string_view messageJson);
 
 // The script that settles the page's promise for call `id` with the function's result.

@@ -48,6 +48,8 @@ TEST(DecodePageCall, MalformedMessagesGiveNothing) {
       R"({"id":1,"name":"f","args":{"0":1}})",
       R"({"id":1,"name":"f","args":null})",
       "{\"id\":1,\"name\":\"\xff\",\"args\":[]}",
+      R"({"id":1,"name":"f","args":[1e400]})",  // a number no double holds: it would reach f as null
+      R"({"id":1,"name":"f","args":["x",{"a":[1,-2.5e8888,null]}]})",
       deep,
   };
   for (const auto& msg : cases) EXPECT_EQ(decodePageCall(msg), std::nullopt) << msg.substr(0, 60);
