@@ -22,12 +22,16 @@ bool engineFailureFinal(std::uint32_t code) {
 }
 
 EngineStartAttempts::EngineStartAttempts(Clock& clock, std::chrono::milliseconds limit)
-    : clock_(clock), deadline_(clock.now() + limit) {}
+    : clock_(clock), deadline_(clock.now() + limit), attemptStarted_(clock.now()) {}
 
 std::optional<std::chrono::milliseconds> EngineStartAttempts::retryAfter(std::uint32_t code) {
   if (engineFailureFinal(code)) return std::nullopt;
+  const Clock::TimePoint now = clock_.now();
+  longest_ = std::max(longest_, now - attemptStarted_);
+  const Clock::Duration room = std::max<Clock::Duration>(2 * longest_, std::chrono::seconds(1));
   const std::chrono::milliseconds pause = next_;
-  if (clock_.now() + pause >= deadline_) return std::nullopt;
+  if (now + pause + room > deadline_) return std::nullopt;
+  attemptStarted_ = now + pause;
   next_ = std::min(next_ * 2, std::chrono::milliseconds(8000));
   return pause;
 }

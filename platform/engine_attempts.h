@@ -23,12 +23,16 @@ class EngineStartAttempts {
   EngineStartAttempts(Clock& clock, std::chrono::milliseconds limit);
 
   // An attempt failed with `code`: the pause before the next one, growing from 250 ms to 8 s; none
-  // when the failure is final or the next attempt could not start before the limit.
+  // when the failure is final or the next attempt would not have, before the limit, twice as long
+  // as the longest attempt so far took and at least a second (an attempt cut short by the limit
+  // would answer "no answer" in place of the failure already seen).
   std::optional<std::chrono::milliseconds> retryAfter(std::uint32_t code);
 
  private:
   Clock& clock_;
   Clock::TimePoint deadline_;
+  Clock::TimePoint attemptStarted_;
+  Clock::Duration longest_{};
   std::chrono::milliseconds next_{250};
 };
 

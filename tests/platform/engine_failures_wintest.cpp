@@ -39,9 +39,10 @@ using EngineFailures = FakeEngineTest<kFailureSuite>;
 // answers: start-up removes its data folder next.
 TEST_F(EngineFailures, EngineFailureWhileStartingIsReturnedWithItsCode) {
   RUN_WITH_WINDOWS();
-  // Retries pause 250 ms, 500 ms, 1 s, 2 s: with 3 s the last attempt has over a second to fail
-  // (with 2 s it had a quarter of one, and a loaded machine timed it out instead).
-  options.engineStartWait = std::chrono::seconds(3);
+  // Retries pause 250 ms, 500 ms, 1 s, 2 s, and an attempt starts only with twice the longest one's
+  // time left: 7.5 s leave room for three retries even when each start of the stand-in browser
+  // takes a second, as on a loaded two-core machine.
+  options.engineStartWait = std::chrono::milliseconds(7500);
   std::vector<std::string> notes;
   options.note = [&](const std::string& line) { notes.push_back(line); };
   const struct {

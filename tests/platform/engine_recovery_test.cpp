@@ -130,5 +130,39 @@ TEST(EngineStartAttempts, RetriesTransientFailuresWithGrowingPausesWithinTheLimi
   EXPECT_EQ(late.retryAfter(kElementNotFound), std::nullopt) << "the next attempt would start past the limit";
 }
 
+// An attempt is started only with room to fail before the limit: twice as long as the longest one
+// so far took, and at least a second. One begun with a few milliseconds left would end the start
+// with "no answer" and lose the failure already seen.
+TEST(EngineStartAttempts, StartsNoAttemptWithoutTheRoomToFail) {
+  VirtualClock clock;
+  VirtualClock::Actor me(clock);
+  const struct {
+    const char* name;
+    std::chrono::milliseconds limit;
+    std::vector<std::chrono::milliseconds> took;  // how long each failed attempt took
+    std::size_t retries;
+  } cases[] = {
+      {"quick attempts, the last second kept free", 3s, {50ms, 50ms, 50ms, 50ms}, 3},
+      {"an attempt of 1.6 s in 2 s: none after it (250 ms would have been left)", 2s, {1600ms}, 0},
+      {"attempts of 1 s in 7.5 s", 7500ms, {1s, 1s, 1s, 1s}, 3},
+      {"one slow attempt makes room for two of its length", 10s, {3s, 3s}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineStartAttempts attempts(clock, c.limit);
+    const auto started = clock.now();
+    std::size_t retries = 0;
+    for (const auto took : c.took) {
+      clock.sleepFor(took);
+      const auto pause = attempts.retryAfter(kElementNotFound);
+      if (!pause) break;
+      ++retries;
+      clock.sleepFor(*pause);
+      EXPECT_LE(clock.now() - started + 1s, c.limit) << "an attempt began with less than a second left";
+    }
+    EXPECT_EQ(retries, c.retries);
+  }
+}
+
 }  // namespace
 }  // namespace darvia
