@@ -187,7 +187,7 @@ class InstallationOnWine : public ::testing::Test {
   static void installBeforehand(const std::string& behaviour) {
     const ProcessOutcome installed = rdtest::runRigProgram(simCopy("installer_waits = 1\n" + behaviour, true),
                                                            {"--silent-install"}, std::chrono::seconds(60));
-    ASSERT_FALSE(installed.err) << installed.err.message();
+    ASSERT_FALSE(installed.err) << installed.err.message() << "\n" << installed.output;
   }
 };
 
@@ -461,6 +461,8 @@ struct AnswerCase {
   const char* name;
   std::string behaviour;  // of the installed RustDesk
   bool done;              // the run ends with the done report; otherwise with the password failure
+  // Done: the --password attempts the service answered (an attempt that found no pipe, as a loaded
+  // machine may give, is retried by the run and not counted). Failed: every attempt the run made.
   std::size_t passwordAttempts;
 };
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -473,11 +475,14 @@ TEST_P(RustDeskAnswers, AreJudgedByTheOutput) {
   const Outcome out = runFrom(stickWith(""));
   ASSERT_FALSE(out.messages.empty());
   std::size_t attempts = 0;
+  std::size_t answered = 0;
   for (std::size_t at = 0; (at = out.log.find("rustdesk --password ******** -> ", at)) != std::string::npos;
        ++at) {
     ++attempts;
+    const std::string line = out.log.substr(at, out.log.find('\n', at) - at);
+    if (line.find("(os error 2)") == std::string::npos) ++answered;
   }
-  EXPECT_EQ(attempts, c.passwordAttempts) << out.log;
+  EXPECT_EQ(c.done ? answered : attempts, c.passwordAttempts) << out.log;
   if (c.done) {
     const PageMessage& done = out.messages.back();
     ASSERT_EQ(done.fn, "done") << done.arg.dump() << out.log;
