@@ -50,7 +50,7 @@ struct WinHttpApi {
   }
 };
 
-const WinHttpApi& api() {
+const WinHttpApi& winHttp() {
   static const WinHttpApi loaded = [] {
     constexpr const wchar_t* dll = L"winhttp.dll";
     WinHttpApi a;
@@ -76,7 +76,7 @@ const WinHttpApi& api() {
 struct InternetTraits {
   using type = HINTERNET;
   static type empty() { return nullptr; }
-  static void close(type h) { api().closeHandle(h); }
+  static void close(type h) { winHttp().closeHandle(h); }
 };
 using Internet = win::UniqueHandle<InternetTraits>;
 
@@ -155,9 +155,9 @@ class Exchange {
     const DWORD ms = remainingMs();
     if (ms == 0) return false;
     const int t = static_cast<int>(ms);
-    api().setTimeouts(h, t, t, t, t);
+    winHttp().setTimeouts(h, t, t, t, t);
     DWORD responseMs = ms;
-    api().setOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs);
+    winHttp().setOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseMs, sizeof responseMs);
     return true;
   }
 
@@ -187,11 +187,11 @@ class WinHttpBody final : public HttpBody {
     // Waits for some data and reads only what has arrived, so that every piece is passed on as
     // soon as it is there (a plain read may wait to fill the whole buffer).
     DWORD available = 0;
-    if (!api().queryDataAvailable(h, &available)) return fail(exchange_->failure(GetLastError()));
+    if (!winHttp().queryDataAvailable(h, &available)) return fail(exchange_->failure(GetLastError()));
     DWORD got = 0;
     if (available > 0) {
       const DWORD want = static_cast<DWORD>(std::min<std::size_t>({buf.size(), available, 1u << 20}));
-      if (!api().readData(h, buf.data(), want, &got)) return fail(exchange_->failure(GetLastError()));
+      if (!winHttp().readData(h, buf.data(), want, &got)) return fail(exchange_->failure(GetLastError()));
     }
     received_ += got;
     if (exchange_->expired()) return fail(exchange_->timeout(), got);
@@ -215,13 +215,13 @@ class WinHttpBody final : public HttpBody {
 
 std::optional<std::wstring> queryText(HINTERNET h, DWORD what) {
   DWORD bytes = 0;
-  api().queryHeaders(h, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &bytes,
-                     WINHTTP_NO_HEADER_INDEX);
+  winHttp().queryHeaders(h, what, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &bytes,
+                         WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
   std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
   bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-  if (!api().queryHeaders(h, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
-                          WINHTTP_NO_HEADER_INDEX)) {
+  if (!winHttp().queryHeaders(h, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &bytes,
+                              WINHTTP_NO_HEADER_INDEX)) {
     return std::nullopt;
   }
   text.resize(bytes / sizeof(wchar_t));
@@ -252,7 +252,7 @@ Result<Target> parseHttpsUrl(const std::string& url) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = DWORD(-1);
-  if (!api().crackUrl(wide.value.c_str(), 0, 0, &parts)) return errorf("indirizzo non valido: %q", url);
+  if (!winHttp().crackUrl(wide.value.c_str(), 0, 0, &parts)) return errorf("indirizzo non valido: %q", url);
   if (parts.nScheme != INTERNET_SCHEME_HTTPS || parts.dwHostNameLength == 0) {
     return errorf("indirizzo non HTTPS: %q", url);
   }
@@ -283,7 +283,7 @@ Result<std::wstring> headerBlock(const HttpHeaders& headers) {
 Error serverOnMachineRoots(HINTERNET request) {
   PCCERT_CONTEXT cert = nullptr;
   DWORD size = sizeof cert;
-  if (!api().queryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr)
+  if (!winHttp().queryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || cert == nullptr)
     return winHttpError(GetLastError());
   Error err = chainOnMachineRoots(cert, cert->hCertStore);
   freeCertificate(cert);
@@ -329,7 +329,7 @@ class WinHttpClient final : public HttpClient {
 
   Result<HttpResponse> get(const std::string& url, const HttpHeaders& headers) override {
     const auto deadline = SteadyClock::now() + limit_;
-    if (!api().complete()) return windowsError(ERROR_PROC_NOT_FOUND);
+    if (!winHttp().complete()) return windowsError(ERROR_PROC_NOT_FOUND);
     auto target = parseHttpsUrl(url);
     if (!target.ok()) return target.err;
     auto extra = headerBlock(headers);
@@ -348,8 +348,8 @@ class WinHttpClient final : public HttpClient {
       HttpResponse response;
       DWORD status = 0;
       DWORD size = sizeof status;
-      if (!api().queryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      if (!winHttp().queryHeaders(h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
         return sent.exchange->failure(GetLastError());
       }
       if (isRedirect(status)) {
@@ -379,25 +379,25 @@ class WinHttpClient final : public HttpClient {
   // One request to the target, redirects not followed, up to the final response's headers.
   Hop send(HINTERNET session, const Target& target, const std::wstring& block,
            SteadyClock::time_point deadline, bool revocation) {
-    Internet connection(api().connect(session, target.host.c_str(), target.port, 0));
+    Internet connection(winHttp().connect(session, target.host.c_str(), target.port, 0));
     if (!connection) return {winHttpError(GetLastError())};
-    Internet request(api().openRequest(connection.get(), L"GET", target.path.c_str(), nullptr,
-                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                       WINHTTP_FLAG_SECURE));
+    Internet request(winHttp().openRequest(connection.get(), L"GET", target.path.c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           WINHTTP_FLAG_SECURE));
     if (!request) return {winHttpError(GetLastError())};
     // Redirects are followed here, one by one, so that each one's host is looked at first.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    if (!api().setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy))
+    if (!winHttp().setOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy))
       return {winHttpError(GetLastError())};
     // A proxy's (or a server's) login challenge is never answered with the user's Windows logon:
     // the request goes without rather than with credentials.
     DWORD logon = WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH;
-    if (!api().setOption(request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon)) {
+    if (!winHttp().setOption(request.get(), WINHTTP_OPTION_AUTOLOGON_POLICY, &logon, sizeof logon)) {
       return {winHttpError(GetLastError())};
     }
     if (revocation) {
       DWORD feature = WINHTTP_ENABLE_SSL_REVOCATION;
-      if (!api().setOption(request.get(), WINHTTP_OPTION_ENABLE_FEATURE, &feature, sizeof feature))
+      if (!winHttp().setOption(request.get(), WINHTTP_OPTION_ENABLE_FEATURE, &feature, sizeof feature))
         return {winHttpError(GetLastError())};
     }
 
@@ -407,10 +407,10 @@ class WinHttpClient final : public HttpClient {
     HINTERNET h = exchange.request();
     if (h == nullptr || !exchange.boundNextCall(h)) return {exchange.timeout()};
     DWORD_PTR context = reinterpret_cast<DWORD_PTR>(exchange.secureFailureFlags());
-    api().setOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-    api().setStatusCallback(h, &onSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-    if (!api().sendRequest(h, block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : block.c_str(),
-                           static_cast<DWORD>(block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+    winHttp().setOption(h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+    winHttp().setStatusCallback(h, &onSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+    if (!winHttp().sendRequest(h, block.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : block.c_str(),
+                               static_cast<DWORD>(block.size()), WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
       const DWORD code = GetLastError();
       const bool uncheckable = revocation && !exchange.expired() &&
                                (serverRevocationUncheckable(code, *exchange.secureFailureFlags()) ||
@@ -419,7 +419,7 @@ class WinHttpClient final : public HttpClient {
       return {exchange.failure(code), uncheckable};
     }
     if (!exchange.boundNextCall(h)) return {exchange.timeout()};
-    if (!api().receiveResponse(h, nullptr)) return {exchange.failure(GetLastError())};
+    if (!winHttp().receiveResponse(h, nullptr)) return {exchange.failure(GetLastError())};
     if (Error untrusted = serverOnMachineRoots(h)) return {untrusted};
     return hop;
   }
@@ -428,11 +428,11 @@ class WinHttpClient final : public HttpClient {
   Result<HINTERNET> sessionHandle() {
     std::lock_guard lock(mu_);
     if (!session_) {
-      session_.reset(api().open(L"Darvia-Assistenza", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+      session_.reset(winHttp().open(L"Darvia-Assistenza", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
       if (!session_) {  // before Windows 8.1 there is no automatic proxy
-        session_.reset(api().open(L"Darvia-Assistenza", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+        session_.reset(winHttp().open(L"Darvia-Assistenza", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
       }
       if (!session_) return winHttpError(GetLastError());
     }
