@@ -8,7 +8,9 @@
 #     trust_root.exe are optimised as the product is (a Debug harness would measure unoptimised
 #     code); with the posix thread model's C++ runtime, since the fixtures use std::thread; the harness
 #     writes the assembled page for the browser measurements; the stand-in WebView2 engine and the
-#     window probe of the end-to-end rig come from the same tree, for the start-up measurement;
+#     window probe of the end-to-end rig come from the same tree, for the start-up measurement; its
+#     library is compiled in batches as the test builds' is (a third of the compile time; what is
+#     measured for size and start-up is the release executable itself);
 #   - a Wine prefix of its own (build/bench/wineprefix), so that a test run elsewhere in the tree
 #     never shares the simulator's service with the benchmarks.
 # Extra arguments go to bench/run.py (--runs N, --only size,install,download,page,startup).
@@ -25,7 +27,7 @@ echo "=== building the executable (as make does) and, with release settings, the
 { cmake --preset win-release && cmake --build --preset win-release; } >>"$log" 2>&1 ||
   { grep -E "error|FAILED" "$log" | head -40 >&2; exit 1; }
 cmake --preset win-release -B "$root/build/win-bench" -DDARVIA_TESTS=ON -DDARVIA_DIST_DIR= \
-  -DDARVIA_THREAD_MODEL=posix \
+  -DDARVIA_THREAD_MODEL=posix -DDARVIA_UNITY=ON \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/build/win-bench/wine-run.sh" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 cmake --build "$root/build/win-bench" -j2 --target darvia_bench trust_root \
   webview_bridge window_probe startup_reference >>"$log" 2>&1 ||

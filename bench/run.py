@@ -697,14 +697,18 @@ def main():
     steps = [("size", lambda: measure_size()), ("install", lambda: measure_install(args.runs)),
              ("download", lambda: measure_download(args.runs)), ("page", lambda: measure_page(max(3 * args.runs, 5))),
              ("startup", lambda: measure_startup(max(args.runs, 5)))]
+    results["step_seconds"] = {}
     for name, step in steps:
         if name not in wanted:
             continue
+        step_started = time.time()
         try:
             results[name] = step()
         except Exception as e:  # one broken measurement still leaves the others in the table
             say("   %s: could not measure: %s" % (name, e))
             results[name + "_error"] = str(e)
+        results["step_seconds"][name] = round(time.time() - step_started, 1)
+        say("   (%s: %.0f s)" % (name, results["step_seconds"][name]))
     results["seconds"] = time.time() - started
     text = table(results)
     results["table"] = text.split("\n")
