@@ -26,10 +26,16 @@ std::string exportFor(const std::string& host, const std::string& key, const std
 class CommandDriverOnSimulator : public ::testing::Test {
  protected:
   void SetUp() override { forgetSimState(); }
-  void TearDown() override { forgetSimState(); }
-  // Pauses run on a virtual clock; the processes are real.
-  RustDeskCommands envFor(const std::string& behaviour, Clock& clock) {
-    return RustDeskCommands{realProcessRunner(), clock, log.log, simCopy(behaviour)};
+  void TearDown() override {
+    forgetSimState();
+    forgetInstallLocation();
+  }
+  // Pauses run on a virtual clock; the processes are real. The copy is where RustDesk's uninstall
+  // key says it is installed (else it refuses every setting).
+  RustDeskCommands envFor(const std::string& behaviour, Clock& clock, bool installed = true) {
+    const std::string exe = simCopy(behaviour);
+    if (installed) recordInstallLocation(exe);
+    return RustDeskCommands{realProcessRunner(), clock, log.log, exe};
   }
 
   RealLog log;
@@ -53,6 +59,18 @@ TEST_F(CommandDriverOnSimulator, PasswordNeedsTheServiceAndNeverReachesTheLogFil
       << logged;
   EXPECT_EQ(readText(simConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);
   EXPECT_EQ(readText(callerConfigFolder() + "\\RustDesk.toml").find(pw), std::string::npos);
+}
+
+// A RustDesk that does not count itself installed (its rustdesk.exe is not where its keys say)
+// refuses every setting, and the driver takes none of them for done.
+TEST_F(CommandDriverOnSimulator, RustDeskNotInstalledWhereItsKeysSayRefusesSettings) {
+  RustDeskCommands env = envFor("", virtualClock, /*installed=*/false);
+  const Error set = env.setOption("api-server", "https://api.test.example");
+  ASSERT_TRUE(set);
+  EXPECT_NE(log.text().find("Installation and administrative privileges required!"), std::string::npos)
+      << log.text();
+  const ProcessOutcome password = env.runRD(seconds(60), "", {"--password", "Qm7xT2pLk9RaZ4vBn8Wc"});
+  EXPECT_EQ(password.output, "Installation and administrative privileges required!");
 }
 
 TEST_F(CommandDriverOnSimulator, OptionsAreSetAndVerified) {

@@ -195,6 +195,23 @@ inline void forgetSimState() {
   }
 }
 
+// RustDesk counts itself installed when its rustdesk.exe is in the folder its uninstall key names:
+// `exe`'s folder is named there (forgetInstallLocation removes the key).
+inline void recordInstallLocation(const std::string& exe) {
+  const std::wstring folder = win::wide(exe.substr(0, exe.find_last_of('\\')));
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk", 0, nullptr, 0,
+                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+inline void forgetInstallLocation() {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\RustDesk");
+}
+
 // Waits (up to the limit) for the installed service's query pipe.
 inline bool pipeUp(std::chrono::seconds limit = std::chrono::seconds(30)) {
   const auto until = std::chrono::steady_clock::now() + limit;
