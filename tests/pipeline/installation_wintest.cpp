@@ -461,8 +461,9 @@ struct AnswerCase {
   const char* name;
   std::string behaviour;  // of the installed RustDesk
   bool done;              // the run ends with the done report; otherwise with the password failure
-  // Done: the --password attempts the service answered (an attempt that found no pipe, as a loaded
-  // machine may give, is retried by the run and not counted). Failed: every attempt the run made.
+  // Done: the --password attempts judged by their output. An attempt that found no pipe, or whose
+  // "Done!" the service's file did not show in time, as a loaded machine may give, is retried by
+  // the run and not counted. Failed: every attempt the run made.
   std::size_t passwordAttempts;
 };
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -482,7 +483,11 @@ TEST_P(RustDeskAnswers, AreJudgedByTheOutput) {
     const std::string line = out.log.substr(at, out.log.find('\n', at) - at);
     if (line.find("(os error 2)") == std::string::npos) ++answered;
   }
-  EXPECT_EQ(c.done ? answered : attempts, c.passwordAttempts) << out.log;
+  std::size_t unshown = 0;
+  for (std::size_t at = 0; (at = out.log.find("senza una password nuova", at)) != std::string::npos; ++at) {
+    ++unshown;
+  }
+  EXPECT_EQ(c.done ? answered - unshown : attempts, c.passwordAttempts) << out.log;
   if (c.done) {
     const PageMessage& done = out.messages.back();
     ASSERT_EQ(done.fn, "done") << done.arg.dump() << out.log;
