@@ -12,7 +12,8 @@
 #               build/bench/results.json; BENCH_ARGS="--runs 5" for more runs
 # make windows-kit → dist/darvia-windows-tests.zip: the Windows test programs, their fixtures and
 #               run-windows-tests.exe, for a throw-away Windows machine (tests/fixtures/windows_kit)
-# make fuzz   → every fuzz target for FUZZ_SECONDS each (default 60), with executions and crashes
+# make fuzz   → every fuzz target for FUZZ_SECONDS each (default 60), with executions and crashes;
+#               FUZZ_JOBS targets at a time (default one per processor, at most four)
 .PHONY: all test demo bench fuzz bootstrap clean reproducible sign release windows-kit
 
 FUZZ_SECONDS ?= 60
@@ -46,7 +47,7 @@ windows-kit: bootstrap
 	cmake --build --preset win-test --target windows_kit
 
 fuzz: bootstrap
-	@tests/fuzz/run.sh $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 bootstrap:
 	@scripts/bootstrap.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures what the program costs and prints one table; writes build/bench/results.json.
 
-  bench/run.py [--runs N] [--only size,install,download,page,startup]
+  bench/run.py [--runs N] [--quick] [--only size,install,download,page,startup]
   bench/run.py --table build/bench/results.json   (the table of an earlier run, measuring nothing)
 
 Expects the builds that bench/bench.sh makes: the release (build/win-release, dist/) as make
@@ -681,6 +681,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=3, help="runs of each timed measurement (default 3)")
     parser.add_argument("--only", default="size,install,download,page,startup")
+    parser.add_argument("--quick", action="store_true",
+                        help="every measurement once, the page and the start-up too (otherwise at least 5 "
+                             "runs each): shows that each one works; its figures are not for comparing")
     parser.add_argument("--table", metavar="RESULTS_JSON",
                         help="measure nothing: print the table of an earlier run's results.json (with the "
                              "rows of this version of the table)")
@@ -692,11 +695,12 @@ def main():
     wanted = args.only.split(",")
     os.makedirs(OUT, exist_ok=True)
     started = time.time()
-    results = {"when": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime()), "runs": args.runs,
+    results = {"when": time.strftime("%Y-%m-%d %H:%M:%S UTC", time.gmtime()), "runs": args.runs, "quick": args.quick,
                "machine": {"cores": os.cpu_count(), "load": os.getloadavg(), "host": platform.platform()}}
     steps = [("size", lambda: measure_size()), ("install", lambda: measure_install(args.runs)),
-             ("download", lambda: measure_download(args.runs)), ("page", lambda: measure_page(max(3 * args.runs, 5))),
-             ("startup", lambda: measure_startup(max(args.runs, 5)))]
+             ("download", lambda: measure_download(args.runs)),
+             ("page", lambda: measure_page(args.runs if args.quick else max(3 * args.runs, 5))),
+             ("startup", lambda: measure_startup(args.runs if args.quick else max(args.runs, 5)))]
     results["step_seconds"] = {}
     for name, step in steps:
         if name not in wanted:

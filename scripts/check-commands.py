@@ -25,7 +25,7 @@ EXERCISED = {
     "make test": None,                         # this run: its Makefile rule is checked below
     "make demo": "make demo",                  # tests/commands/run.py, whole
     "make fuzz": "fuzz_targets",               # ctest (asan), FUZZ_SECONDS=5
-    "make bench": "make bench",                # tests/commands/run.py, --runs 1
+    "make bench": "make bench",                # tests/commands/run.py, --runs 1 --quick
     "make reproducible": "make reproducible",  # tests/commands/run.py, one build when committed
     "make sign": "make release",               # tests/commands/run.py, with a SoftHSM token
     "make release": "make release",            # tests/commands/run.py, unsigned and signed

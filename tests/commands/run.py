@@ -12,7 +12,7 @@ of its own: a command that rots fails `make test`.
                    tree's own dist/DarviaAssistenza.exe (one build instead of two)
     demo           `make demo`, whole and headless: it must reach the done screen and say that it
                    answered the program's confirmation box
-    bench          `make bench BENCH_ARGS="--runs 1"`: every measurement made, none failed
+    bench          `make bench BENCH_ARGS="--runs 1 --quick"`: every measurement made once, none failed
     wait:<done>[:<ok>]  waits (up to 30 minutes) until the file <done> exists; fails the next
                    cases when <ok> (default <done>) does not (make test: the win-test build's
                    marks, before the demo)
@@ -166,7 +166,7 @@ def case_demo(c):
 
 
 def case_bench(c):
-    out = c.make("bench", 'BENCH_ARGS=--runs 1', timeout=1800)
+    out = c.make("bench", 'BENCH_ARGS=--runs 1 --quick', timeout=1800)
     with open(os.path.join(ROOT, "build", "bench", "results.json")) as f:
         data = json.load(f)
     errors = {k: v for k, v in data.items() if k.endswith("_error")}

@@ -1,11 +1,12 @@
-#!/bin/sh
+#!/bin/bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into
 # build/fuzz and runs each one for a set time, starting from its committed seed corpus.
 #   run.sh [seconds per target, default 60] [target ...]
 # Prints one line per target with its executions and whether it crashed, and the executions so far
 # over every run in this build tree. A crashing input is saved under build/fuzz/crashes/<target>/.
 # Exit status 0 only when no target crashed. FUZZ_BUILD_DIR puts the build elsewhere (the short
-# run of `make test` keeps its own, apart from the long runs of `make fuzz`).
+# run of `make test` keeps its own, apart from the long runs of `make fuzz`). FUZZ_JOBS targets run
+# at a time (default: one per processor, at most four).
 set -u
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -25,18 +26,39 @@ fi
 
 totals="$build/executions.tsv"  # target <tab> executions, one line per run
 touch "$totals"
-crashed=0
-report=""
-for target in $targets; do
+jobs=${FUZZ_JOBS:-$(n=$(nproc) && echo $((n < 4 ? n : 4)))}
+case "$jobs" in '' | *[!0-9]* | 0) echo "FUZZ_JOBS must be a number from 1" >&2; exit 2 ;; esac
+
+run_target() {  # target: its run; its status in $build/<target>.status
+  target=$1
   seeds="tests/fuzz/corpus/$target"
   work="$build/corpus/$target"
   crashes="$build/crashes/$target"
   mkdir -p "$work" "$crashes"
-  log="$build/$target.log"
   # The working corpus grows from run to run; the committed seeds are only read.
   "$build/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$crashes/" "$work" "$seeds" >"$log" 2>&1
-  status=$?
+    -artifact_prefix="$crashes/" "$work" "$seeds" >"$build/$target.log" 2>&1
+  echo $? >"$build/$target.status"
+}
+
+running=0
+for target in $targets; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  rm -f "$build/$target.status"
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+crashed=0
+report=""
+for target in $targets; do
+  log="$build/$target.log"
+  crashes="$build/crashes/$target"
+  status=$(cat "$build/$target.status" 2>/dev/null || echo 2)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   runs=${runs:-0}
   printf '%s\t%s\n' "$target" "$runs" >>"$totals"
