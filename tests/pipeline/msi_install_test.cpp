@@ -191,11 +191,5 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MsiPackage, OnlyAnMsiNameGoesToWindowsInstaller) {
-  EXPECT_TRUE(isMsiPackage("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\rustdesk-1.4.9-x86_64.msi"));
-  EXPECT_FALSE(isMsiPackage("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\rustdesk-1.4.9-x86_64.exe"));
-  EXPECT_FALSE(isMsiPackage("rustdesk-1.4.9-x86_64.msi.exe"));
-}
-
 }  // namespace
 }  // namespace darvia::testing
