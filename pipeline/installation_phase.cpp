@@ -223,7 +223,7 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                                     "ripartire all'avvio di Windows.");
     }
   }
-  // Quiet, Windows Installer starts no tray: the desktop's shell starts it as the user at the screen.
+  // RustDesk's tray is started by the desktop's shell, as the user at the screen.
   finishInstaller(env, *process, *exit, kInstallerGrace, service);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");

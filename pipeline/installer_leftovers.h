@@ -20,11 +20,10 @@ namespace darvia {
 // can't be read (empty text) is not RustDesk's.
 bool onlyInstalledProgram(const std::vector<std::string>& programs, std::string_view rdExe);
 
-// Called once msiexec has ended (`exit`) and RustDesk's executable and service are there: waits at
-// most `grace` for its job to hold only RustDesk's program; logs the exit; ends whatever is left in
-// the job; and when that was RustDesk's program (its tray), or when `startTray` (Windows Installer
-// installed RustDesk and its service, and started no tray), has the desktop's shell start
-// "<rdExe> --tray".
+// Called once msiexec has ended (`exit`) and RustDesk's executable is there: waits at most `grace`
+// for its job to hold only RustDesk's program; logs the exit; ends whatever is left in the job; and
+// when that was RustDesk's program (its tray), or when `startTray` (Windows Installer installed
+// RustDesk and its service), has the desktop's shell start "<rdExe> --tray".
 void finishInstaller(InstallEnv& env, RunningProcess& installer, const Error& exit, Clock::Duration grace,
                      bool startTray);
 
