@@ -47,8 +47,11 @@ class InstallationPhase : public ::testing::Test, protected InstallationRig {
     EXPECT_EQ(result(), succeeded ? std::make_pair(std::string("123456789"), kPassword)
                                   : std::make_pair(std::string(), std::string()));
     EXPECT_EQ(sys.content(log.path()).find(kPassword), std::string::npos) << "the password reached the log";
-    EXPECT_EQ(ops.heldNow(), 0) << "the installer is still held after the run";
     EXPECT_EQ(state.running.load(), 0);
+    // msiexec may outlive the run (which gave up at its deadline) and keeps its package until it
+    // has ended.
+    ASSERT_TRUE(clock.joinTasks());
+    EXPECT_EQ(ops.heldNow(), 0) << "the installer is still held after msiexec's end";
   }
 };
 

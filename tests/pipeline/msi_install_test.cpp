@@ -91,6 +91,10 @@ TEST_F(MsiRun, MsiexecStillRunningAtTheDeadlineFailsTheRun) {
   runToEnd();
   EXPECT_EQ(view.messages(), msiFails("L'installazione non si è completata entro 4 minuti."));
   EXPECT_FALSE(ops.find("ensureServiceRunning"));
+  // The run has given up; msiexec keeps its package until it ends.
+  ASSERT_TRUE(clock.joinTasks());
+  EXPECT_TRUE(ops.wasHeld("installer ended: <nil>"));
+  EXPECT_EQ(ops.heldNow(), 0);
 }
 
 // stop-service = Y in the administrator's profile: the package creates no service; the service
