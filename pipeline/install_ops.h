@@ -48,7 +48,7 @@ class InstallOps : public ServiceOps, public CommandOps, public PipeOps, public 
   // The full path of a program in the system folder, as the system reports that folder.
   virtual Result<std::string> systemProgram(const std::string& name) = 0;
   // Starts a program hidden, without console; it is killed with its children `limit` after start.
-  // A held installer that is the program or one of its arguments stays held until it has ended.
+  // A held installer given as one of its arguments stays held until it has ended.
   virtual Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
                                                                const std::vector<std::string>& args,
                                                                Clock::Duration limit) = 0;

@@ -153,21 +153,15 @@ Error installedFilesSigned(InstallEnv& env, const SignatureCheck& package) {
   return {};
 }
 
+// The package is installed by msiexec from the system folder, quietly and without a restart, so
+// that Windows Installer's own service installs it.
 Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held,
                   const SignatureCheck* packageSig) {
   reportStep(env, "install", "active", "Installazione in corso, circa un minuto");
-  const bool msi = isMsiPackage(path);
-  std::string program = path;
-  std::vector<std::string> args{"--silent-install"};
-  if (msi) {
-    auto msiexec = env.ops.systemProgram("msiexec.exe");
-    if (!msiexec.ok())
-      return stepErr("install", format("Non riesco ad avviare l'installer: %v", msiexec.err));
-    program = msiexec.value;
-    args = {"/i", path, "/qn", "/norestart"};
-  }
-  auto started = env.ops.startProcess(program, args, kInstallerLimit);
-  // A running installer keeps its image; msiexec's package stays held until msiexec has ended.
+  auto msiexec = env.ops.systemProgram("msiexec.exe");
+  if (!msiexec.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", msiexec.err));
+  auto started = env.ops.startProcess(msiexec.value, {"/i", path, "/qn", "/norestart"}, kInstallerLimit);
+  // msiexec's package stays held until msiexec has ended.
   held.reset();
   if (!started.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", started.err));
 
@@ -186,33 +180,24 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                           errorf("impossibile attendere la fine dell'installer: %s", refused.message())));
   }
 
+  // msiexec returns once Windows Installer has installed RustDesk, service included, or undone
+  // the installation.
   const auto deadline = env.clock.now() + kInstallDeadline;
-  std::optional<Error> exit;
-  if (msi) {
-    // msiexec returns once Windows Installer has installed RustDesk, service included, or undone
-    // the installation.
-    exit = exitCh->takeFor(kInstallDeadline);
-    if (!exit) return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
-    env.log.logf("Windows Installer: %v", *exit);
-    if (Error err = msiexecOutcome(*exit)) return err;
-  }
+  const std::optional<Error> exit = exitCh->takeFor(kInstallDeadline);
+  if (!exit) return stepErr("install", "L'installazione non si è completata entro 4 minuti.");
+  env.log.logf("Windows Installer: %v", *exit);
+  if (Error err = msiexecOutcome(*exit)) return err;
 
-  // RustDesk's installer is a wrapper that exits at once, and its inner install script first runs a
-  // temporary service named RustDesk (--import-config): only RustDesk's own service counts. When
-  // the installer has ended and RustDesk's executable is there with no service at all for a while
-  // (stop-service = Y in the caller's profile makes RustDesk create none), the service step makes it.
-  // Windows Installer has finished when msiexec ends: its package made the service, or none.
-  const Clock::Duration noServiceGrace = msi ? Clock::Duration{} : Clock::Duration{kNoServiceGrace};
-  Clock::Duration withoutService{};
+  // Windows Installer has finished: its package made RustDesk's own service, or none at all
+  // (stop-service = Y in the caller's profile), and then the service step makes it. A service of
+  // that name with another command is not RustDesk's.
   bool service = false;
   for (;;) {
-    if (!exit) exit = exitCh->tryTake();
     const bool exe = env.ops.fileExists(env.rdExe);
     const std::optional<std::string> command = env.ops.serviceCommand();
     service = exe && command && isRustDeskServiceCommand(*command, env.rdExe);
     if (service) break;
-    withoutService = (exe && exit && !command) ? withoutService + std::chrono::seconds(1) : Clock::Duration{};
-    if (withoutService > noServiceGrace) {
+    if (exe && !command) {
       env.log.logf("installer terminato senza creare il servizio RustDesk");
       break;
     }
@@ -221,7 +206,7 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
     env.clock.sleepFor(std::chrono::seconds(1));
   }
 
-  if (msi && packageSig && env.ops.fileExists(env.rdExe)) {
+  if (packageSig && env.ops.fileExists(env.rdExe)) {
     if (Error err = installedFilesSigned(env, *packageSig)) {
       // The package's own action has started the service, as LocalSystem and with Windows: the
       // unchecked program must not go on running, now or after a restart. Disabled rather than
@@ -238,9 +223,8 @@ Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<Held
                                     "ripartire all'avvio di Windows.");
     }
   }
-  // Quiet, Windows Installer starts no tray (as RustDesk's own installer does unless the service is
-  // off): the desktop's shell starts it as the user at the screen.
-  finishInstaller(env, *process, *exitCh, std::move(exit), kInstallerGrace, msi && service);
+  // RustDesk's tray is started by the desktop's shell, as the user at the screen.
+  finishInstaller(env, *process, *exit, kInstallerGrace, service);
   env.clock.sleepFor(kInstallSettle);
   reportStep(env, "install", "done", "RustDesk installato");
   return {};
@@ -257,8 +241,6 @@ std::string unverifiedRunQuestion(std::string_view file, std::string_view proble
       "l'installazione si interrompe.",
       file, problem, signer.empty() ? std::string("nessuno") : quotedName(signer), kGitHubWebHost);
 }
-
-bool isMsiPackage(std::string_view path) { return path.ends_with(".msi"); }
 
 Error msiexecOutcome(const Error& exit) {
   if (!exit) return {};

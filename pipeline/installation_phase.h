@@ -1,7 +1,7 @@
 #pragma once
 // Steps "prep" (find or download the installer), "verify" (its signature, and whether the release's
 // digest or an expected publisher vouches for it; otherwise the user decides) and "install" (run it
-// silently and wait for RustDesk's executable and its own service).
+// quietly through msiexec and wait for RustDesk's executable and its own service).
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -13,19 +13,14 @@ namespace darvia {
 
 inline constexpr std::chrono::seconds kInstallerLimit{300};   // the installer is killed after this
 inline constexpr std::chrono::seconds kInstallDeadline{240};  // executable and service must exist by then
-inline constexpr std::chrono::seconds kInstallerGrace{20};    // then its end is awaited, then its job ended
+inline constexpr std::chrono::seconds kInstallerGrace{20};    // then what is left in its job is ended
 inline constexpr std::chrono::seconds kInstallSettle{3};      // pause before the configuration begins
-inline constexpr std::chrono::seconds kNoServiceGrace{30};    // installer gone, executable there, no service
 
 // The web host whose releases the user is told to trust.
 inline constexpr const char* kGitHubWebHost = "github.com";
 
 Error installationPhase(InstallEnv& env);
 
-// True for a Windows Installer package (a name ending in ".msi"): it is installed by msiexec from
-// the system folder, quietly and without a restart, so that Windows Installer's own service
-// installs it; any other installer runs itself with "--silent-install".
-bool isMsiPackage(std::string_view path);
 // What msiexec's exit (its code is a Windows error code) means for the run: no error for success,
 // also when a restart is needed (3010) or was started (1641); otherwise the step's failure.
 Error msiexecOutcome(const Error& exit);

@@ -15,26 +15,16 @@ bool onlyInstalledProgram(const std::vector<std::string>& programs, std::string_
   return true;
 }
 
-void finishInstaller(InstallEnv& env, RunningProcess& installer, Channel<Error>& exitCh,
-                     std::optional<Error> exit, Clock::Duration grace, bool startTray) {
+void finishInstaller(InstallEnv& env, RunningProcess& installer, const Error& exit, Clock::Duration grace,
+                     bool startTray) {
   const auto deadline = env.clock.now() + grace;
   for (;;) {
-    if (!exit) exit = exitCh.tryTake();
-    if (exit && onlyInstalledProgram(installer.jobPrograms(), env.rdExe)) break;
+    if (onlyInstalledProgram(installer.jobPrograms(), env.rdExe)) break;
     const auto left = deadline - env.clock.now();
     if (left <= Clock::Duration::zero()) break;
-    const Clock::Duration pause = std::min<Clock::Duration>(left, std::chrono::seconds(1));
-    if (exit) {
-      env.clock.sleepFor(pause);
-    } else {
-      exit = exitCh.takeFor(pause);  // the exit is seen as it comes
-    }
+    env.clock.sleepFor(std::min<Clock::Duration>(left, std::chrono::seconds(1)));
   }
-  if (exit) {
-    env.log.logf("installer terminato: %v", *exit);
-  } else {
-    env.log.logf("installer ancora in esecuzione dopo 20 s: proseguo");
-  }
+  env.log.logf("installer terminato: %v", exit);
 
   std::string names;
   bool tray = startTray;

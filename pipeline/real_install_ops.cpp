@@ -110,10 +110,9 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
                                                                      Clock::Duration limit) {
   auto held = held_.lock();
   if (!held) return deps_.runner.start(exe, args, limit);
-  // The held installer, whether it runs itself or is Windows Installer's package, is given by the
-  // held handle's final path and stays held until the process has ended; then its folder goes:
-  // nothing after needs the copy.
-  bool usesHeld = held->path() == exe;
+  // The held package is given to msiexec by the held handle's final path and stays held until
+  // msiexec has ended; then its folder goes: nothing after needs the copy.
+  bool usesHeld = false;
   std::vector<std::string> given = args;
   for (std::string& arg : given) {
     if (arg != held->path()) continue;
@@ -121,7 +120,7 @@ Result<std::unique_ptr<RunningProcess>> RealInstallOps::startProcess(const std::
     usesHeld = true;
   }
   if (!usesHeld) return deps_.runner.start(exe, args, limit);
-  auto started = deps_.runner.start(held->path() == exe ? held->finalPath() : exe, given, limit);
+  auto started = deps_.runner.start(exe, given, limit);
   if (!started.ok()) return started.err;
   return removingFolderAfterwards(std::move(started.value), deps_.files, deps_.log, held->path(), held);
 }

@@ -4,7 +4,7 @@
 //
 // The installer the run gets (a local one is first copied into a new protected folder) is held
 // open from then on: holdFile hands that hold to the run, and while it lasts the signature check
-// reads the held handle and the installer is started by the handle's final path.
+// reads the held handle and msiexec is given the package by the handle's final path.
 #include <memory>
 #include <string>
 

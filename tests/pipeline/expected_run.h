@@ -33,7 +33,7 @@ inline Msgs skippedInstall() {
 }
 inline Msgs localPrep() {
   return {stepMsg("prep", "active", "Cerco il programma ufficiale"),
-          stepMsg("prep", "done", "Dalla chiavetta: rustdesk-1.4.0-x86_64.exe")};
+          stepMsg("prep", "done", "Dalla chiavetta: rustdesk-1.4.0-x86_64.msi")};
 }
 inline Msgs verified(const std::string& detail = "Firma valida · Purslane Ltd") {
   return {stepMsg("verify", "active", "Controllo la firma digitale"), stepMsg("verify", "done", detail)};

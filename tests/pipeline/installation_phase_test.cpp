@@ -1,5 +1,5 @@
 // Whole runs through the host functions on a machine where RustDesk still has to be installed:
-// finding the installer, its signature and the user's decision, the installer process and its waits.
+// finding the installer, its signature and the user's decision, msiexec and the waits after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +20,8 @@ using namespace std::chrono_literals;
 const std::string kAskTitle = "La firma digitale non risulta valida.";
 const std::string kAskText =
     "Continua solo se hai scaricato tu questo file da github.com/rustdesk. Altrimenti interrompi.";
-const std::string kLocal = "E:\\rustdesk-1.4.0-x86_64.exe";
+const std::string kLocal = "E:\\rustdesk-1.4.0-x86_64.msi";
+const std::string kMsiexecStart = "start C:\\Windows\\System32\\msiexec.exe /i " + kLocal;
 
 struct PhaseCase {
   const char* name;
@@ -46,8 +47,11 @@ class InstallationPhase : public ::testing::Test, protected InstallationRig {
     EXPECT_EQ(result(), succeeded ? std::make_pair(std::string("123456789"), kPassword)
                                   : std::make_pair(std::string(), std::string()));
     EXPECT_EQ(sys.content(log.path()).find(kPassword), std::string::npos) << "the password reached the log";
-    EXPECT_EQ(ops.heldNow(), 0) << "the installer is still held after the run";
     EXPECT_EQ(state.running.load(), 0);
+    // msiexec may outlive the run (which gave up at its deadline) and keeps its package until it
+    // has ended.
+    ASSERT_TRUE(clock.joinTasks());
+    EXPECT_EQ(ops.heldNow(), 0) << "the installer is still held after msiexec's end";
   }
 };
 
@@ -56,19 +60,20 @@ TEST_P(InstallationPaths, ReportLogAndStore) { check(GetParam()); }
 
 const std::string kRdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 
-// What the end of the installer logs: its tray, left in its job, ended and started again as the
-// desktop user.
-const std::vector<std::string> kTrayRestarted{"processi lasciati dall'installer, terminati: " + kRdExe,
-                                              "tray di RustDesk riavviato come utente del desktop"};
+// The installed program carries the package's signer.
+const std::string kInstalledSigned = "firma di rustdesk.exe: signer=\"Purslane Ltd\" err=<nil>";
+// What the end of the installation logs: Windows Installer started no tray, and the desktop's
+// shell starts one as the user at the screen.
+const std::vector<std::string> kTrayRestarted{"tray di RustDesk riavviato come utente del desktop"};
 
-// The log of a run that installs RustDesk: `middle` up to the installer's end, which is followed
-// by `leftovers`, then the rest of `middle` and the configuration.
+// The log of a run that installs RustDesk: `middle` up to msiexec's end, which is followed by
+// `leftovers`, then the rest of `middle` and the configuration.
 std::vector<std::string> freshLog(std::vector<std::string> middle,
                                   const std::vector<std::string>& leftovers = kTrayRestarted) {
   std::vector<std::string> out{"RustDesk già installato: false"};
   for (const std::string& line : middle) {
     out.push_back(line);
-    if (line.rfind("installer terminato: ", 0) == 0 || line.rfind("installer ancora in esecuzione", 0) == 0)
+    if (line.rfind("installer terminato: ", 0) == 0)
       out.insert(out.end(), leftovers.begin(), leftovers.end());
   }
   for (auto& l : configuredLog()) out.push_back(l);
@@ -89,24 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer terminato: <nil>"})},
-        // stop-service = Y in the caller's profile: RustDesk's installer creates no service at all.
+                      "Windows Installer: <nil>", kInstalledSigned, "installer terminato: <nil>"})},
+        // stop-service = Y in the caller's profile: RustDesk's package creates no service at all; the
+        // run goes on at msiexec's end, and no tray is started.
         PhaseCase{
-            "installerEndsWithoutService",
-            [](FakeInstallOps& o) {
-              o.serviceAfter = std::nullopt;
-              o.installerRuns = 10s;
-            },
+            "packageMakesNoService",
+            [](FakeInstallOps& o) { o.serviceAfter = std::nullopt; },
             {},
             cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer terminato senza creare il servizio RustDesk", "installer terminato: <nil>",
-                      "servizio RustDesk assente: lo creo"}),
-            65s},  // with the 2 s that the server's acceptance must hold
+                      "Windows Installer: <nil>", "installer terminato senza creare il servizio RustDesk",
+                      kInstalledSigned, "installer terminato: <nil>", "servizio RustDesk assente: lo creo"},
+                     {}),
+            45s},  // msiexec's 40 s, the 3 s pause and the 2 s that the server's acceptance must hold
         PhaseCase{"downloadedOfflineWithoutSigner",
                   [](FakeInstallOps& o) {
                     o.local = "";
-                    o.download = std::string("C:\\Temp\\darvia-rustdesk-7f3a\\rustdesk-1.4.1-x86_64.exe");
+                    o.download = std::string("C:\\Temp\\darvia-rustdesk-7f3a\\rustdesk-1.4.1-x86_64.msi");
                     o.progress = {"Download in corso, 5%", "Download in corso, 100%"};
                     o.signature = {"", true, {}};
                   },
@@ -115,11 +119,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      stepMsg("prep", "active", "Scarico l'ultima versione da GitHub"),
                                      stepMsg("prep", "active", "Download in corso, 5%"),
                                      stepMsg("prep", "active", "Download in corso, 100%"),
-                                     stepMsg("prep", "done", "Scaricato: rustdesk-1.4.1-x86_64.exe")},
+                                     stepMsg("prep", "done", "Scaricato: rustdesk-1.4.1-x86_64.msi")},
                                     verified("Firma valida (revoca non verificabile senza rete)"),
                                     installed(),
                                     configured()}),
-                  freshLog({"firma: signer=\"\" offline=true err=<nil>", "installer terminato: <nil>"})},
+                  freshLog({"firma: signer=\"\" offline=true err=<nil>", "Windows Installer: <nil>",
+                            "firma di rustdesk.exe: signer=\"\" err=<nil>", "installer terminato: <nil>"})},
         PhaseCase{
             "signerAndOffline",
             [](FakeInstallOps& o) {
@@ -130,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                               verified("Firma valida · Purslane Ltd (revoca non verificabile senza rete)"),
                               installed(), configured()}),
             freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=true err=<nil>",
-                      "installer terminato: <nil>"})},
+                      "Windows Installer: <nil>", kInstalledSigned, "installer terminato: <nil>"})},
         PhaseCase{
             "invalidSignatureContinued",
             [](FakeInstallOps& o) {
@@ -146,22 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                               configured()}),
             freshLog({"installer locale: " + kLocal,
                       "firma: signer=\"Ignoto \\\"srl\\\"\" offline=false err=firma non attendibile",
-                      "firma non valida: l'utente ha scelto di continuare", "installer terminato: <nil>"})},
-        PhaseCase{
-            "installerFailsWhileRustDeskAppears",
-            [](FakeInstallOps& o) { o.installerExit = Error::msg("codice di uscita 1603"); },
-            {},
-            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
-            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer terminato: codice di uscita 1603"})},
-        PhaseCase{
-            "installerStillRunning",
-            [](FakeInstallOps& o) { o.installerRuns = 400s; },
-            {},
-            cat<PageMessage>({localPrep(), verified(), installed(), configured()}),
-            freshLog({"installer locale: " + kLocal, "firma: signer=\"Purslane Ltd\" offline=false err=<nil>",
-                      "installer ancora in esecuzione dopo 20 s: proseguo"},
-                     {"processi lasciati dall'installer, terminati: " + kLocal})}),
+                      "firma non valida: l'utente ha scelto di continuare", "Windows Installer: <nil>",
+                      "installer terminato: <nil>"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that gets past the signature check and fails while installing.
@@ -171,9 +162,13 @@ Msgs failsInstalling(const std::string& message) {
                            {stepMsg("install", "active", "Installazione in corso, circa un minuto"),
                             failMsg("install", message)}});
 }
-std::vector<std::string> failsInstallingLog(const std::string& message) {
-  return {"RustDesk già installato: false", "installer locale: " + kLocal,
-          "firma: signer=\"Purslane Ltd\" offline=false err=<nil>", "ERRORE [install]: " + message};
+// `ended`: msiexec's end was logged.
+std::vector<std::string> failsInstallingLog(const std::string& message, bool ended = false) {
+  std::vector<std::string> out{"RustDesk già installato: false", "installer locale: " + kLocal,
+                               "firma: signer=\"Purslane Ltd\" offline=false err=<nil>"};
+  if (ended) out.push_back("Windows Installer: <nil>");
+  out.push_back("ERRORE [install]: " + message);
+  return out;
 }
 const std::string kTimedOut = "L'installazione non si è completata entro 4 minuti.";
 
@@ -199,17 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
              "ufficiale (rustdesk-X.X.X-x86_64.msi) nella stessa cartella di questo programma e riprova."}},
         PhaseCase{"localInstallerCannotBeCopied",
                   [](FakeInstallOps& o) {
-                    o.localCopyError = Error::msg("E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.");
+                    o.localCopyError = Error::msg("E:\\rustdesk-1.4.0-x86_64.msi: Accesso negato.");
                   },
                   {},
                   {stepMsg("prep", "active", "Cerco il programma ufficiale"),
                    failMsg("prep",
                            "Non riesco a copiare l'installer che si trova accanto a questo programma "
-                           "(E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.). Controlla che il file sia "
+                           "(E:\\rustdesk-1.4.0-x86_64.msi: Accesso negato.). Controlla che il file sia "
                            "leggibile e riprova.")},
                   {"RustDesk già installato: false",
                    "ERRORE [prep]: Non riesco a copiare l'installer che si trova accanto a questo programma "
-                   "(E:\\rustdesk-1.4.0-x86_64.exe: Accesso negato.). Controlla che il file sia leggibile e "
+                   "(E:\\rustdesk-1.4.0-x86_64.msi: Accesso negato.). Controlla che il file sia leggibile e "
                    "riprova."}},
         PhaseCase{
             "userStopsOnInvalidSignature",
@@ -233,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {localPrep(),
                        {stepMsg("verify", "active", "Controllo la firma digitale"),
                         failMsg("verify",
-                                "Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.exe: "
+                                "Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.msi: "
                                 "file in uso da un altro processo")}}),
                   {"RustDesk già installato: false", "installer locale: " + kLocal,
-                   "ERRORE [verify]: Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.exe: "
+                   "ERRORE [verify]: Non riesco ad aprire il file dell'installer rustdesk-1.4.0-x86_64.msi: "
                    "file in uso "
                    "da un altro processo"}},
         PhaseCase{"installerDoesNotStart",
@@ -244,20 +239,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   failsInstalling("Non riesco ad avviare l'installer: accesso negato"),
                   failsInstallingLog("Non riesco ad avviare l'installer: accesso negato")},
-        PhaseCase{"serviceNeverAppearsWhileTheInstallerRuns",
-                  [](FakeInstallOps& o) {
-                    o.serviceAfter = std::nullopt;
-                    o.installerRuns = 280s;
-                  },
+        PhaseCase{
+            "msiexecNotInTheSystemFolder",
+            [](FakeInstallOps& o) { o.systemFolderError = Error::msg("cartella di sistema sconosciuta"); },
+            {},
+            failsInstalling("Non riesco ad avviare l'installer: cartella di sistema sconosciuta"),
+            failsInstallingLog("Non riesco ad avviare l'installer: cartella di sistema sconosciuta")},
+        // Files and service there do not end the wait: only msiexec's end says Windows Installer is
+        // done.
+        PhaseCase{"msiexecOutlivesTheDeadline",
+                  [](FakeInstallOps& o) { o.installerRuns = 280s; },
                   {},
                   failsInstalling(kTimedOut),
                   failsInstallingLog(kTimedOut),
-                  241s},
+                  240s},
+        // msiexec has ended, and RustDesk's program never comes (its service is there).
         PhaseCase{"executableNeverAppears",
                   [](FakeInstallOps& o) { o.exeAfter = std::nullopt; },
                   {},
                   failsInstalling(kTimedOut),
-                  failsInstallingLog(kTimedOut),
+                  failsInstallingLog(kTimedOut, true),
                   241s}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -311,7 +312,7 @@ TEST_F(InstallationPhase, InstallerIsHeldFromTheCheckUntilItRuns) {
   runToEnd();
   EXPECT_EQ(ops.callNames().at(1), "hold " + kLocal);
   EXPECT_TRUE(ops.wasHeld("verify " + kLocal));
-  EXPECT_TRUE(ops.wasHeld("start " + kLocal + " --silent-install 5m0s"));
+  EXPECT_TRUE(ops.wasHeld(kMsiexecStart + " /qn /norestart 5m0s"));
   EXPECT_FALSE(ops.wasHeld("waiting for RustDesk"));
 }
 
@@ -335,7 +336,7 @@ TEST_F(InstallationPhase, YesOnThePageStillNeedsTheProgramsWindow) {
   ASSERT_EQ(windowAsked.size(), 1u);
   EXPECT_EQ(
       windowAsked[0],
-      "Vuoi installare questo file come amministratore?\n\nFile: rustdesk-1.4.0-x86_64.exe\n"
+      "Vuoi installare questo file come amministratore?\n\nFile: rustdesk-1.4.0-x86_64.msi\n"
       "Problema: la firma digitale non risulta valida (firma non attendibile)\nFirmato da: \"Ignoto srl\"\n\n"
       "Scegli \"Installa comunque\" solo se hai scaricato tu questo file da github.com/rustdesk. Con "
       "\"Interrompi\" l'installazione si interrompe.");
@@ -346,7 +347,7 @@ TEST_F(InstallationPhase, YesOnThePageStillNeedsTheProgramsWindow) {
 }
 
 TEST_F(InstallationPhase, WindowNamesNoSignerWhenThereIsNone) {
-  EXPECT_NE(unverifiedRunQuestion("x.exe", "p", "").find("\nFirmato da: nessuno\n"), std::string::npos);
+  EXPECT_NE(unverifiedRunQuestion("x.msi", "p", "").find("\nFirmato da: nessuno\n"), std::string::npos);
 }
 
 // With expected publishers set, a valid signature from anyone else is asked about as an invalid
@@ -576,16 +577,15 @@ TEST_F(InstallationPhase, FailedSignatureNeedsNoRelease) {
 struct Timing {
   const char* name;
   Clock::Duration installerRuns;
-  Clock::Duration configurationStarts;  // after the installer's start
-  Clock::Duration installerEnds;        // after its start: by itself, or ended with its job
+  Clock::Duration configurationStarts;  // after msiexec's start
 };
 void PrintTo(const Timing& c, std::ostream* os) { *os << c.name; }
 
 class InstallerTiming : public InstallationPhase, public ::testing::WithParamInterface<Timing> {};
 
-// Executable and service are there 35 s after the start; the run then waits at most 20 s for the
-// installer to end, ends its job (an installer still running with it) and pauses 3 s.
-TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
+// Executable and service are there 30 s and 35 s after msiexec's start: the run goes on once
+// msiexec has ended, after the 3 s pause.
+TEST_P(InstallerTiming, MsiexecsEndThenThePause) {
   ops.installerRuns = GetParam().installerRuns;
   runToEnd();
   ASSERT_TRUE(clock.joinTasks());
@@ -594,47 +594,46 @@ TEST_P(InstallerTiming, GraceAndPauseBeforeTheConfiguration) {
   const auto ended = ops.find("installer ended");
   ASSERT_TRUE(start && configuration && ended);
   EXPECT_EQ(configuration->at - start->at, GetParam().configurationStarts);
-  EXPECT_EQ(ended->at - start->at, GetParam().installerEnds);
+  EXPECT_EQ(ended->at - start->at, GetParam().installerRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Installers, InstallerTiming,
-                         ::testing::Values(Timing{"endsBeforeGrace", 40s, 43s, 40s},
-                                           Timing{"endsBeforeFiles", 10s, 38s, 10s},
-                                           Timing{"outlivesGrace", 100s, 58s, 55s},
-                                           Timing{"outlivesTheLimit", 400s, 58s, 55s}),
+                         ::testing::Values(Timing{"endsAfterTheFiles", 40s, 43s},
+                                           Timing{"endsLate", 100s, 103s},
+                                           Timing{"endsJustBeforeTheDeadline", 239s, 242s}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// RustDesk's install script first runs a temporary service of the same name (--import-config):
-// only RustDesk's own service ends the wait.
-TEST_F(InstallationPhase, TemporaryServiceOfTheInstallerIsNotTheService) {
+// A service of RustDesk's name that runs another command (as the temporary --import-config one of
+// RustDesk's .exe installer) is not RustDesk's: the run waits on for RustDesk's own.
+TEST_F(InstallationPhase, AServiceRunningAnotherCommandIsNotRustDesks) {
   ops.temporaryServiceAfter = 31s;
-  ops.temporaryServiceFor = 4s;
+  ops.temporaryServiceFor = 14s;
   ops.serviceAfter = 45s;
-  ops.installerRuns = 100s;
   runToEnd();
   ASSERT_TRUE(clock.joinTasks());
   const auto start = ops.find("start ");
   const auto configuration = ops.find("ensureServiceRunning");
   ASSERT_TRUE(start && configuration);
-  EXPECT_EQ(configuration->at - start->at, 45s + 20s + 3s);  // the installer's grace, then the pause
+  EXPECT_EQ(configuration->at - start->at, 45s + 3s);  // RustDesk's own service, then the pause
   EXPECT_FALSE(ops.find("createService"));
   EXPECT_EQ(view.messages().back().fn, "done");
 }
 
 struct Leftovers {
   const char* name;
-  std::vector<std::string> leaves;  // what the installer leaves in its job when it ends at 40 s
+  std::vector<std::string> leaves;  // what msiexec leaves in its job when it ends at 40 s
   Error shellError;
   std::vector<std::string> log;         // logged after the installer's end
-  Clock::Duration configurationStarts;  // after the installer's start
+  Clock::Duration configurationStarts;  // after msiexec's start
 };
 void PrintTo(const Leftovers& c, std::ostream* os) { *os << c.name; }
 
 class InstallerLeftovers : public InstallationPhase, public ::testing::WithParamInterface<Leftovers> {};
 
-// What the installer leaves running (RustDesk's tray, elevated as the installer was) is ended once
-// its job holds nothing else, at most 20 s after executable and service are there, and the tray
-// is started again by the desktop's shell; the run goes on whatever the shell does.
+// What msiexec's job still holds once it has ended (a program the package started there, elevated
+// as msiexec is) is ended once the job holds nothing but RustDesk's program, at most 20 s after
+// msiexec's end; then the desktop's shell starts RustDesk's tray as the user at the screen, and
+// the run goes on whatever the shell does.
 TEST_P(InstallerLeftovers, EndedAndTheTrayStartedAsTheDesktopUser) {
   const Leftovers& c = GetParam();
   ops.installerLeaves = c.leaves;
@@ -650,40 +649,41 @@ TEST_P(InstallerLeftovers, EndedAndTheTrayStartedAsTheDesktopUser) {
   const auto start = ops.find("start ");
   const auto endJob = ops.find("end installer job");
   const auto tray = ops.find("desktop start ");
-  ASSERT_TRUE(start && endJob);
+  ASSERT_TRUE(start && endJob && tray);
   EXPECT_EQ(ops.find("ensureServiceRunning")->at - start->at, c.configurationStarts);
-  const bool trayLeft = std::find(c.leaves.begin(), c.leaves.end(), kRdExe) != c.leaves.end();
-  ASSERT_EQ(tray.has_value(), trayLeft);
-  if (trayLeft) {
-    EXPECT_EQ(tray->what, "desktop start " + kRdExe + " --tray in C:\\Program Files\\RustDesk");
-    EXPECT_GE(tray->at, endJob->at);
-  }
+  EXPECT_EQ(tray->what, "desktop start " + kRdExe + " --tray in C:\\Program Files\\RustDesk");
+  EXPECT_GE(tray->at, endJob->at);
 }
 
-const std::string kScript = "C:\\Windows\\System32\\cmd.exe";
+const std::string kAction = "C:\\Windows\\System32\\cmd.exe";
 
 INSTANTIATE_TEST_SUITE_P(
     Installers, InstallerLeftovers,
-    ::testing::Values(Leftovers{"trayLeft", {kRdExe}, {}, kTrayRestarted, 43s},
-                      Leftovers{"nothingLeft", {}, {}, {}, 43s},
-                      // Its script still runs: the job is ended once the 20 s are over.
-                      Leftovers{"scriptStillRunning",
-                                {kScript, kRdExe},
+    ::testing::Values(Leftovers{"trayLeft",
+                                {kRdExe},
                                 {},
-                                {"processi lasciati dall'installer, terminati: " + kScript + ", " + kRdExe,
+                                {"processi lasciati dall'installer, terminati: " + kRdExe,
                                  "tray di RustDesk riavviato come utente del desktop"},
-                                58s},
+                                43s},
+                      Leftovers{"nothingLeft", {}, {}, kTrayRestarted, 43s},
+                      // A program the package started still runs: the job is ended once the 20 s
+                      // are over.
+                      Leftovers{"actionStillRunning",
+                                {kAction, kRdExe},
+                                {},
+                                {"processi lasciati dall'installer, terminati: " + kAction + ", " + kRdExe,
+                                 "tray di RustDesk riavviato come utente del desktop"},
+                                63s},
                       Leftovers{
                           "noShell",
-                          {kRdExe},
+                          {},
                           Error::msg("nessuna finestra del desktop"),
-                          {"processi lasciati dall'installer, terminati: " + kRdExe,
-                           "tray di RustDesk non riavviato come utente del desktop: nessuna finestra del "
+                          {"tray di RustDesk non riavviato come utente del desktop: nessuna finestra del "
                            "desktop"},
                           43s}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The installer started but nothing can wait for it: the run fails as any install failure does,
+// msiexec started but nothing can wait for it: the run fails as any install failure does,
 // and the program goes on.
 TEST_F(InstallationPhase, WaiterThatCannotStartFailsTheRun) {
   NoNewTasksClock noNewTasks(clock);
@@ -697,7 +697,7 @@ TEST_F(InstallationPhase, WaiterThatCannotStartFailsTheRun) {
   EXPECT_EQ(view.messages(), failsInstalling(message));
   EXPECT_EQ(logLines(), failsInstallingLog(message));
   EXPECT_EQ(state.running.load(), 0);
-  EXPECT_TRUE(ops.find("start " + kLocal));
+  EXPECT_TRUE(ops.find(kMsiexecStart + " /qn /norestart 5m0s"));
 }
 
 // The folder RustDesk's registry keys name is not one to run from: the run stops at its first

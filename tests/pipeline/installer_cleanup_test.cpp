@@ -22,7 +22,7 @@ class InstallerFolders : public ::testing::Test {
     log.open();
     for (const auto& name : {kOld1, kOld2}) {
       files.folders.insert(kParent + "\\" + name);
-      files.files[kParent + "\\" + name + "\\rustdesk-1.4.2-x86_64.exe"] = "MZ";
+      files.files[kParent + "\\" + name + "\\rustdesk-1.4.2-x86_64.msi"] = "MZ";
     }
   }
 
@@ -51,15 +51,15 @@ TEST_F(InstallerFolders, TheRunsFolderGoesWhenTheInstallerHasEnded) {
     int waits_ = 0;
   };
   auto process = removingFolderAfterwards(std::make_unique<Ended>(files), files, log,
-                                          kParent + "\\" + kOld1 + "\\rustdesk-1.4.2-x86_64.exe");
+                                          kParent + "\\" + kOld1 + "\\rustdesk-1.4.2-x86_64.msi");
   EXPECT_EQ(process->wait().message(), "codice di uscita 1");
   EXPECT_EQ(process->wait().message(), "codice di uscita 1");
   EXPECT_EQ(files.removed, std::vector<std::string>{kOld1});
   EXPECT_EQ(files.folders.count(kParent + "\\" + kOld1), 0u);
 
   for (const std::string& elsewhere :
-       {std::string("E:\\rustdesk-1.4.2-x86_64.exe"), kParent + "\\temp\\rustdesk-1.4.2-x86_64.exe",
-        "C:\\Altro\\" + kOld2 + "\\rustdesk-1.4.2-x86_64.exe"}) {
+       {std::string("E:\\rustdesk-1.4.2-x86_64.msi"), kParent + "\\temp\\rustdesk-1.4.2-x86_64.msi",
+        "C:\\Altro\\" + kOld2 + "\\rustdesk-1.4.2-x86_64.msi"}) {
     auto other = removingFolderAfterwards(std::make_unique<Ended>(files), files, log, elsewhere);
     files.removed.clear();
     (void)other->wait();

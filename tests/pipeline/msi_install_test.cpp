@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kMsi = "E:\\rustdesk-1.4.0-x86_64.msi";
+const std::string kMsi = "E:\\rustdesk-1.4.0-x86_64.msi";  // the rig's installer beside the program
 const std::string kMsiRdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 const std::string kMsiexec = "start C:\\Windows\\System32\\msiexec.exe /i " + kMsi + " /qn /norestart 5m0s";
 
@@ -44,10 +44,8 @@ class MsiExit : public MsiRun, public ::testing::WithParamInterface<MsiCase> {};
 
 TEST_P(MsiExit, DecidesTheRun) {
   const MsiCase& c = GetParam();
-  ops.local = kMsi;
   ops.installerRuns = 40s;  // executable and service are there at 30 s and 35 s
   ops.installerExit = c.exit;
-  ops.installerLeaves = {};  // Windows Installer's service did the work, outside msiexec's job
   runToEnd();
 
   const auto start = ops.find("start ");
@@ -89,20 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Files and service there do not end the wait: only msiexec's end says Windows Installer is done.
 TEST_F(MsiRun, MsiexecStillRunningAtTheDeadlineFailsTheRun) {
-  ops.local = kMsi;
   ops.installerRuns = 280s;
   runToEnd();
   EXPECT_EQ(view.messages(), msiFails("L'installazione non si è completata entro 4 minuti."));
   EXPECT_FALSE(ops.find("ensureServiceRunning"));
+  // The run has given up; msiexec keeps its package until it ends.
+  ASSERT_TRUE(clock.joinTasks());
+  EXPECT_TRUE(ops.wasHeld("installer ended: <nil>"));
+  EXPECT_EQ(ops.heldNow(), 0);
 }
 
 // stop-service = Y in the administrator's profile: the package creates no service; the service
 // step creates it at once, and no tray is started.
 TEST_F(MsiRun, PackageWithoutServiceGoesOnAtOnce) {
-  ops.local = kMsi;
   ops.serviceAfter = std::nullopt;
   ops.installerRuns = 40s;
-  ops.installerLeaves = {};
   runToEnd();
   EXPECT_EQ(view.messages().back().fn, "done");
   const auto start = ops.find("start ");
@@ -130,8 +129,6 @@ const SignatureCheck kPackageSigner{"Purslane Ltd", false, {}, "AAAA"};
 
 TEST_P(InstalledFiles, CarryThePackagesSigner) {
   const InstalledCase& c = GetParam();
-  ops.local = kMsi;
-  ops.installerLeaves = {};
   ops.signature = kPackageSigner;
   ops.otherFiles = {kLibrary};
   c.setup(ops);
@@ -197,12 +194,6 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(MsiPackage, OnlyAnMsiNameGoesToWindowsInstaller) {
-  EXPECT_TRUE(isMsiPackage("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\rustdesk-1.4.9-x86_64.msi"));
-  EXPECT_FALSE(isMsiPackage("C:\\ProgramData\\Darvia\\darvia-rustdesk-1\\rustdesk-1.4.9-x86_64.exe"));
-  EXPECT_FALSE(isMsiPackage("rustdesk-1.4.9-x86_64.msi.exe"));
-}
 
 }  // namespace
 }  // namespace darvia::testing

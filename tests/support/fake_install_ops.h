@@ -35,7 +35,7 @@ class FakeInstallOps : public InstallOps {
   Error foldersError;  // programFolders() fails with this: the program's folders can't be made
 
   // --- finding and checking the installer
-  std::string local = "E:\\rustdesk-1.4.0-x86_64.exe";  // localInstaller(); empty: none
+  std::string local = "E:\\rustdesk-1.4.0-x86_64.msi";  // localInstaller(); empty: none
   Error localCopyError;                                 // localInstaller() fails with this
   Result<std::string> download{Error::msg("nessuna connessione")};
   std::vector<std::string> progress;  // details reported while downloading
@@ -47,15 +47,16 @@ class FakeInstallOps : public InstallOps {
   // What RustDesk's release says of the installer's SHA-256 (asked only when it can decide).
   DigestCheck digest{DigestCheck::State::matches};
 
-  // --- the installer process (times counted from its start)
+  // --- the installer process, msiexec (times counted from its start)
+  Error systemFolderError;  // systemProgram() fails with this
   Error startError;
   std::optional<Clock::Duration> exeAfter = std::chrono::seconds(30);      // none: never
   std::optional<Clock::Duration> serviceAfter = std::chrono::seconds(35);  // none: never
   Clock::Duration installerRuns = std::chrono::seconds(40);                // until it exits by itself
   Error installerExit;                                                     // its result then
-  // What it leaves running in its job once it has ended, until the job is ended: as RustDesk's
-  // installer, its tray ("<rdExe>" --tray).
-  std::vector<std::string> installerLeaves{rdExe};
+  // What it leaves running in its job once it has ended, until the job is ended: nothing, as
+  // Windows Installer's service runs the package outside msiexec's job.
+  std::vector<std::string> installerLeaves;
   Error desktopShellError;  // startAsDesktopUser fails with this
 
   // --- the service
@@ -65,8 +66,9 @@ class FakeInstallOps : public InstallOps {
   Error createError;  // createService() fails with this (and creates nothing)
   // The service's command line; empty: RustDesk's own ("<rdExe>" --service).
   std::string serviceCommandText;
-  // The installer's temporary service ("--import-config"): there from this long after the
-  // installer started, for temporaryServiceFor.
+  // A service of RustDesk's name running another command (as the temporary "--import-config" one
+  // of RustDesk's .exe installer): there from this long after the installer started, for
+  // temporaryServiceFor.
   std::optional<Clock::Duration> temporaryServiceAfter;
   Clock::Duration temporaryServiceFor = std::chrono::seconds(4);
   // The service present from the start goes away this long after this fake was made (it was the
@@ -151,6 +153,7 @@ class FakeInstallOps : public InstallOps {
   SignatureCheck verifySignature(const std::string& path) override;
   DigestCheck releaseDigest(const std::string& path) override;
   Result<std::string> systemProgram(const std::string& name) override {
+    if (systemFolderError) return systemFolderError;
     return "C:\\Windows\\System32\\" + name;
   }
   Result<std::unique_ptr<RunningProcess>> startProcess(const std::string& exe,
