@@ -154,13 +154,17 @@ Error installedFilesSigned(InstallEnv& env, const SignatureCheck& package) {
 }
 
 // The package is installed by msiexec from the system folder, quietly and without a restart, so
-// that Windows Installer's own service installs it.
+// that Windows Installer's own service installs it. LAUNCH_TRAY_APP=N: RustDesk's package would
+// otherwise end with its tray (LaunchAppTray, quiet or not), started by Windows Installer with
+// the installing administrator's token and outside this program's reach; the desktop's shell
+// starts the tray afterwards, as the user at the screen.
 Error installStep(InstallEnv& env, const std::string& path, std::unique_ptr<HeldFile> held,
                   const SignatureCheck* packageSig) {
   reportStep(env, "install", "active", "Installazione in corso, circa un minuto");
   auto msiexec = env.ops.systemProgram("msiexec.exe");
   if (!msiexec.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", msiexec.err));
-  auto started = env.ops.startProcess(msiexec.value, {"/i", path, "/qn", "/norestart"}, kInstallerLimit);
+  auto started = env.ops.startProcess(msiexec.value, {"/i", path, "/qn", "/norestart", "LAUNCH_TRAY_APP=N"},
+                                      kInstallerLimit);
   // msiexec's package stays held until msiexec has ended.
   held.reset();
   if (!started.ok()) return stepErr("install", format("Non riesco ad avviare l'installer: %v", started.err));

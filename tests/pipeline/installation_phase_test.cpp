@@ -312,7 +312,7 @@ TEST_F(InstallationPhase, InstallerIsHeldFromTheCheckUntilItRuns) {
   runToEnd();
   EXPECT_EQ(ops.callNames().at(1), "hold " + kLocal);
   EXPECT_TRUE(ops.wasHeld("verify " + kLocal));
-  EXPECT_TRUE(ops.wasHeld(kMsiexecStart + " /qn /norestart 5m0s"));
+  EXPECT_TRUE(ops.wasHeld(kMsiexecStart + " /qn /norestart LAUNCH_TRAY_APP=N 5m0s"));
   EXPECT_FALSE(ops.wasHeld("waiting for RustDesk"));
 }
 
@@ -697,7 +697,7 @@ TEST_F(InstallationPhase, WaiterThatCannotStartFailsTheRun) {
   EXPECT_EQ(view.messages(), failsInstalling(message));
   EXPECT_EQ(logLines(), failsInstallingLog(message));
   EXPECT_EQ(state.running.load(), 0);
-  EXPECT_TRUE(ops.find(kMsiexecStart + " /qn /norestart 5m0s"));
+  EXPECT_TRUE(ops.find(kMsiexecStart + " /qn /norestart LAUNCH_TRAY_APP=N 5m0s"));
 }
 
 // The folder RustDesk's registry keys name is not one to run from: the run stops at its first

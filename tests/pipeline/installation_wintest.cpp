@@ -237,7 +237,9 @@ TEST_F(InstallationOnWine, SignedInstallerNextToTheProgramToTheDoneReport) {
   EXPECT_NE(calls.find("msi CreateStartService"), std::string::npos) << calls;
   EXPECT_EQ(calls.find("installer --silent-install"), std::string::npos) << calls;
   EXPECT_FALSE(fileThere(envVar("LOCALAPPDATA") + "\\rustdesk\\rustdesk.exe"));
-  // Quiet, the package starts no tray: the desktop's shell is asked for one as the user at the screen.
+  // The package's own tray (LaunchAppTray) is turned off: msiexec leaves nothing behind, and the
+  // desktop's shell is asked for a tray as the user at the screen.
+  EXPECT_EQ(out.log.find("processi lasciati dall'installer"), std::string::npos) << out.log;
   EXPECT_TRUE(trayPids().empty());
   EXPECT_NE(out.log.find("tray di RustDesk riavviato come utente del desktop"), std::string::npos) << out.log;
   EXPECT_EQ(out.desktopStarts,

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 const std::string kMsi = "E:\\rustdesk-1.4.0-x86_64.msi";  // the rig's installer beside the program
 const std::string kMsiRdExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
-const std::string kMsiexec = "start C:\\Windows\\System32\\msiexec.exe /i " + kMsi + " /qn /norestart 5m0s";
+const std::string kMsiexec = "start C:\\Windows\\System32\\msiexec.exe /i " + kMsi + " /qn /norestart LAUNCH_TRAY_APP=N 5m0s";
 
 Msgs msiFails(const std::string& message) {
   return cat<PageMessage>({{stepMsg("prep", "active", "Cerco il programma ufficiale"),
