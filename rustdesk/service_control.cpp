@@ -12,6 +12,23 @@ constexpr Clock::Duration kStateLimit = std::chrono::seconds(45);
 constexpr Clock::Duration kStatePoll = std::chrono::milliseconds(500);
 constexpr Clock::Duration kRestartPause = std::chrono::seconds(1);
 constexpr Clock::Duration kServerEndLimit = std::chrono::seconds(15);
+constexpr Clock::Duration kStartRetryPause = std::chrono::seconds(2);
+
+// Failures of a service start that another start cannot mend: the program file or its folder is
+// missing, access denied, the service disabled or gone, its account cannot log on.
+bool startFailsForGood(const Error& err) {
+  switch (err.ownWindowsCode().value_or(0)) {
+    case 2u:
+    case 3u:
+    case 5u:
+    case 1058u:
+    case 1060u:
+    case 1069u:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 bool RustDeskService::serviceExists() { return scm_->open(kRustDeskService).ok(); }
@@ -50,7 +67,16 @@ Error RustDeskService::ensureServiceRunning() {
     if (!state.ok()) return state.err;
     if (state.value == kServiceRunning) return {};
     if (state.value == kServiceStopped) {
-      if (Error err = svc.start()) return errorf("non riesco ad avviare il servizio RustDesk: %w", err);
+      Error err = svc.start();
+      // Any other failure (the service manager busy or slow) gets one more start a little later,
+      // unless the service has started meanwhile.
+      if (err && !startFailsForGood(err)) {
+        log_->logf("avvio del servizio RustDesk non riuscito (%v): riprovo fra %s", err, kStartRetryPause);
+        clock_->sleepFor(kStartRetryPause);
+        const Result<std::uint32_t> again = svc.queryState();
+        err = again.ok() && again.value != kServiceStopped ? Error{} : svc.start();
+      }
+      if (err) return errorf("non riesco ad avviare il servizio RustDesk: %w", err);
     }
     // Started just now, or found between states: either way it has to arrive at running.
     return waitState(svc, kServiceRunning, kStateLimit);

@@ -283,6 +283,8 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
     const Error err = s.env.ensureServiceRunning();
     EXPECT_EQ(err.message(), "non riesco ad avviare il servizio RustDesk: errore Windows 1058");
     EXPECT_EQ(err.cause().ownWindowsCode(), 1058u);
+    const Requests got = s.scm.requests();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "start"), 1) << "a disabled service is not started again";
   }
   for (auto op : {&RustDeskService::ensureServiceRunning, &RustDeskService::restartService}) {
     Scm s;
@@ -301,6 +303,29 @@ TEST(ServiceControl, RefusalsAreWindowsErrors) {
     EXPECT_EQ(err.ownWindowsCode(), 1052u);
     EXPECT_EQ(s.elapsed(), Clock::Duration::zero());  // no pause, no start
     EXPECT_EQ(s.scm.requests(), (Requests{"open", "queryState", "stop"}));
+  }
+}
+
+// A start the service manager refuses for a passing reason (busy, slow, its own internal error) is
+// made once more two seconds later; a second refusal is the error.
+TEST(ServiceControl, AStartRefusedInPassingIsMadeOnceMore) {
+  for (const int failures : {1, 2}) {
+    SCOPED_TRACE(failures);
+    Scm s;
+    s.scm.startFails = 1359;  // ERROR_INTERNAL_ERROR
+    s.scm.startFailures = failures;
+    const Error err = s.env.restartService();
+    const Requests got = s.scm.requests();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "start"), 2);
+    ASSERT_FALSE(s.lines().empty());
+    EXPECT_EQ(s.lines()[0], "avvio del servizio RustDesk non riuscito (errore Windows 1359): riprovo fra 2s");
+    if (failures == 1) {
+      EXPECT_FALSE(err) << err.message();
+      EXPECT_EQ(s.scm.state(), kServiceRunning);
+    } else {
+      EXPECT_EQ(err.message(), "non riesco ad avviare il servizio RustDesk: errore Windows 1359");
+    }
+    EXPECT_EQ(s.scm.openHandles(), 0);
   }
 }
 

@@ -48,7 +48,10 @@ class FakeServiceHandle final : public ServiceHandle {
   }
   Error start() override {
     m_.record("start");
-    if (m_.startFails) return fakeWindowsError(*m_.startFails);
+    if (m_.startFails && m_.startFailures > 0) {
+      --m_.startFailures;
+      return fakeWindowsError(*m_.startFails);
+    }
     const std::uint32_t now = m_.state();
     if (now != kServiceStopped) return fakeWindowsError(1056);  // already running
     if (m_.neverStarts) {

@@ -29,6 +29,7 @@ class FakeServiceManager : public ServiceManager {
   std::optional<std::uint32_t> queryConfigFails;
   std::optional<std::uint32_t> changeConfigFails;
   std::optional<std::uint32_t> startFails;
+  int startFailures = 1000;  // how many starts fail with startFails, the later ones start
   std::optional<std::uint32_t> stopFails;
   std::optional<std::uint32_t> createFails;
   std::string binaryPath = "\"C:\\Program Files\\RustDesk\\rustdesk.exe\" --service";
