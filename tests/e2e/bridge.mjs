@@ -263,6 +263,9 @@ export class Session extends EventEmitter {
       // The engine's layout (bounds, scale, zoom) sets the page's metrics (see 'bounds').
       viewport: null,
       serviceWorkers: 'block',
+      // Windows' "Show animations" as the scenario sets it (WebView2 reports it to the page as
+      // prefers-reduced-motion).
+      reducedMotion: this.bridge.animations ? 'no-preference' : 'reduce',
     });
     // The page is text from the host: nothing may reach a network. A navigation of the page's own
     // (the host's text arrives as a data: address, which is not routed) is put to the engine first.
@@ -364,6 +367,8 @@ export class Bridge extends EventEmitter {
     this.chromiumPath = chromiumPath;
     this.headless = headless;
     this.sessions = [];
+    // Whether the PC shows animations: the engines started from now on tell their pages so.
+    this.animations = true;
   }
 
   async start() {

@@ -41,9 +41,13 @@ afterEach(() => {
   scenarioDir = null;
 });
 
-// Starts the program and waits for its page to show the start-up information.
-async function launch(scenario) {
+// Starts the program and waits for its page to show the start-up information. Most scenarios run
+// on a PC with Windows' animations off, as many are: the page's wave then stands still, and the
+// browser needs less than half the processor time the moving wave takes. The main installation
+// and the tightest screen keep them on.
+async function launch(scenario, { animations = false } = {}) {
   scenarioDir = path.join(rig.OUT, scenario);
+  bridge.animations = animations;
   const connected = bridge.nextSession();
   const program = rig.startProgram(bridge);
   scenarioProgram = program;
@@ -184,7 +188,7 @@ test('RustDesk absent, unsigned installer beside the program: install, copy, clo
   await rig.resetMachine();
   rig.prepareStick({ installer: true });
   const since = Date.now() - 2000;
-  const { session, page, program, shot } = await launch('install');
+  const { session, page, program, shot } = await launch('install', { animations: true });
   await shot('welcome');
   await startButton(page).click();
   const ask = await session.waitForPageCall('ask');
@@ -791,7 +795,8 @@ for (const screen of SCREENS) {
     rig.prepareStick({ installer: true, behaviour: 'password_answer = Rifiutata\n' });
     await rig.setScreen(screen);
     try {
-      const { session, page, program, shot } = await launch(scenario);
+      const animations = scenario === 'dpi-192-1280x720';
+      const { session, page, program, shot } = await launch(scenario, { animations });
       const w = await rig.probeWindow();
       assert.equal(w.dpi, screen.dpi, 'the DPI Windows reports');
       assert.deepEqual(w.client, rig.fittedClient(screen.dpi, w.work), `client area on work area ${w.work}`);
