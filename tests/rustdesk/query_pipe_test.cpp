@@ -13,7 +13,7 @@ namespace {
 
 using std::chrono::seconds;
 
-const std::string kExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
+const std::string kPipeExe = "C:\\Program Files\\RustDesk\\rustdesk.exe";
 const std::string kSystem = "S-1-5-18";
 
 PipeServerFacts served(std::string image, std::string user, std::string serviceUser = kSystem,
@@ -31,7 +31,7 @@ TEST(JudgePipe, OnlyTheInstalledProgramUnderTheServiceAccount) {
     PipeServerFacts facts;
     PipeState want;
   } cases[] = {
-      {"RustDesk's own server", served(kExe, kSystem), PipeState::ready},
+      {"RustDesk's own server", served(kPipeExe, kSystem), PipeState::ready},
       // RustDesk's installer writes the path with other capitals.
       {"letter case of the path", served("C:\\PROGRAM FILES\\RustDesk\\RustDesk.exe", kSystem),
        PipeState::ready},
@@ -39,26 +39,26 @@ TEST(JudgePipe, OnlyTheInstalledProgramUnderTheServiceAccount) {
       {"pipe busy, server unknown", {true, 0, "", "", ""}, PipeState::absent},
       {"another program", served("C:\\Users\\anna\\AppData\\Local\\Temp\\rustdesk.exe", kSystem),
        PipeState::foreign},
-      {"a longer path that begins alike", served(kExe + ".old", kSystem), PipeState::foreign},
+      {"a longer path that begins alike", served(kPipeExe + ".old", kSystem), PipeState::foreign},
       {"a shorter path the installed one begins with",
        served("C:\\Program Files\\RustDesk\\rustdesk", kSystem), PipeState::foreign},
       // The installed program started by a standard user: its token is not the service's.
-      {"the installed program as a user", served(kExe, "S-1-5-21-1-2-3-1001"), PipeState::foreign},
+      {"the installed program as a user", served(kPipeExe, "S-1-5-21-1-2-3-1001"), PipeState::foreign},
       {"program unreadable", served("", kSystem), PipeState::foreign},
-      {"user unreadable", served(kExe, ""), PipeState::foreign},
-      {"no service process to compare with", served(kExe, kSystem, ""), PipeState::foreign},
+      {"user unreadable", served(kPipeExe, ""), PipeState::foreign},
+      {"no service process to compare with", served(kPipeExe, kSystem, ""), PipeState::foreign},
       // Two accounts unread are not one account.
-      {"neither account readable", served(kExe, "", ""), PipeState::foreign},
-      {"account unreadable, started by the service", childOfService(kExe), PipeState::ready},
-      {"account unreadable, another program started by the service", childOfService(kExe + ".old"),
+      {"neither account readable", served(kPipeExe, "", ""), PipeState::foreign},
+      {"account unreadable, started by the service", childOfService(kPipeExe), PipeState::ready},
+      {"account unreadable, another program started by the service", childOfService(kPipeExe + ".old"),
        PipeState::foreign},
-      {"neither account readable, started by the service", childOfService(kExe, ""), PipeState::foreign},
+      {"neither account readable, started by the service", childOfService(kPipeExe, ""), PipeState::foreign},
       {"a child of the service whose program is unreadable", childOfService(""), PipeState::foreign},
       // A readable account decides: being the service's child does not make a user's program RustDesk's.
-      {"a user's program started by the service", served(kExe, "S-1-5-21-1-2-3-1001", kSystem, 4242, true),
-       PipeState::foreign},
+      {"a user's program started by the service",
+       served(kPipeExe, "S-1-5-21-1-2-3-1001", kSystem, 4242, true), PipeState::foreign},
   };
-  for (const Case& c : cases) EXPECT_EQ(judgePipe(c.facts, kExe), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(judgePipe(c.facts, kPipeExe), c.want) << c.name;
 }
 
 class ScriptedProbe final : public PipeProbe {
@@ -75,12 +75,12 @@ class ScriptedProbe final : public PipeProbe {
 
 struct PipeWorld : LoggedWorld {
   ScriptedProbe probe;
-  RustDeskPipe env{probe, clock, log, kExe};
+  RustDeskPipe env{probe, clock, log, kPipeExe};
 };
 
 TEST(WaitForRustDeskPipe, ReadyOnceRustDeskServesIt) {
   PipeWorld w;
-  w.probe.looks = {{}, {}, served(kExe, kSystem)};
+  w.probe.looks = {{}, {}, served(kPipeExe, kSystem)};
   EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::ready);
   EXPECT_EQ(w.probe.count, 3);
   EXPECT_EQ(w.elapsed(), seconds(2));
@@ -102,7 +102,7 @@ TEST(WaitForRustDeskPipe, ForeignServerEndsTheWaitAndIsLoggedOnce) {
 
 TEST(WaitForRustDeskPipe, TheSquatterFirstRustDeskAfterIsStillTheSquatter) {
   PipeWorld w;
-  w.probe.looks = {served("C:\\Temp\\x.exe", kSystem), {}, served(kExe, kSystem)};
+  w.probe.looks = {served("C:\\Temp\\x.exe", kSystem), {}, served(kPipeExe, kSystem)};
   EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::foreign);
   EXPECT_EQ(w.probe.count, 1);
 }
@@ -110,7 +110,7 @@ TEST(WaitForRustDeskPipe, TheSquatterFirstRustDeskAfterIsStillTheSquatter) {
 // The installed program started by the service, whose account we can't read: said plainly, once.
 TEST(WaitForRustDeskPipe, AnUnreadableAccountIsSaid) {
   PipeWorld w;
-  w.probe.looks = {childOfService(kExe)};
+  w.probe.looks = {childOfService(kPipeExe)};
   EXPECT_EQ(w.env.waitForPipe(seconds(60)), PipeState::ready);
   EXPECT_EQ(w.env.pipeNow(), PipeState::ready);
   EXPECT_EQ(w.lines(),

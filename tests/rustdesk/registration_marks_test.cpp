@@ -9,7 +9,7 @@ namespace darvia {
 namespace {
 
 // As RustDesk 1.4.9 writes it: top-level keys, then its tables.
-const std::string kMain =
+const std::string kMainToml =
     "enc_id = '00Qm1vN2Rk'\n"
     "password = ''\n"
     "salt = 'xyzsalt'\n"
@@ -24,7 +24,7 @@ const std::string kMain =
     "stop-service = ''\n";
 
 TEST(WithoutRegistrationMarks, OnlyTheMarksGo) {
-  EXPECT_EQ(*withoutRegistrationMarks(kMain),
+  EXPECT_EQ(*withoutRegistrationMarks(kMainToml),
             "enc_id = '00Qm1vN2Rk'\n"
             "password = ''\n"
             "salt = 'xyzsalt'\n"
@@ -33,7 +33,7 @@ TEST(WithoutRegistrationMarks, OnlyTheMarksGo) {
             "[options]\n"
             "stop-service = ''\n");
   // RustDesk reads what is left as never accepted.
-  EXPECT_EQ(registrationIn(*withoutRegistrationMarks(kMain), "rd.test.example").state,
+  EXPECT_EQ(registrationIn(*withoutRegistrationMarks(kMainToml), "rd.test.example").state,
             Registration::notConfirmed);
 }
 
