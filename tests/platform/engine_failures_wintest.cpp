@@ -102,8 +102,7 @@ TEST_F(EngineFailures, TransientFailuresWhileStartingAreRetried) {
        {std::tuple{L"element-not-found", "CreateCoreWebView2Environment", 3},
         std::tuple{L"controller-element-not-found", "CreateCoreWebView2Controller", 1}}) {
     SCOPED_TRACE(win::narrow(mode));
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
-    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    engineMode(mode);
     notes.clear();
     auto window = createWebViewWindow(options);
     ASSERT_FALSE(window.err) << window.err.message();
@@ -193,8 +192,7 @@ TEST_F(EngineFailures, ABrowserThatFailsIsStartedAnewWithTheFunctionsAndThePage)
   // Its renderer outlives it, ProcessFailed first; or the engine tells of the end first.
   for (const wchar_t* mode : {L"child-lingers", L"exit-first"}) {
     SCOPED_TRACE(win::narrow(mode));
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
-    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    engineMode(mode);
     std::vector<std::string> notes;
     options.note = [&](const std::string& line) { notes.push_back(line); };
     auto window = createWebViewWindow(options).value;
@@ -255,8 +253,7 @@ TEST_F(EngineFailures, ABrowserThatCannotStartAgainLosesThePage) {
   for (const auto& [mode, restarts] :
        {std::pair{L"no-restart", 3}, std::pair{L"no-restart-invalid-state", 1}}) {
     SCOPED_TRACE(win::narrow(mode));
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
-    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+    engineMode(mode);
     std::vector<std::string> notes;
     options.note = [&](const std::string& line) { notes.push_back(line); };
     auto window = createWebViewWindow(options).value;

@@ -63,6 +63,13 @@ class FakeEngineTest : public runtime_fixture::RuntimeInstall {
   // True when this test ran in the child on the virtual desktop: its outcome there is this test's.
   static bool ranOnNullDesktop() { return testing::ranOnNullDesktop(childReport); }
 
+  // The fake engine behaves as `mode` says from now on, its state as just after loading (an
+  // earlier round of the same test may have loaded and changed it).
+  void engineMode(const wchar_t* mode) {
+    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", mode);
+    if (auto reset = hook<void (*)()>("fakeReset")) reset();
+  }
+
   template <class Fn>
   Fn hook(const char* name) {
     HMODULE m = GetModuleHandleW(engine.c_str());

@@ -459,8 +459,7 @@ TEST_F(FakeEngine, ExternalDropsAreOffWhereTheEngineHasTheSetting) {
   } cases[] = {{L"", false, true}, {L"", true, true}, {L"older", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(win::narrow(c.mode) + (c.debug ? " debug" : ""));
-    if (auto reset = hook<void (*)()>("fakeReset")) reset();  // loaded by an earlier round
-    SetEnvironmentVariableW(L"DARVIA_FAKE_WEBVIEW2", c.mode);
+    engineMode(c.mode);
     options.debug = c.debug;
     auto window = createWebViewWindow(options).value;
     ASSERT_NE(window, nullptr);
